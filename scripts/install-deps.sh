@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what building and testing Velmora Backup needs on Debian 12, when it
+# is missing. Uses sudo when not run as root.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ qt6-base-dev libgl-dev)
+# The test command also renders manual pages and validates desktop files.
+if [[ "${1:-}" == "--for-tests" ]]; then
+  packages+=(desktop-file-utils appstream man-db shared-mime-info clang libclang-rt-14-dev)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=""
+[[ $(id -u) -ne 0 ]] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/Prompter.h"
+
+#include <QString>
+
+class EntryEditor;
+
+// The face the core works through: a Prompter for the person, plus the screen
+// that shows the running state (status panels, progress, pointer, caption) and
+// the program's own windows. The main window, the scripted test host and the
+// terminal host each implement it.
+class Host : public Prompter
+{
+public:
+    struct Progress
+    {
+        double minimum = 0;
+        double maximum = 100;
+        double value = 0;
+    };
+
+    // Panels are numbered 1 to 5 from the left.
+    virtual void showPanel(int panel, const QString& text) = 0;
+    virtual void showProgress(const Progress& progress) = 0;
+    virtual void setBusyPointer(bool busy) = 0;
+    // Lets pending window events run (input, paint); a job's cancel arrives here.
+    virtual void yieldToEvents() = 0;
+    virtual void setCaption(const QString& caption) = 0;
+    virtual void setStatusBarVisible(bool visible) = 0;
+    // Makes the main window visible (start-up).
+    virtual void showMainWindow() = 0;
+
+    // The program's own modal windows. Each returns once the window is closed.
+    virtual void showErrorList() = 0;
+    virtual void runEntryDialog(EntryEditor& editor) = 0;
+    // The welcome dialog with its message; true when the person chose OK.
+    virtual bool showWelcome(const QString& message) = 0;
+};

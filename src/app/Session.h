@@ -1,0 +1,172 @@
+#pragma once
+
+#include "app/Host.h"
+#include "app/ListViewModel.h"
+#include "scan/ResultListModel.h"
+
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class Registry;
+
+// The running program's state: the open profile's entries, the two result lists
+// and the error list, the shared flags, the status panels and the progress bar.
+// Every command of the program works on one Session; the window, the
+// command-line tool and the tests each drive one through their own Host.
+class Session : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int PanelCount = 5;
+
+    struct ScanTotals
+    {
+        qint32 sourceFileCount = 0;
+        qint32 sourceSizeKB = 0;
+        qint32 targetFileCount = 0;
+        qint32 targetSizeKB = 0;
+    };
+
+    struct SyncCounters
+    {
+        qint32 filesCopied = 0;
+        qint32 kbCopied = 0;
+        qint32 syncErrorCount = 0;
+    };
+
+    // The check marks of the View menu. The last two are the hidden direction
+    // switches of the synchronisation.
+    struct ViewMarks
+    {
+        bool showFileIcons = true;
+        bool showStatusBar = true;
+        bool copySourceFiles = true;
+        bool copyTargetFiles = true;
+    };
+
+    explicit Session(QObject* parent = nullptr);
+    ~Session() override;
+
+    void setHost(Host* host) { m_host = host; }
+    Host& host() const { return *m_host; }
+
+    TextListModel& profileList() { return m_profileList; }
+    ResultListModel& listView1() { return m_listView1; }
+    ResultListModel& listView2() { return m_listView2; }
+    TextListModel& errorsList() { return m_errorsList; }
+
+    // The settings store (the "registry"), kept in the user's configuration folder.
+    Registry& registry() { return *m_registry; }
+
+    const QString& currentProfilePath() const { return m_currentProfilePath; }
+    void setCurrentProfilePath(const QString& path) { m_currentProfilePath = path; }
+    bool profileChanged() const { return m_profileChanged; }
+    void setProfileChanged(bool changed) { m_profileChanged = changed; }
+
+    // The stop request of the long jobs. Atomic because the command-line tool
+    // sets it from a signal handler.
+    bool cancelRequested() const { return m_cancelRequested.load(std::memory_order_relaxed); }
+    void setCancelRequested(bool on) { m_cancelRequested.store(on, std::memory_order_relaxed); }
+
+    bool selectedEntriesOnly() const { return m_selectedEntriesOnly; }
+    void setSelectedEntriesOnly(bool on) { m_selectedEntriesOnly = on; }
+
+    bool newEntryMode() const { return m_newEntryMode; }
+    void setNewEntryMode(bool on) { m_newEntryMode = on; }
+    // Whether the New Entry command has run since the program started.
+    bool newEntryStarted() const { return m_newEntryStarted; }
+    void setNewEntryStarted() { m_newEntryStarted = true; }
+
+    // The result list that last had the focus or a right-button press; null at first.
+    ResultListModel* activeResultList() const { return m_activeResultList; }
+    void setActiveResultList(ResultListModel* list) { m_activeResultList = list; }
+
+    ScanTotals& totals() { return m_totals; }
+    SyncCounters& counters() { return m_counters; }
+
+    const ViewMarks& marks() const { return m_marks; }
+    void setMarks(const ViewMarks& marks);
+
+    // Status panels 1 to 5: the text is kept here and shown through the host.
+    void setPanel(int panel, const QString& text);
+    QString panel(int panel) const;
+
+    // ProgressBar1. A value outside the range, or a range whose minimum exceeds
+    // its maximum, is refused and the bar keeps what it had; a new range pulls
+    // the value inside it.
+    const Host::Progress& progress() const { return m_progress; }
+    void setProgressRange(double minimum, double maximum);
+    void setProgressMinimum(double minimum) { setProgressRange(minimum, m_progress.maximum); }
+    void setProgressMaximum(double maximum) { setProgressRange(m_progress.minimum, maximum); }
+    void setProgressValue(double value);
+
+    const QString& caption() const { return m_caption; }
+    void setCaption(const QString& caption);
+
+    // The file name the profile file dialog showed last; it starts there next time.
+    const QString& dialogFileName() const { return m_dialogFileName; }
+    void setDialogFileName(const QString& name) { m_dialogFileName = name; }
+
+    // The program's arguments joined with single blanks; "" when started without any.
+    const QString& commandLine() const { return m_commandLine; }
+    void setCommandLine(const QString& line) { m_commandLine = line; }
+
+    // The folder that holds the program's executables.
+    const QString& programFolder() const { return m_programFolder; }
+    void setProgramFolder(const QString& folder) { m_programFolder = folder; }
+
+    // The locale the numbers and times of the lists are written in.
+    const QLocale& locale() const { return m_locale; }
+    void setLocale(const QLocale& locale) { m_locale = locale; }
+
+    void beep() { m_host->beep(); }
+    void setBusyPointer(bool busy) { m_host->setBusyPointer(busy); }
+    // Lets window events run now.
+    void yieldNow();
+    // Lets window events run when the last yield is longer ago than the yield
+    // interval: hot loops call this per file and stay cheap, while the window
+    // still repaints and takes input several times a second.
+    void yieldSometimes()
+    {
+        if (m_yieldInterval == 0 || m_sinceYield.hasExpired(m_yieldInterval))
+            yieldNow();
+    }
+    void setYieldInterval(qint64 milliseconds) { m_yieldInterval = milliseconds; }
+
+Q_SIGNALS:
+    void marksChanged();
+
+private:
+    Host* m_host = nullptr;
+    TextListModel m_profileList;
+    ResultListModel m_listView1;
+    ResultListModel m_listView2;
+    TextListModel m_errorsList;
+    std::unique_ptr<Registry> m_registry;
+
+    QString m_currentProfilePath;
+    bool m_profileChanged = false;
+    std::atomic<bool> m_cancelRequested{false};
+    bool m_selectedEntriesOnly = false;
+    bool m_newEntryMode = false;
+    bool m_newEntryStarted = false;
+    ResultListModel* m_activeResultList = nullptr;
+    ScanTotals m_totals;
+    SyncCounters m_counters;
+    ViewMarks m_marks;
+    std::array<QString, PanelCount> m_panels;
+    Host::Progress m_progress;
+    QString m_caption;
+    QString m_dialogFileName;
+    QString m_commandLine;
+    QString m_programFolder;
+    QLocale m_locale;
+    QElapsedTimer m_sinceYield;
+    qint64 m_yieldInterval = 15;
+};

@@ -1,0 +1,153 @@
+#include "app/Startup.h"
+
+#include "app/Captions.h"
+#include "app/Registry.h"
+#include "app/Session.h"
+#include "app/Welcome.h"
+#include "platform/Shell.h"
+#include "profile/ProfileCommands.h"
+#include "profile/ProfileFile.h"
+#include "scan/ScanDriver.h"
+#include "sync/Synchronize.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString LastProfile = QStringLiteral("Last Profile");
+const QString ShowFileNames = QStringLiteral("Show File Names");
+const QString ShowStatusBar = QStringLiteral("Show Status Bar");
+
+void addResultColumns(ListViewModel& list, double w)
+{
+    list.addColumn(QStringLiteral("Name"), w / 4);
+    list.addColumn(QStringLiteral("Source"), w * 1.5 / 8);
+    list.addColumn(QStringLiteral("Target"), w * 1.5 / 8);
+    list.addColumn(QStringLiteral("Status"), w / 10);
+    list.addColumn(QStringLiteral("Last Modified"), w / 6);
+    list.addColumn(QStringLiteral("size(KB)"), w / 10);
+    list.addColumn(QStringLiteral("CopyOrNot"), 0);
+}
+
+// The leading number of a text, as a whole number; 0 when it has none.
+long long leadingNumber(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == QLatin1Char(' '))
+        ++i;
+    const qsizetype start = i;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        ++i;
+    while (i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'))
+        ++i;
+    return text.mid(start, i - start).toLongLong();
+}
+
+}  // namespace
+
+void CreateListColumns(Session& session)
+{
+    addResultColumns(session.listView1(), ListView1DesignWidth);
+    addResultColumns(session.listView2(), ListView2DesignWidth);
+
+    const double p = ProfileListDesignWidth;
+    TextListModel& profiles = session.profileList();
+    profiles.addColumn(QStringLiteral("Source"), p / 3);
+    profiles.addColumn(QStringLiteral("Target"), p / 3);
+    for (const char* caption : {"Include", "Exclude", "IncludeSubDirs", "SourceTarget", "TargetSource"})
+        profiles.addColumn(QLatin1String(caption), p / 7);
+
+    const double e = ErrorsListDesignWidth;
+    TextListModel& errors = session.errorsList();
+    errors.addColumn(QStringLiteral("File Name"), e / 4);
+    errors.addColumn(QStringLiteral("Source"), e / 4);
+    errors.addColumn(QStringLiteral("Target"), e / 4);
+    errors.addColumn(QStringLiteral("Error"), e * 0.88 / 4);
+}
+
+bool MarkFromSetting(const QString& stored)
+{
+    return leadingNumber(stored) != 1;
+}
+
+QString SettingFromMark(bool mark)
+{
+    return mark ? QStringLiteral("2") : QStringLiteral("1");
+}
+
+bool IsOrdinaryFile(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.isFile() && !info.fileName().startsWith(QLatin1Char('.'));
+}
+
+void Load(Session& session)
+{
+    Registry& registry = session.registry();
+    registry.setPrompter(&session.host());
+    CreateListColumns(session);
+
+    if (!session.commandLine().isEmpty())
+        session.setCurrentProfilePath(session.commandLine());
+    else
+        session.setCurrentProfilePath(
+            Registry::CleanValue(registry.GetStringValue(Registry::SettingsKey, LastProfile)));
+
+    if (!IsOrdinaryFile(session.currentProfilePath()))
+        session.setCurrentProfilePath(QString());
+
+    Session::ViewMarks marks = session.marks();
+    marks.showFileIcons = MarkFromSetting(
+        Registry::CleanValue(registry.GetStringValue(Registry::SettingsKey, ShowFileNames)));
+    marks.showStatusBar = MarkFromSetting(
+        Registry::CleanValue(registry.GetStringValue(Registry::SettingsKey, ShowStatusBar)));
+    session.setMarks(marks);
+    session.host().setStatusBarVisible(marks.showStatusBar);
+
+    const QString& path = session.currentProfilePath();
+    if (!path.isEmpty() && path != QLatin1String("*.pfl"))
+        ReadProfileFile(session);
+
+    if (const auto caption = ProfileCaption(path))
+        session.setCaption(*caption);
+
+    session.host().showMainWindow();
+
+    if (session.currentProfilePath().isEmpty())
+        ShowWelcomeDialog(session);
+
+    RegisterProfileFileType(session.programFolder());
+
+    if (!session.commandLine().isEmpty()) {
+        ScanCmd(session);
+        SyncCmd(session);
+    }
+}
+
+void QueryUnload(Session& session)
+{
+    // A save that was cancelled or failed leaves the profile changed: the
+    // question comes again, so edits are only lost when the person says No.
+    while (session.profileChanged()) {
+        const auto answer = session.host().askYesNo(
+            {QStringLiteral("Profile has changed, Do you want to save?"), AppTitle,
+             Prompter::Icon::None, Prompter::Answer::Yes});
+        if (answer == Prompter::Answer::No)
+            break;
+        SaveProfileMnu(session);
+    }
+    Registry& registry = session.registry();
+    registry.CreateKey(Registry::SettingsKey);
+    registry.SetStringValue(Registry::SettingsKey, LastProfile, session.currentProfilePath());
+    registry.SetStringValue(Registry::SettingsKey, ShowFileNames,
+                            SettingFromMark(session.marks().showFileIcons));
+    registry.SetStringValue(Registry::SettingsKey, ShowStatusBar,
+                            SettingFromMark(session.marks().showStatusBar));
+}
+
+void EscapePressed(Session& session)
+{
+    session.setCancelRequested(true);
+}

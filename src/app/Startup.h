@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+class Session;
+
+// The program's life: the start-up sequence of the main window (Load), the
+// close path (QueryUnload, also run by Exit) and the Esc key.
+
+// Design widths in twips of the four lists, from which their first column
+// widths are taken.
+inline constexpr double ListView1DesignWidth = 7440;
+inline constexpr double ListView2DesignWidth = 7440;
+inline constexpr double ProfileListDesignWidth = 1452;
+inline constexpr double ErrorsListDesignWidth = 7485;
+
+// The columns of ListView1, ListView2, ProfileList and ErrorsList, in that order.
+void CreateListColumns(Session& session);
+
+// Start-up after the window exists: chooses and reads the profile, restores the
+// View marks, sets the caption, shows the window, greets a user without a
+// profile, registers the profile file type and, when the program was started
+// with arguments, scans and synchronises at once.
+void Load(Session& session);
+
+// Shutdown: offers to save a changed profile, then writes the settings.
+void QueryUnload(Session& session);
+
+// Esc, whichever control has the focus: asks the running job to stop.
+void EscapePressed(Session& session);
+
+// "Show File Names" and "Show Status Bar": "2" for a mark that is on, "1" for
+// off. A stored text turns the mark off only when its leading number is 1.
+bool MarkFromSetting(const QString& stored);
+QString SettingFromMark(bool mark);
+
+// Whether path names an existing ordinary file that is not hidden (a name
+// starting with "."); folders, empty paths and paths that cannot be examined
+// do not.
+bool IsOrdinaryFile(const QString& path);

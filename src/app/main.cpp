@@ -1,0 +1,28 @@
+#include "app/Session.h"
+#include "app/Startup.h"
+#include "ui/MainForm.h"
+#include "ui/WidgetPrompter.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("velmora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velmora Backup"));
+    QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+
+    Session session;
+    // The command line is the arguments after the program's name, joined with
+    // single blanks: a path with blanks arrives whole even when not quoted.
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    session.setCommandLine(arguments.join(QLatin1Char(' ')));
+
+    WidgetPrompter prompter;
+    MainForm window(session, prompter);
+    prompter.setParent(&window);
+    QTimer::singleShot(0, &window, [&session] { Load(session); });
+    return QApplication::exec();
+}

@@ -1,0 +1,5 @@
+#include "profile/DesktopShortcut.h"
+
+#include "app/Session.h"
+
+void CreateShortcut(Session&) {}

@@ -1,0 +1,75 @@
+#include "profile/ProfileFile.h"
+
+#include "app/Captions.h"
+#include "app/Session.h"
+#include "profile/ProfileEntry.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+ProfileReadResult ReadProfileFile(const QString& path, TextListModel& list)
+{
+    ProfileReadResult result;
+    if (path.isEmpty())
+        return result;
+    QFile file(path);
+    if (!file.exists()) {
+        // Opening a name that does not exist yet starts an empty profile there.
+        if (!file.open(QIODevice::WriteOnly)) {
+            result.error = file.errorString();
+            return result;
+        }
+        file.close();
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = file.errorString();
+        return result;
+    }
+    result.opened = true;
+    const qint64 size = file.size();
+    const qint64 records = size / ProfileEntry::RecordLength;
+    result.trailingBytes = size % ProfileEntry::RecordLength;
+    for (qint64 i = 0; i < records; ++i) {
+        const QByteArray record = file.read(ProfileEntry::RecordLength);
+        if (record.size() < ProfileEntry::RecordLength)
+            break;
+        ProfileEntry::fromRecord(record).appendRow(list);
+        ++result.records;
+    }
+    return result;
+}
+
+ProfileWriteResult WriteProfileFile(const QString& path, const TextListModel& list)
+{
+    ProfileWriteResult result;
+    QSaveFile file(path);
+    // A path like "*.pfl" is a name like any other, never a pattern.
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = file.errorString();
+        return result;
+    }
+    for (int row = 1; row <= list.count(); ++row) {
+        const QByteArray record = ProfileEntry::fromRow(list, row).toRecord();
+        if (file.write(record) != record.size())
+            break;
+    }
+    result.written = file.commit();
+    if (!result.written)
+        result.error = file.errorString();
+    return result;
+}
+
+ProfileReadResult ReadProfileFile(Session& session)
+{
+    return ReadProfileFile(session.currentProfilePath(), session.profileList());
+}
+
+ProfileWriteResult WriteProfileFile(Session& session)
+{
+    const ProfileWriteResult result = WriteProfileFile(session.currentProfilePath(),
+                                                       session.profileList());
+    session.setCaption(FileNameFromPath(session.currentProfilePath()));
+    if (const auto caption = ProfileCaption(session.currentProfilePath()))
+        session.setCaption(*caption);
+    return result;
+}

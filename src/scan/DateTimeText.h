@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+// The locale's general date-time text of a moment given as local wall-clock
+// seconds since 1970: the short date, a blank, the long time; the date alone
+// when the time is exactly midnight. The long time is shown without a time
+// zone name, since the seconds are already local.
+QString GeneralDateTimeText(qint64 localSeconds, const QLocale& locale);
+
+// The current offset of local time from UTC, in seconds. A scan takes it once and
+// applies it to every file, whatever offset was in force at the file's own time.
+int CurrentUtcOffsetSeconds();
+
+// A whole number of KB shown with the locale's digit grouping ("#,##0").
+QString GroupedNumberText(qint64 value, const QLocale& locale);
+
+// The number a text written by GroupedNumberText shows, 0 when it shows none.
+qint64 GroupedNumberValue(const QString& text, const QLocale& locale);

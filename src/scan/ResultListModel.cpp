@@ -1,0 +1,99 @@
+#include "scan/ResultListModel.h"
+
+#include "platform/NativePath.h"
+#include "scan/DateTimeText.h"
+
+ResultListModel::ResultListModel(const QString& name, QObject* parent)
+    : ListViewModel(name, true, parent), m_locale(QLocale::system())
+{
+}
+
+void ResultListModel::append(ResultRow row)
+{
+    beginAppend(1);
+    m_rows.push_back(std::move(row));
+    endAppend();
+}
+
+void ResultListModel::append(std::vector<ResultRow>& rows)
+{
+    if (rows.empty())
+        return;
+    beginAppend(static_cast<int>(rows.size()));
+    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()),
+                  std::make_move_iterator(rows.end()));
+    endAppend();
+    rows.clear();
+}
+
+QString ResultListModel::text(int row) const
+{
+    return row >= 1 && row <= count() ? displayPath(m_rows[static_cast<size_t>(row - 1)].name)
+                                      : QString();
+}
+
+QString ResultListModel::subItem(int row, int k) const
+{
+    if (row < 1 || row > count())
+        return {};
+    const ResultRow& r = m_rows[static_cast<size_t>(row - 1)];
+    switch (k) {
+    case 1:
+        return displayPath(r.sourceFolder);
+    case 2:
+        return displayPath(r.targetFolder);
+    case 3:
+        return statusText(r.status);
+    case 4:
+        return modifiedText(r.modifiedNs);
+    case 5:
+        return GroupedNumberText(r.sizeKB, m_locale);
+    case 6:
+        return QString::number(r.copyOrNot);
+    default:
+        return {};
+    }
+}
+
+QString ResultListModel::statusText(ResultStatus status)
+{
+    return status == ResultStatus::OverWrite ? QStringLiteral("OverWrite")
+                                             : QStringLiteral("New File");
+}
+
+void ResultListModel::setTextFormat(const QLocale& locale, int utcOffsetSeconds)
+{
+    m_locale = locale;
+    m_utcOffsetSeconds = utcOffsetSeconds;
+    if (!m_rows.empty())
+        Q_EMIT dataChanged(index(0, 0), index(count() - 1, columns() - 1));
+}
+
+QString ResultListModel::modifiedText(qint64 modifiedNs) const
+{
+    // Whole seconds, fractions dropped (towards the past for times before 1970).
+    qint64 seconds = modifiedNs / 1000000000;
+    if (modifiedNs % 1000000000 < 0)
+        --seconds;
+    return GeneralDateTimeText(seconds + m_utcOffsetSeconds, m_locale);
+}
+
+void ResultListModel::eraseStoredRows(int first0, int count)
+{
+    m_rows.erase(m_rows.begin() + first0, m_rows.begin() + first0 + count);
+}
+
+void ResultListModel::reorderStoredRows(const std::vector<int>& order)
+{
+    std::vector<ResultRow> sorted;
+    sorted.reserve(m_rows.size());
+    for (int from : order)
+        sorted.push_back(std::move(m_rows[static_cast<size_t>(from)]));
+    m_rows = std::move(sorted);
+}
+
+QString ResultListModel::iconKey(int row0) const
+{
+    const ResultRow& r = m_rows[static_cast<size_t>(row0)];
+    return r.hasIcon ? QLatin1String(FileIconKeyPrefix) + displayPath(r.name) : QString();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/ListViewModel.h"
+
+#include <QByteArray>
+#include <QLocale>
+
+#include <vector>
+
+enum class ResultStatus : quint8 { NewFile, OverWrite };
+
+// One file the last scan found to travel: it is copied from
+// sourceFolder + "/" + name to targetFolder + "/" + name. The paths are kept
+// as the file system's own bytes; the list shows them as text.
+struct ResultRow
+{
+    QByteArray name;          // the file's name, without any folder
+    QByteArray sourceFolder;  // the folder that holds it, without a trailing "/"
+    QByteArray targetFolder;  // the folder it is to be copied into
+    ResultStatus status = ResultStatus::NewFile;
+    qint64 modifiedNs = 0;    // last-write time, nanoseconds since 1970 UTC
+    qint64 sizeBytes = 0;
+    qint64 sizeKB = 0;        // bytes / 1024, a half rounded up
+    qint16 copyOrNot = 0;     // 1: the entry lets files go this way
+    bool checked = true;
+    bool hasIcon = false;     // whether file icons were on when the row was added
+    // What the scan saw at the destination, so that a destination changed since
+    // the scan is not replaced blindly.
+    bool destinationExisted = false;
+    qint64 destinationModifiedNs = 0;
+    qint64 destinationSizeBytes = 0;
+};
+
+// ListView1 and ListView2: the seven columns "Name", "Source", "Target",
+// "Status", "Last Modified", "size(KB)" and "CopyOrNot" of every result row.
+class ResultListModel : public ListViewModel
+{
+    Q_OBJECT
+public:
+    explicit ResultListModel(const QString& name, QObject* parent = nullptr);
+
+    void append(ResultRow row);
+    void append(std::vector<ResultRow>& rows);  // moves the rows out of the vector
+    const ResultRow& row(int row) const { return m_rows[static_cast<size_t>(row - 1)]; }
+
+    QString text(int row) const override;
+    QString subItem(int row, int k) const override;
+
+    static QString statusText(ResultStatus status);
+    // The locale and the UTC offset the "Last Modified" and "size(KB)" texts are made with.
+    void setTextFormat(const QLocale& locale, int utcOffsetSeconds);
+    const QLocale& locale() const { return m_locale; }
+    QString modifiedText(qint64 modifiedNs) const;
+
+protected:
+    int storedRowCount() const override { return static_cast<int>(m_rows.size()); }
+    bool storedChecked(int row0) const override { return m_rows[static_cast<size_t>(row0)].checked; }
+    void storeChecked(int row0, bool on) override { m_rows[static_cast<size_t>(row0)].checked = on; }
+    void eraseStoredRows(int first0, int count) override;
+    void reorderStoredRows(const std::vector<int>& order) override;
+    QString iconKey(int row0) const override;
+
+private:
+    std::vector<ResultRow> m_rows;
+    QLocale m_locale;
+    int m_utcOffsetSeconds = 0;
+};
+
+// The prefix of the icon key of a result row; the view adds the file's name.
+inline constexpr char FileIconKeyPrefix[] = "file:";

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <utility>
+
+class Session;
+
+// The Scan command: walks every entry of ProfileList (or the selected ones when
+// SelectedEntriesOnly is set) and fills ListView1 and ListView2.
+void ScanFiles(Session& session);
+
+// The scan commands of the menus and the toolbar.
+void ScanCmd(Session& session);
+void ScanOnly(Session& session);
+void ScanSyncOnly(Session& session);
+void ScanSyncMnu(Session& session);
+
+template <typename T>
+void SwapValues(T& a, T& b)
+{
+    std::swap(a, b);
+}

@@ -1,0 +1,213 @@
+#include "ui/ListViews.h"
+
+#include "app/ListViewModel.h"
+#include "scan/ResultListModel.h"
+
+#include <QApplication>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyle>
+
+#include <cmath>
+
+int KeyCodeOf(int qtKey)
+{
+    if (qtKey == Qt::Key_Delete)
+        return 46;
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+        return qtKey;
+    return 0;
+}
+
+int ShiftStateOf(Qt::KeyboardModifiers modifiers)
+{
+    int shift = 0;
+    if (modifiers & Qt::ShiftModifier)
+        shift |= 1;
+    if (modifiers & Qt::ControlModifier)
+        shift |= 2;
+    if (modifiers & Qt::AltModifier)
+        shift |= 4;
+    return shift;
+}
+
+int TwipsToPixels(double twips, const QWidget* widget)
+{
+    const double dpi = widget ? widget->logicalDpiY() : 96.0;
+    return static_cast<int>(std::lround(twips * dpi / 1440.0));
+}
+
+double PixelsToTwips(int pixels, const QWidget* widget)
+{
+    const double dpi = widget ? widget->logicalDpiY() : 96.0;
+    return pixels * 1440.0 / dpi;
+}
+
+namespace {
+
+int buttonCode(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+void IconDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QString key = index.data(ListViewModel::IconKeyRole).toString();
+    if (key.isEmpty())
+        return;
+    option->icon = iconFor(key);
+    option->features |= QStyleOptionViewItem::HasDecoration;
+}
+
+QIcon IconDelegate::iconFor(const QString& key) const
+{
+    const QLatin1String filePrefix(FileIconKeyPrefix);
+    QString cacheKey = key;
+    if (key.startsWith(filePrefix)) {
+        // One icon per file type: the suffix decides, as the desktop's file types do.
+        const QFileInfo info(key.mid(filePrefix.size()));
+        cacheKey = filePrefix + info.suffix().toLower();
+        if (const auto cached = m_cache.constFind(cacheKey); cached != m_cache.constEnd())
+            return *cached;
+        static QFileIconProvider provider;
+        QIcon icon = provider.icon(info);
+        if (icon.isNull())
+            icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+        m_cache.insert(cacheKey, icon);
+        return icon;
+    }
+    if (const auto cached = m_cache.constFind(cacheKey); cached != m_cache.constEnd())
+        return *cached;
+    QIcon icon = QIcon::fromTheme(key);
+    if (icon.isNull())
+        icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    m_cache.insert(cacheKey, icon);
+    return icon;
+}
+
+ReportListView::ReportListView(ListViewModel* model, QWidget* parent)
+    : QTreeView(parent), m_model(model)
+{
+    setObjectName(model->name());
+    setAccessibleName(model->name());
+    setModel(model);
+    setSelectionModel(model->selectionModel());
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new IconDelegate(this));
+    setIconSize(QSize(16, 16));
+    header()->setSectionsClickable(true);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::Interactive);
+    header()->setMinimumSectionSize(0);
+    for (int column = 1; column <= model->columns(); ++column)
+        syncColumnWidth(column);
+    connect(model, &QAbstractItemModel::columnsInserted, this, [this](const QModelIndex&, int first, int last) {
+        for (int c = first; c <= last; ++c)
+            syncColumnWidth(c + 1);
+    });
+    connect(model, &ListViewModel::columnWidthChanged, this, &ReportListView::syncColumnWidth);
+    // A width the person drags is kept in the model, in twips.
+    connect(header(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        const double twips = PixelsToTwips(size, this);
+        if (TwipsToPixels(m_model->columnWidth(logical + 1), this) != size)
+            m_model->setColumnWidth(logical + 1, twips);
+    });
+}
+
+void ReportListView::syncColumnWidth(int column)
+{
+    const int pixels = TwipsToPixels(m_model->columnWidth(column), this);
+    if (pixels == 0)
+        setColumnHidden(column - 1, true);
+    else {
+        setColumnHidden(column - 1, false);
+        if (header()->sectionSize(column - 1) != pixels)
+            header()->resizeSection(column - 1, pixels);
+    }
+}
+
+void ReportListView::keyReleaseEvent(QKeyEvent* event)
+{
+    QTreeView::keyReleaseEvent(event);
+    if (!event->isAutoRepeat())
+        Q_EMIT keyReleased(KeyCodeOf(event->key()), ShiftStateOf(event->modifiers()));
+}
+
+void ReportListView::mousePressEvent(QMouseEvent* event)
+{
+    QTreeView::mousePressEvent(event);
+    Q_EMIT mousePressed(buttonCode(event->button()));
+}
+
+void ReportListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTreeView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT listDoubleClicked();
+}
+
+void ReportListView::focusInEvent(QFocusEvent* event)
+{
+    QTreeView::focusInEvent(event);
+    Q_EMIT gotFocus();
+}
+
+ProfileListView::ProfileListView(ListViewModel* model, QWidget* parent) : QListView(parent)
+{
+    setObjectName(model->name());
+    setAccessibleName(QStringLiteral("Profile Entries"));
+    setModel(model);
+    setSelectionModel(model->selectionModel());
+    setViewMode(QListView::IconMode);
+    setIconSize(QSize(32, 32));
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setWordWrap(true);
+    setWrapping(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new IconDelegate(this));
+    setToolTip(QStringLiteral("Right Click for Menu"));
+    connect(model, &ListViewModel::fontSizeChanged, this, [this](double points) {
+        QFont f = font();
+        f.setPointSizeF(points);
+        setFont(f);
+    });
+}
+
+void ProfileListView::keyReleaseEvent(QKeyEvent* event)
+{
+    QListView::keyReleaseEvent(event);
+    if (!event->isAutoRepeat())
+        Q_EMIT keyReleased(KeyCodeOf(event->key()), ShiftStateOf(event->modifiers()));
+}
+
+void ProfileListView::mousePressEvent(QMouseEvent* event)
+{
+    QListView::mousePressEvent(event);
+    Q_EMIT mousePressed(buttonCode(event->button()));
+}
+
+void ProfileListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QListView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT listDoubleClicked();
+}

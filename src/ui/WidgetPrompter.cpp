@@ -1,0 +1,91 @@
+#include "ui/WidgetPrompter.h"
+
+#include "app/Captions.h"
+#include "platform/NativePath.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace {
+
+QMessageBox::Icon boxIcon(Prompter::Icon icon)
+{
+    switch (icon) {
+    case Prompter::Icon::Question: return QMessageBox::Question;
+    case Prompter::Icon::Information: return QMessageBox::Information;
+    case Prompter::Icon::Warning: return QMessageBox::Warning;
+    case Prompter::Icon::Critical: return QMessageBox::Critical;
+    case Prompter::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString captionOrTitle(const QString& caption)
+{
+    return caption.isEmpty() ? AppTitle : caption;
+}
+
+}  // namespace
+
+QWidget* WidgetPrompter::owner() const
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return m_parent ? m_parent : QApplication::activeWindow();
+}
+
+Prompter::Answer WidgetPrompter::askYesNo(const Question& question)
+{
+    QMessageBox box(boxIcon(question.icon), captionOrTitle(question.caption), question.text,
+                    QMessageBox::Yes | QMessageBox::No, owner());
+    box.setDefaultButton(question.defaultButton == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
+    // The box has no Cancel: Esc and the close box answer No.
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+void WidgetPrompter::showNotice(const Notice& notice)
+{
+    QMessageBox box(boxIcon(notice.icon), captionOrTitle(notice.caption), notice.text,
+                    QMessageBox::Ok, owner());
+    box.exec();
+}
+
+std::optional<QString> WidgetPrompter::chooseFile(const FileDialogRequest& request)
+{
+    QFileDialog dialog(owner(), request.title);
+    dialog.setAcceptMode(request.kind == FileDialogKind::Save ? QFileDialog::AcceptSave
+                                                              : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.kind == FileDialogKind::Save ? QFileDialog::AnyFile
+                                                            : QFileDialog::ExistingFile);
+    // The filter's text names the pattern in brackets, so the dialog shows *.pfl files.
+    dialog.setNameFilter(request.filter);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    const QFileInfo start(request.fileName);
+    if (!request.fileName.isEmpty() && start.isAbsolute()) {
+        dialog.setDirectory(start.absolutePath());
+        if (!start.fileName().contains(QLatin1Char('*')))
+            dialog.selectFile(start.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+QString WidgetPrompter::browseForFolder(const QString& title, const QString& preselected)
+{
+    return QFileDialog::getExistingDirectory(owner(), title, preselected);
+}
+
+void WidgetPrompter::beep()
+{
+    QApplication::beep();
+}
+
+bool WidgetPrompter::openWithAssociatedProgram(const QByteArray& nativePath)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(displayPath(nativePath)));
+}

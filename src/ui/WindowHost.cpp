@@ -1,0 +1,62 @@
+#include "ui/WindowHost.h"
+
+#include "ui/MainForm.h"
+
+#include <QApplication>
+#include <QCursor>
+
+void WindowHost::showPanel(int panel, const QString& text)
+{
+    m_window.showPanel(panel, text);
+}
+
+void WindowHost::showProgress(const Progress& progress)
+{
+    m_window.showProgress(progress);
+}
+
+void WindowHost::setBusyPointer(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void WindowHost::yieldToEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void WindowHost::setCaption(const QString& caption)
+{
+    m_window.setWindowTitle(caption);
+}
+
+void WindowHost::setStatusBarVisible(bool visible)
+{
+    m_window.setStatusBarVisible(visible);
+}
+
+void WindowHost::showMainWindow()
+{
+    m_window.showMaximized();
+}
+
+void WindowHost::showErrorList()
+{
+    m_window.showErrorList();
+}
+
+void WindowHost::runEntryDialog(EntryEditor& editor)
+{
+    m_window.runEntryDialog(editor);
+}
+
+bool WindowHost::showWelcome(const QString& message)
+{
+    return m_window.showWelcome(message);
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds Velmora Backup and runs every test twice: an optimised build with
+# warnings as errors, then a build under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Tests run headless and in a temporary HOME.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps.sh --for-tests
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+echo "== Build (warnings are errors)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON >/dev/null
+cmake --build build -j "$jobs"
+echo "== Tests"
+(cd build && ctest -j "$jobs" --output-on-failure)
+
+echo "== Build with AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_WERROR=ON -DVELMORA_SANITIZE=ON \
+      -DVELMORA_BUILD_BENCH=OFF >/dev/null
+cmake --build build-asan -j "$jobs"
+echo "== Tests under the sanitizers"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cd build-asan && ctest -j "$jobs" --output-on-failure

@@ -1,0 +1,267 @@
+// Start-up and shutdown: which profile opens, the caption, the View marks, the
+// welcome dialog, the file-type registration and the settings written at the end.
+#include "ScriptedHost.h"
+#include "TestEnvironment.h"
+#include "app/Registry.h"
+#include "app/Session.h"
+#include "app/Startup.h"
+#include "profile/ProfileEntry.h"
+#include "profile/ProfileFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+public:
+    static void initMain() { TestEnvironment::isolate(); }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedHost> m_host;
+    std::unique_ptr<Session> m_session;
+
+    // A profile file with the given sources (targets "/t1", "/t2", ...).
+    QString makeProfile(const QString& relativePath, const QStringList& sources)
+    {
+        TextListModel list(QStringLiteral("ProfileList"), false);
+        int n = 0;
+        for (const QString& source : sources) {
+            ProfileEntry entry;
+            entry.source = source;
+            entry.target = QStringLiteral("/t%1").arg(++n);
+            entry.appendRow(list);
+        }
+        const QString path = m_dir->filePath(relativePath);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!WriteProfileFile(path, list).written)
+            return {};
+        return path;
+    }
+
+    void storeSetting(const QString& name, const QString& value)
+    {
+        Registry& registry = m_session->registry();
+        registry.CreateKey(Registry::SettingsKey);
+        registry.SetStringValue(Registry::SettingsKey, name, value);
+    }
+
+    QString storedSetting(const QString& name)
+    {
+        return m_session->registry().GetStringValue(Registry::SettingsKey, name);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QFile::remove(Registry::defaultStorePath());
+        m_host = std::make_unique<ScriptedHost>();
+        m_session = std::make_unique<Session>();
+        m_session->setHost(m_host.get());
+        m_session->setProgramFolder(QStringLiteral("/opt/velmora app/bin"));
+    }
+
+    void cleanup()
+    {
+        m_session.reset();
+    }
+
+    void columnsOfTheFourLists()
+    {
+        CreateListColumns(*m_session);
+        const ListViewModel& lv1 = m_session->listView1();
+        QCOMPARE(lv1.columns(), 7);
+        const QStringList captions{"Name", "Source", "Target", "Status", "Last Modified", "size(KB)", "CopyOrNot"};
+        const double w = 7440;
+        const double widths[] = {w / 4, w * 1.5 / 8, w * 1.5 / 8, w / 10, w / 6, w / 10, 0};
+        for (int c = 1; c <= 7; ++c) {
+            QCOMPARE(lv1.columnCaption(c), captions[c - 1]);
+            QCOMPARE(m_session->listView2().columnCaption(c), captions[c - 1]);
+            QCOMPARE(lv1.columnWidth(c), widths[c - 1]);
+        }
+        QCOMPARE(m_session->profileList().columns(), 7);
+        QCOMPARE(m_session->profileList().columnCaption(5), QStringLiteral("IncludeSubDirs"));
+        QCOMPARE(m_session->profileList().columnWidth(1), 1452.0 / 3);
+        QCOMPARE(m_session->errorsList().columns(), 4);
+        QCOMPARE(m_session->errorsList().columnCaption(4), QStringLiteral("Error"));
+        QCOMPARE(m_session->errorsList().columnWidth(4), 7485 * 0.88 / 4);
+    }
+
+    void firstRunShowsTheWelcomeAndRegistersTheFileType()
+    {
+        Load(*m_session);
+        QVERIFY(m_session->currentProfilePath().isEmpty());
+        QCOMPARE(m_session->caption(), QStringLiteral("Velmora Backup"));
+        QVERIFY(m_host->captions.isEmpty());
+        QCOMPARE(m_session->profileList().count(), 0);
+        QCOMPARE(m_host->windowShown, 1);
+        QCOMPARE(m_host->welcomeMessages.size(), 1);
+        QVERIFY(m_session->marks().showFileIcons);
+        QVERIFY(m_session->marks().showStatusBar);
+
+        const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        QFile mime(dataHome + QStringLiteral("/mime/packages/velmora-profile.xml"));
+        QVERIFY(mime.open(QIODevice::ReadOnly));
+        QVERIFY(mime.readAll().contains("<glob pattern=\"*.pfl\"/>"));
+        QFile entry(dataHome + QStringLiteral("/applications/velmora-profile.desktop"));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(entry.readAll().contains("Exec=\"/opt/velmora app/bin/velmora\" %f\n"));
+    }
+
+    void lastProfileIsOpened()
+    {
+        const QString path = makeProfile(QStringLiteral("last.pfl"), {"/s1", "/s2"});
+        storeSetting(QStringLiteral("Last Profile"), path);
+        Load(*m_session);
+        QCOMPARE(m_session->currentProfilePath(), path);
+        QCOMPARE(m_session->profileList().count(), 2);
+        QCOMPARE(m_session->profileList().text(2), QStringLiteral("/s2"));
+        QCOMPARE(m_session->caption(), QStringLiteral("Velmora Backup [last]"));
+        QVERIFY(m_host->welcomeMessages.isEmpty());
+        QVERIFY(!m_session->profileChanged());
+    }
+
+    void deletedLastProfileIsForgottenSilently()
+    {
+        storeSetting(QStringLiteral("Last Profile"), m_dir->filePath(QStringLiteral("gone.pfl")));
+        Load(*m_session);
+        QVERIFY(m_session->currentProfilePath().isEmpty());
+        QCOMPARE(m_host->welcomeMessages.size(), 1);
+        QVERIFY(m_host->prompter.notices.empty());
+        QueryUnload(*m_session);
+        QCOMPARE(storedSetting(QStringLiteral("Last Profile")), QString());
+    }
+
+    void commandLineWithBlanksOpensThatProfile()
+    {
+        const QString path = makeProfile(QStringLiteral("with blanks/work.pfl"), {"/a"});
+        storeSetting(QStringLiteral("Last Profile"), makeProfile(QStringLiteral("other.pfl"), {"/o"}));
+        m_session->setCommandLine(path);
+        Load(*m_session);
+        QCOMPARE(m_session->currentProfilePath(), path);
+        QCOMPARE(m_session->profileList().text(1), QStringLiteral("/a"));
+        QCOMPARE(m_session->caption(), QStringLiteral("Velmora Backup [work]"));
+        QVERIFY(m_host->welcomeMessages.isEmpty());
+        QCOMPARE(m_host->prompter.unexpected, 0);
+    }
+
+    void quotedCommandLineNamesNoFile()
+    {
+        const QString path = makeProfile(QStringLiteral("with blanks/work.pfl"), {"/a"});
+        m_session->setCommandLine(QLatin1Char('"') + path + QLatin1Char('"'));
+        Load(*m_session);
+        QVERIFY(m_session->currentProfilePath().isEmpty());
+        QCOMPARE(m_session->profileList().count(), 0);
+        QCOMPARE(m_host->welcomeMessages.size(), 1);
+    }
+
+    void pathsThatNameNoOrdinaryFile_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("a folder") << "folder.pfl";
+        QTest::newRow("a hidden file") << ".hidden.pfl";
+        QTest::newRow("empty") << "";
+    }
+
+    void pathsThatNameNoOrdinaryFile()
+    {
+        QFETCH(QString, relative);
+        QDir().mkpath(m_dir->filePath(QStringLiteral("folder.pfl")));
+        makeProfile(QStringLiteral(".hidden.pfl"), {"/h"});
+        storeSetting(QStringLiteral("Last Profile"), relative.isEmpty() ? QString() : m_dir->filePath(relative));
+        Load(*m_session);
+        QVERIFY(m_session->currentProfilePath().isEmpty());
+        QCOMPARE(m_session->profileList().count(), 0);
+    }
+
+    void patternPathIsNeverRead()
+    {
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+        makeProfile(QStringLiteral("*.pfl"), {"/star"});
+        m_session->setCommandLine(QStringLiteral("*.pfl"));
+        Load(*m_session);
+        QDir::setCurrent(previous);
+        QCOMPARE(m_session->currentProfilePath(), QStringLiteral("*.pfl"));
+        QCOMPARE(m_session->profileList().count(), 0);
+    }
+
+    void viewMarksFromSettings_data()
+    {
+        QTest::addColumn<QString>("stored");  // "-" for missing
+        QTest::addColumn<bool>("mark");
+        QTest::newRow("1 turns it off") << "1" << false;
+        QTest::newRow("0") << "0" << true;
+        QTest::newRow("2") << "2" << true;
+        QTest::newRow("-1") << "-1" << true;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("1 with text after") << "1abc" << false;
+        QTest::newRow("missing") << "-" << true;
+    }
+
+    void viewMarksFromSettings()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, mark);
+        if (stored != QLatin1String("-")) {
+            storeSetting(QStringLiteral("Show Status Bar"), stored);
+            storeSetting(QStringLiteral("Show File Names"), stored);
+        }
+        Load(*m_session);
+        QCOMPARE(m_session->marks().showStatusBar, mark);
+        QCOMPARE(m_session->marks().showFileIcons, mark);
+        QCOMPARE(m_host->statusBarVisible, mark);
+    }
+
+    void shutdownWritesTheSettings()
+    {
+        const QString path = makeProfile(QStringLiteral("kept.pfl"), {"/k"});
+        m_session->setCommandLine(path);
+        Load(*m_session);
+        Session::ViewMarks marks = m_session->marks();
+        marks.showFileIcons = false;
+        m_session->setMarks(marks);
+        QueryUnload(*m_session);
+        QCOMPARE(storedSetting(QStringLiteral("Last Profile")), path);
+        QCOMPARE(storedSetting(QStringLiteral("Show File Names")), QStringLiteral("1"));
+        QCOMPARE(storedSetting(QStringLiteral("Show Status Bar")), QStringLiteral("2"));
+        QVERIFY(m_host->prompter.questions.empty());
+    }
+
+    void changedProfileAnsweredNoIsNotSaved()
+    {
+        const QString path = makeProfile(QStringLiteral("changed.pfl"), {"/one"});
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        m_session->setCommandLine(path);
+        Load(*m_session);
+        m_session->profileList().setText(1, QStringLiteral("/edited"));
+        m_session->setProfileChanged(true);
+        m_host->prompter.answers.push_back(Prompter::Answer::No);
+        QueryUnload(*m_session);
+        QCOMPARE(m_host->prompter.questions.size(), size_t(1));
+        QCOMPARE(m_host->prompter.questions[0].text, QStringLiteral("Profile has changed, Do you want to save?"));
+        QCOMPARE(m_host->prompter.questions[0].caption, QStringLiteral("Velmora Backup"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(storedSetting(QStringLiteral("Last Profile")), path);
+    }
+
+    void escapeAsksTheJobToStop()
+    {
+        QVERIFY(!m_session->cancelRequested());
+        EscapePressed(*m_session);
+        QVERIFY(m_session->cancelRequested());
+    }
+};
+
+QTEST_GUILESS_MAIN(StartupTest)
+#include "tst_startup.moc"

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ScriptedPrompter.h"
+#include "app/Session.h"
+#include "ui/MainForm.h"
+
+#include <QWidget>
+
+#include <functional>
+
+// The real main window over a session, with a scripted person answering its
+// questions and file dialogs. The program's own windows (the entry dialog, the
+// error window, the welcome dialog) are real widgets: drive them with
+// onNextModal.
+struct GuiHarness
+{
+    GuiHarness();
+    ~GuiHarness();
+
+    ScriptedPrompter prompter;
+    Session session;
+    MainForm window;
+};
+
+// Runs action on the next modal window as soon as it is shown; the test then
+// goes on after exec() returns. Fails the test when none appears within timeoutMs.
+void onNextModal(std::function<void(QWidget*)> action, int timeoutMs = 5000);
+
+// Waits (processing events) until condition holds or timeoutMs passes.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);

@@ -1,0 +1,48 @@
+#include "ScriptedPrompter.h"
+
+Prompter::Answer ScriptedPrompter::askYesNo(const Question& question)
+{
+    questions.push_back(question);
+    if (answers.empty()) {
+        ++unexpected;
+        return question.defaultButton;
+    }
+    const Answer answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+void ScriptedPrompter::showNotice(const Notice& notice)
+{
+    notices.push_back(notice);
+}
+
+std::optional<QString> ScriptedPrompter::chooseFile(const FileDialogRequest& request)
+{
+    fileRequests.push_back(request);
+    if (fileChoices.empty()) {
+        ++unexpected;
+        return std::nullopt;
+    }
+    auto choice = fileChoices.front();
+    fileChoices.pop_front();
+    return choice;
+}
+
+QString ScriptedPrompter::browseForFolder(const QString& title, const QString& preselected)
+{
+    folderRequests.emplace_back(title, preselected);
+    if (folderChoices.empty()) {
+        ++unexpected;
+        return {};
+    }
+    QString choice = folderChoices.front();
+    folderChoices.pop_front();
+    return choice;
+}
+
+bool ScriptedPrompter::openWithAssociatedProgram(const QByteArray& nativePath)
+{
+    opened.push_back(nativePath);
+    return openSucceeds;
+}
