@@ -24,9 +24,12 @@ std::optional<QString> ScriptedPrompter::chooseFile(const FileDialogRequest& req
         ++unexpected;
         return std::nullopt;
     }
-    auto choice = fileChoices.front();
+    const bool cancelled = !fileChoices.front().has_value();
+    const QString path = fileChoices.front().value_or(QString());
     fileChoices.pop_front();
-    return choice;
+    if (cancelled)
+        return std::nullopt;
+    return path;
 }
 
 QString ScriptedPrompter::browseForFolder(const QString& title, const QString& preselected)

@@ -1,0 +1,73 @@
+#include "platform/FileSystem.h"
+
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char TemporaryPrefix[] = ".velmora-";
+constexpr char TemporarySuffix[] = ".tmp";
+constexpr size_t PrefixLength = sizeof(TemporaryPrefix) - 1;
+constexpr size_t SuffixLength = sizeof(TemporarySuffix) - 1;
+constexpr size_t RandomLength = 8;
+
+}  // namespace
+
+int MakeOneFolder(const QByteArray& path)
+{
+    return ::mkdir(path.constData(), 0777) == 0 ? 0 : errno;
+}
+
+int DeleteOneFile(const QByteArray& path)
+{
+    return ::unlink(path.constData()) == 0 ? 0 : errno;
+}
+
+QString SystemErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QByteArray NewTemporaryName()
+{
+    static constexpr char Alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = TemporaryPrefix;
+    name += QByteArray::number(static_cast<qint64>(::getpid()));
+    name += '-';
+    for (size_t i = 0; i < RandomLength; ++i)
+        name += Alphabet[QRandomGenerator::global()->bounded(static_cast<int>(sizeof(Alphabet) - 1))];
+    name += TemporarySuffix;
+    return name;
+}
+
+long TemporaryNameOwner(const char* name, size_t length)
+{
+    if (length < PrefixLength + 1 + 1 + RandomLength + SuffixLength
+        || std::memcmp(name, TemporaryPrefix, PrefixLength) != 0
+        || std::memcmp(name + length - SuffixLength, TemporarySuffix, SuffixLength) != 0)
+        return 0;
+    const size_t randomStart = length - SuffixLength - RandomLength;
+    if (name[randomStart - 1] != '-')
+        return 0;
+    long pid = 0;
+    for (size_t i = PrefixLength; i < randomStart - 1; ++i) {
+        if (name[i] < '0' || name[i] > '9' || pid > 100000000)
+            return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    for (size_t i = randomStart; i < randomStart + RandomLength; ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return 0;
+    }
+    return pid;
+}
+
+bool IsOwnTemporaryName(const char* name, size_t length)
+{
+    return TemporaryNameOwner(name, length) > 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Small file-system operations on native paths (bytes). Each returns 0 on
+// success or the errno value of the failure; SystemErrorText turns that into
+// the system's own message ("Permission denied", "No such file or directory").
+
+// Creates one folder level (mkdir). Fails when it exists or cannot be made.
+int MakeOneFolder(const QByteArray& path);
+
+// Removes exactly the file the path names: a symbolic link is removed as a
+// link, never its target; never into a trash.
+int DeleteOneFile(const QByteArray& path);
+
+QString SystemErrorText(int error);
+
+// Names of the program's own temporary files, made beside a destination while a
+// copy is under way: ".velmora-<pid>-<random>.tmp". A scan passes them over and
+// clears those whose process is gone; nothing else ever has such a name.
+QByteArray NewTemporaryName();
+bool IsOwnTemporaryName(const char* name, size_t length);
+// The process that made a temporary file of that name, 0 when the name is not one.
+long TemporaryNameOwner(const char* name, size_t length);
