@@ -141,6 +141,10 @@ public:
 
 Q_SIGNALS:
     void marksChanged();
+    // A file copy of a synchronisation or a Copy All: done, or failed with the
+    // system's reason. Faces that report copies one by one listen here.
+    void fileCopied(const QByteArray& from, const QByteArray& to, qint64 sizeBytes);
+    void copyFailed(const QByteArray& from, const QByteArray& to, const QString& reason);
 
 private:
     Host* m_host = nullptr;

@@ -1,0 +1,94 @@
+#include "cli/TerminalHost.h"
+
+#include <QTextStream>
+
+#include <unistd.h>
+
+TerminalHost::TerminalHost()
+    : m_interactive(::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO)),
+      m_showProgress(::isatty(STDERR_FILENO))
+{
+    m_sinceDraw.start();
+}
+
+Prompter::Answer TerminalHost::askYesNo(const Question& question)
+{
+    Answer answer;
+    if (m_interactive) {
+        endProgress();
+        for (;;) {
+            std::fprintf(stderr, "%s [y/n] ", question.text.toLocal8Bit().constData());
+            std::fflush(stderr);
+            char line[64];
+            if (!std::fgets(line, sizeof line, stdin)) {
+                answer = Answer::No;
+                std::fputc('\n', stderr);
+                break;
+            }
+            if (line[0] == 'y' || line[0] == 'Y') {
+                answer = Answer::Yes;
+                break;
+            }
+            if (line[0] == 'n' || line[0] == 'N') {
+                answer = Answer::No;
+                break;
+            }
+        }
+    } else {
+        answer = m_noTerminalAnswer == NoTerminalAnswer::Yes ? Answer::Yes : Answer::No;
+    }
+    if (answer == Answer::No)
+        m_refused.append(question.text);
+    return answer;
+}
+
+void TerminalHost::showNotice(const Notice& notice)
+{
+    endProgress();
+    m_notices.append(notice.text);
+    std::fprintf(stderr, "velmora-cli: %s\n", notice.text.toLocal8Bit().constData());
+}
+
+void TerminalHost::showPanel(int panel, const QString& text)
+{
+    if (panel < 1 || panel > 5)
+        return;
+    m_panels[static_cast<size_t>(panel - 1)] = text;
+    drawProgress(false);
+}
+
+void TerminalHost::showProgress(const Progress& progress)
+{
+    m_progress = progress;
+    drawProgress(false);
+}
+
+void TerminalHost::drawProgress(bool force)
+{
+    // A tenth of a second between redraws keeps the terminal cheap to drive.
+    if (!m_showProgress || (!force && !m_sinceDraw.hasExpired(100)))
+        return;
+    m_sinceDraw.restart();
+    QString line = m_panels[0];
+    for (size_t i = 1; i < m_panels.size(); ++i) {
+        if (!m_panels[i].isEmpty())
+            line += QStringLiteral("  ") + m_panels[i];
+    }
+    const double span = m_progress.maximum - m_progress.minimum;
+    if (span > 0)
+        line += QStringLiteral("  %1%").arg(qRound(100 * (m_progress.value - m_progress.minimum) / span));
+    // One line, cut to a usual terminal width, redrawn in place.
+    line = line.left(100);
+    std::fprintf(stderr, "\r\033[K%s", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+    m_progressDrawn = true;
+}
+
+void TerminalHost::endProgress()
+{
+    if (!m_progressDrawn)
+        return;
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+    m_progressDrawn = false;
+}
