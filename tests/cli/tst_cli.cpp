@@ -1,0 +1,337 @@
+// velmora-cli run as a user runs it: the real executable on temporary trees,
+// checked by its output, its JSON and its exit code.
+#include "TempTree.h"
+#include "TestEnvironment.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+constexpr qint64 Old = 1600000000;  // 2020-09-13
+constexpr qint64 New = 1700000000;  // 2023-11-14
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
+};
+
+QString toolPath()
+{
+    return qEnvironmentVariable("VELMORA_BUILD_DIR") + QStringLiteral("/src/velmora-cli");
+}
+
+Run runTool(const QStringList& arguments, const QString& workingFolder = QString())
+{
+    QProcess process;
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    // Without a terminal: no questions asked, no progress drawn.
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(toolPath(), arguments);
+    Run run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QStringList names(const QJsonArray& rows)
+{
+    QStringList result;
+    for (const QJsonValue& row : rows)
+        result << row.toObject().value(QStringLiteral("name")).toString();
+    return result;
+}
+
+}  // namespace
+
+class CliTest : public QObject
+{
+    Q_OBJECT
+public:
+    static void initMain() { TestEnvironment::isolate(); }
+
+private:
+    std::unique_ptr<TempTree> m_tree;
+    QString m_profile;
+
+    // Two folders, src and dst, in one profile: a.txt only at the source,
+    // b.txt newer at the target, c.txt the same on both sides.
+    void makePair()
+    {
+        m_tree->write(QStringLiteral("src/a.txt"), "alpha", New);
+        m_tree->write(QStringLiteral("src/sub/b.txt"), "old b", Old);
+        m_tree->write(QStringLiteral("dst/sub/b.txt"), "new b!", New);
+        m_tree->write(QStringLiteral("src/c.txt"), "same", Old);
+        m_tree->write(QStringLiteral("dst/c.txt"), "same", Old);
+        QCOMPARE(runTool({QStringLiteral("add-entry"), m_profile, QStringLiteral("--source"), m_tree->path("src"),
+                          QStringLiteral("--target"), m_tree->path("dst")})
+                     .exitCode,
+                 0);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_tree = std::make_unique<TempTree>();
+        m_profile = m_tree->path(QStringLiteral("daily.pfl"));
+    }
+
+    void helpAndVersion()
+    {
+        const Run help = runTool({QStringLiteral("--help")});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.out.contains("copy-all PROFILE"));
+        QVERIFY(help.out.contains("Exit codes"));
+        const Run commandHelp = runTool({QStringLiteral("sync"), QStringLiteral("--help")});
+        QCOMPARE(commandHelp.exitCode, 0);
+        QVERIFY(commandHelp.out.startsWith("Usage: velmora-cli sync [options] PROFILE"));
+        QVERIFY(commandHelp.out.contains("--dry-run"));
+        const Run version = runTool({QStringLiteral("--version")});
+        QCOMPARE(version.exitCode, 0);
+        QVERIFY(version.out.startsWith("velmora-cli "));
+    }
+
+    void badInputIsOneClearLineAndExitTwo_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("no command") << QStringList{} << QByteArray("Usage: velmora-cli");
+        QTest::newRow("unknown command") << QStringList{"frobnicate"} << QByteArray("unknown command 'frobnicate'");
+        QTest::newRow("missing profile") << QStringList{"scan", "/nonexistent/x.pfl"}
+                                         << QByteArray("cannot open profile '/nonexistent/x.pfl': No such file");
+        QTest::newRow("profile is a folder") << QStringList{"entries", "/tmp"} << QByteArray("it is a folder");
+        QTest::newRow("unknown option") << QStringList{"scan", "x.pfl", "--frob"} << QByteArray("Unknown option 'frob'");
+        QTest::newRow("no profile") << QStringList{"sync"} << QByteArray("'sync' takes 1 argument");
+        QTest::newRow("copy-all without direction") << QStringList{"copy-all", "x.pfl"}
+                                                    << QByteArray("exactly one of --to-target and --to-source");
+        QTest::newRow("add-entry without folders") << QStringList{"add-entry", "x.pfl", "--source", "/a"}
+                                                   << QByteArray("needs --source DIR and --target DIR");
+    }
+
+    void badInputIsOneClearLineAndExitTwo()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, message);
+        const Run run = runTool(arguments, m_tree->path());
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(message), run.err.constData());
+        QVERIFY(run.out.isEmpty());
+    }
+
+    void entryNumbersOutOfRange()
+    {
+        makePair();
+        for (const QStringList& arguments : {QStringList{"scan", m_profile, "--entry", "2"},
+                                             QStringList{"scan", m_profile, "--entry", "0"},
+                                             QStringList{"remove-entry", m_profile, "5"},
+                                             QStringList{"copy-all", m_profile, "--to-target", "--entry", "x"}}) {
+            const Run run = runTool(arguments);
+            QCOMPARE(run.exitCode, 2);
+            QVERIFY2(run.err.contains("the profile has 1 entry"), run.err.constData());
+        }
+    }
+
+    void trailingBytesAreAWarning()
+    {
+        makePair();
+        QFile file(m_profile);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("stray");
+        file.close();
+        const Run run = runTool({QStringLiteral("entries"), m_profile});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.err.contains("ends with 5 bytes that are not a whole entry"));
+        QVERIFY(run.out.contains(m_tree->path("src").toUtf8()));
+    }
+
+    void addListAndRemoveEntries()
+    {
+        const Run add = runTool({QStringLiteral("add-entry"), QStringLiteral("rel.pfl"), QStringLiteral("--source"),
+                                 QStringLiteral("my docs"), QStringLiteral("--target"), QStringLiteral("/mnt/b"),
+                                 QStringLiteral("--include"), QStringLiteral("doc,xls"), QStringLiteral("--exclude"),
+                                 QStringLiteral("tmp"), QStringLiteral("--no-subfolders"),
+                                 QStringLiteral("--no-target-to-source")},
+                                m_tree->path());
+        QCOMPARE(add.exitCode, 0);
+        QCOMPARE(QFileInfo(m_tree->path("rel.pfl")).size(), 1226);
+        runTool({QStringLiteral("add-entry"), m_tree->path("rel.pfl"), QStringLiteral("--source"), QStringLiteral("/s2"),
+                 QStringLiteral("--target"), QStringLiteral("/t2")});
+
+        const QJsonArray entries = runTool({QStringLiteral("entries"), m_tree->path("rel.pfl"), QStringLiteral("--json")})
+                                       .json()
+                                       .value(QStringLiteral("entries"))
+                                       .toArray();
+        QCOMPARE(entries.size(), 2);
+        const QJsonObject first = entries[0].toObject();
+        // A relative folder is kept as a full path.
+        QCOMPARE(first.value(QStringLiteral("source")).toString(), m_tree->path("my docs"));
+        QCOMPARE(first.value(QStringLiteral("include")).toString(), QStringLiteral("doc,xls"));
+        QCOMPARE(first.value(QStringLiteral("exclude")).toString(), QStringLiteral("tmp"));
+        QCOMPARE(first.value(QStringLiteral("includeSubfolders")).toBool(), false);
+        QCOMPARE(first.value(QStringLiteral("sourceToTarget")).toBool(), true);
+        QCOMPARE(first.value(QStringLiteral("targetToSource")).toBool(), false);
+
+        QCOMPARE(runTool({QStringLiteral("remove-entry"), m_tree->path("rel.pfl"), QStringLiteral("1")}).exitCode, 0);
+        const QJsonArray left = runTool({QStringLiteral("entries"), m_tree->path("rel.pfl"), QStringLiteral("--json")})
+                                    .json()
+                                    .value(QStringLiteral("entries"))
+                                    .toArray();
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left[0].toObject().value(QStringLiteral("source")).toString(), QStringLiteral("/s2"));
+    }
+
+    void scanListsBothSidesAsJson()
+    {
+        makePair();
+        const Run run = runTool({QStringLiteral("scan"), m_profile, QStringLiteral("--json")});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject doc = run.json();
+        QCOMPARE(doc.value(QStringLiteral("command")).toString(), QStringLiteral("scan"));
+        QCOMPARE(names(doc.value(QStringLiteral("sourceFiles")).toArray()), QStringList{"a.txt"});
+        QCOMPARE(names(doc.value(QStringLiteral("targetFiles")).toArray()), QStringList{"b.txt"});
+        const QJsonObject a = doc.value(QStringLiteral("sourceFiles")).toArray()[0].toObject();
+        QCOMPARE(a.value(QStringLiteral("status")).toString(), QStringLiteral("New File"));
+        QCOMPARE(a.value(QStringLiteral("from")).toString(), m_tree->path("src"));
+        QCOMPARE(a.value(QStringLiteral("to")).toString(), m_tree->path("dst"));
+        QCOMPARE(a.value(QStringLiteral("modified")).toString(), QStringLiteral("2023-11-14T22:13:20Z"));
+        QCOMPARE(a.value(QStringLiteral("sizeBytes")).toInt(), 5);
+        QCOMPARE(a.value(QStringLiteral("copy")).toBool(), true);
+        const QJsonObject b = doc.value(QStringLiteral("targetFiles")).toArray()[0].toObject();
+        QCOMPARE(b.value(QStringLiteral("status")).toString(), QStringLiteral("OverWrite"));
+        QCOMPARE(b.value(QStringLiteral("from")).toString(), m_tree->path("dst/sub"));
+        const QJsonObject totals = doc.value(QStringLiteral("totals")).toObject();
+        QCOMPARE(totals.value(QStringLiteral("sourceFileCount")).toInt(), 1);
+        QCOMPARE(totals.value(QStringLiteral("targetFileCount")).toInt(), 1);
+        // A scan copies nothing.
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/a.txt")));
+    }
+
+    void scanPrintsATable()
+    {
+        makePair();
+        const Run run = runTool({QStringLiteral("scan"), m_profile});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.contains("STATUS"));
+        QVERIFY(run.out.contains("New File"));
+        QVERIFY(run.out.contains("OverWrite"));
+        QVERIFY(run.out.contains("Source Files: 1"));
+        QVERIFY(run.out.contains("Target Files: 1"));
+    }
+
+    void syncCopiesAndReportsWithExitZero()
+    {
+        makePair();
+        const Run run = runTool({QStringLiteral("sync"), m_profile, QStringLiteral("--json")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("alpha"));
+        QCOMPARE(m_tree->read(QStringLiteral("src/sub/b.txt")), QByteArray("new b!"));
+        const QJsonObject doc = run.json();
+        QCOMPARE(doc.value(QStringLiteral("filesCopied")).toInt(), 2);
+        QCOMPARE(doc.value(QStringLiteral("errors")).toArray().size(), 0);
+        QCOMPARE(doc.value(QStringLiteral("copied")).toArray().size(), 2);
+        // Both sides are now in step: the next scan lists nothing.
+        const QJsonObject again = runTool({QStringLiteral("scan"), m_profile, QStringLiteral("--json")}).json();
+        QCOMPARE(again.value(QStringLiteral("sourceFiles")).toArray().size(), 0);
+        QCOMPARE(again.value(QStringLiteral("targetFiles")).toArray().size(), 0);
+    }
+
+    void dryRunCopiesNothing()
+    {
+        makePair();
+        const Run run = runTool({QStringLiteral("sync"), m_profile, QStringLiteral("--dry-run")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.contains("a.txt"));
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/a.txt")));
+        QCOMPARE(m_tree->read(QStringLiteral("src/sub/b.txt")), QByteArray("old b"));
+    }
+
+    void failedCopyGivesExitOneAndTheReason()
+    {
+        makePair();
+        // A read-only destination is never replaced, not even by root.
+        QFile::setPermissions(m_tree->path("src/sub/b.txt"), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        const Run run = runTool({QStringLiteral("sync"), m_profile});
+        QFile::setPermissions(m_tree->path("src/sub/b.txt"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.out.contains("FAILED"), run.out.constData());
+        QVERIFY(run.out.contains("Permission denied"));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("alpha"));
+        QCOMPARE(m_tree->read(QStringLiteral("src/sub/b.txt")), QByteArray("old b"));
+    }
+
+    void missingFolderWithoutATerminal_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("default: skipped") << QStringList{} << 1 << false;
+        QTest::newRow("--no-create-missing") << QStringList{"--no-create-missing"} << 1 << false;
+        QTest::newRow("--create-missing") << QStringList{"--create-missing"} << 0 << true;
+    }
+
+    void missingFolderWithoutATerminal()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, exitCode);
+        QFETCH(bool, created);
+        m_tree->write(QStringLiteral("src/a.txt"), "alpha", New);
+        runTool({QStringLiteral("add-entry"), m_profile, QStringLiteral("--source"), m_tree->path("src"),
+                 QStringLiteral("--target"), m_tree->path("missing")});
+        const Run run = runTool(QStringList{QStringLiteral("sync"), m_profile} + options);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(m_tree->exists(QStringLiteral("missing/a.txt")), created);
+        if (!created)
+            QVERIFY2(run.err.contains("skipped: The Folder"), run.err.constData());
+    }
+
+    void copyAllBothWays()
+    {
+        makePair();
+        const Run run = runTool({QStringLiteral("copy-all"), m_profile, QStringLiteral("--to-source"),
+                                 QStringLiteral("--json")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.json().value(QStringLiteral("direction")).toString(), QStringLiteral("to-source"));
+        QCOMPARE(m_tree->read(QStringLiteral("src/sub/b.txt")), QByteArray("new b!"));
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/a.txt")));
+    }
+
+    void interruptStopsARunWith130()
+    {
+        // Enough files that the run is still going when the signal comes.
+        for (int i = 0; i < 3000; ++i)
+            m_tree->write(QStringLiteral("src/d%1/f%2.bin").arg(i / 100).arg(i), QByteArray(2048, 'x'), New);
+        runTool({QStringLiteral("add-entry"), m_profile, QStringLiteral("--source"), m_tree->path("src"),
+                 QStringLiteral("--target"), m_tree->path("dst")});
+        QDir().mkpath(m_tree->path("dst"));
+        QProcess process;
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(toolPath(), {QStringLiteral("sync"), m_profile, QStringLiteral("--json")});
+        QVERIFY(process.waitForStarted());
+        // Wait until copying has begun, then interrupt.
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(m_tree->path("dst")).count() > 2, 30000);
+        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 130);
+        const QJsonObject doc = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+        QCOMPARE(doc.value(QStringLiteral("cancelled")).toBool(), true);
+        QVERIFY(doc.value(QStringLiteral("filesCopied")).toInt() < 3000);
+    }
+};
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "tst_cli.moc"
