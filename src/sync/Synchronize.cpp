@@ -1,10 +1,128 @@
 #include "sync/Synchronize.h"
 
 #include "app/Session.h"
+#include "platform/FileCopy.h"
+#include "platform/NativePath.h"
+#include "scan/DateTimeText.h"
 
-void SyncCmd(Session&) {}
-void CopyListFiles(Session&, ResultListModel&) {}
-void MakeFolderPath(const QByteArray&) {}
+#include <QSet>
+
+#include <limits>
+
+namespace {
+
+void addErrorRow(Session& session, const ResultRow& row, const QString& reason)
+{
+    TextListModel& errors = session.errorsList();
+    const int r = errors.add(displayPath(row.name));
+    errors.setSubItem(r, 1, displayPath(row.sourceFolder));
+    errors.setSubItem(r, 2, displayPath(row.targetFolder));
+    errors.setSubItem(r, 3, reason);
+}
+
+void showCounters(Session& session)
+{
+    const Session::SyncCounters& c = session.counters();
+    const Session::ScanTotals& t = session.totals();
+    const qint64 listed = qint64(t.sourceFileCount) + t.targetFileCount;
+    session.setPanel(4, QString::number(c.filesCopied) + QStringLiteral(" of ") + QString::number(listed));
+    session.setPanel(5, GroupedNumberText(c.kbCopied, session.locale()) + QStringLiteral(" KB Copied"));
+    session.setPanel(3, QStringLiteral("Errors : ") + QString::number(c.syncErrorCount));
+    session.setProgressValue(c.kbCopied);
+}
+
+void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier)
+{
+    // Folder pass: every row's Target, checked or not. Rows of one folder
+    // follow one another, so each folder is made once.
+    QSet<QByteArray> made;
+    const int folders = list.count();
+    for (int i = 1; i <= folders; ++i) {
+        const QByteArray& target = list.row(i).targetFolder;
+        if (made.contains(target))
+            continue;
+        made.insert(target);
+        copier.makeFolderPath(target);
+    }
+
+    const int n = list.count();
+    Session::SyncCounters& c = session.counters();
+    for (int i = 1; i <= n; ++i) {
+        if (session.cancelRequested())
+            break;
+        // Rows deleted while the window had its turn are gone.
+        if (i > list.count())
+            break;
+        const ResultRow& row = list.row(i);
+        if (list.checked(i) && row.copyOrNot == 1) {
+            session.setPanel(2, displayPath(row.name));
+            const DestinationSeen seen{row.destinationExisted, row.destinationModifiedNs, row.destinationSizeBytes};
+            const FileCopier::Outcome outcome = copier.copyFile(row.sourceFolder, row.name, row.targetFolder, &seen);
+            const QByteArray from = row.sourceFolder + '/' + row.name;
+            if (outcome.ok()) {
+                const qint64 sizeKB = row.sizeKB;
+                Q_EMIT session.fileCopied(from, outcome.destination, outcome.sizeBytes);
+                // The window's turn: rows may be deleted or re-sorted meanwhile,
+                // so nothing of the row is used after it.
+                session.yieldSometimes();
+                // A sum past the 32-bit range is not stored; the file still counts.
+                if (sizeKB >= 0 && qint64(c.kbCopied) + sizeKB <= std::numeric_limits<qint32>::max())
+                    c.kbCopied += static_cast<qint32>(sizeKB);
+                ++c.filesCopied;
+            } else {
+                ++c.syncErrorCount;
+                addErrorRow(session, row, outcome.error);
+                Q_EMIT session.copyFailed(from, row.targetFolder + '/' + row.name, outcome.error);
+            }
+        }
+        showCounters(session);
+    }
+}
+
+}  // namespace
+
+void SyncCmd(Session& session)
+{
+    session.setCancelRequested(false);
+    session.setBusyPointer(true);
+    session.counters() = {};
+    session.errorsList().clear();
+    session.setPanel(1, QStringLiteral("Copying"));
+    session.setPanel(2, QStringLiteral("From source to Target"));
+    session.setPanel(4, QString());
+
+    FileCopier copier;
+    if (session.marks().copySourceFiles)
+        copyListFiles(session, session.listView1(), copier);
+    session.setPanel(2, QStringLiteral("From Target to Source"));
+    if (session.marks().copyTargetFiles)
+        copyListFiles(session, session.listView2(), copier);
+    // Durable once for the whole run, not per file.
+    copier.finish();
+
+    session.setBusyPointer(false);
+    session.setPanel(1, session.cancelRequested() ? QStringLiteral("Canceled ") : QStringLiteral("Ready  "));
+    if (session.errorsList().count() > 0)
+        ShowErrorsMnu(session);
+    session.setPanel(2, QString());
+    session.setPanel(4, session.panel(4) + QStringLiteral("  Files copied"));
+    session.setProgressValue(session.progress().maximum);
+    session.beep();
+}
+
+void CopyListFiles(Session& session, ResultListModel& list)
+{
+    FileCopier copier;
+    copyListFiles(session, list, copier);
+    copier.finish();
+}
+
+void MakeFolderPath(const QByteArray& path)
+{
+    FileCopier copier;
+    copier.makeFolderPath(path);
+}
+
 void ShowErrorsMnu(Session& session)
 {
     session.host().showErrorList();
