@@ -1,9 +1,109 @@
 #include "sync/CopyAll.h"
 
 #include "app/Session.h"
+#include "platform/FileCopy.h"
+#include "platform/NativePath.h"
 
-void CopyAllFolders(Session&, const QString&) {}
-void STMnu(Session&) {}
-void TSMnu(Session&) {}
-void STOnlyMnu(Session&) {}
-void TSOnlyMnu(Session&) {}
+#include <QStringList>
+
+namespace {
+
+// How many failed files the closing notice names one by one.
+constexpr int NamedFailures = 5;
+
+void copyAllCommand(Session& session, const QString& code, bool selectedOnly, bool moveProgress)
+{
+    session.setSelectedEntriesOnly(selectedOnly);
+    if (moveProgress)
+        session.setProgressValue(session.progress().maximum / 4);
+    CopyAllFolders(session, code);
+    if (moveProgress)
+        session.setProgressValue(session.progress().maximum);
+    session.yieldNow();
+    session.beep();
+}
+
+QString failureNotice(int failures, const QStringList& named)
+{
+    QString text = failures == 1 ? QStringLiteral("1 file could not be copied:")
+                                 : QStringLiteral("%1 files could not be copied:").arg(failures);
+    text += QLatin1Char('\n');
+    for (const QString& line : named)
+        text += QLatin1Char('\n') + line;
+    if (failures > named.size())
+        text += QStringLiteral("\n... and %1 more").arg(failures - named.size());
+    return text;
+}
+
+}  // namespace
+
+void CopyAllFolders(Session& session, const QString& code)
+{
+    session.setCancelRequested(false);
+    for (int panel = 1; panel <= 4; ++panel)
+        session.setPanel(panel, QString());
+
+    const bool toTarget = code == QLatin1String("ST");
+    const bool toSource = code == QLatin1String("TS");
+    FileCopier copier;
+    int failures = 0;
+    QStringList named;
+    const auto copied = [&session](const QByteArray& from, const QByteArray& to, qint64 size) {
+        Q_EMIT session.fileCopied(from, to, size);
+    };
+    const auto failed = [&](const QByteArray& from, const QByteArray& to, const QString& reason) {
+        ++failures;
+        if (named.size() < NamedFailures)
+            named.append(displayPath(from) + QStringLiteral(": ") + reason);
+        Q_EMIT session.copyFailed(from, to, reason);
+    };
+    // The window stays painted during a long entry; a cancel still waits for
+    // the entry to end.
+    const auto perFile = [&session] { session.yieldSometimes(); };
+
+    TextListModel& entries = session.profileList();
+    const int n = entries.count();
+    for (int i = 1; i <= n; ++i) {
+        if (session.cancelRequested())
+            break;
+        session.yieldNow();
+        session.setPanel(1, QStringLiteral("Copying"));
+        // Entries deleted while the window had its turn are gone.
+        if (i > entries.count())
+            break;
+        if (session.selectedEntriesOnly() && !entries.selected(i))
+            continue;
+        const QByteArray source = nativePath(entries.text(i));
+        const QByteArray target = nativePath(entries.subItem(i, 1));
+        if (toTarget)
+            copier.copyFolder(source, target, copied, failed, perFile);
+        else if (toSource)
+            copier.copyFolder(target, source, copied, failed, perFile);
+    }
+    copier.finish();
+    session.beep();
+    session.setPanel(1, QStringLiteral("Ready"));
+    // A run with failures must not look like one that went well.
+    if (failures > 0)
+        session.host().showNotice({failureNotice(failures, named), QString(), Prompter::Icon::Warning});
+}
+
+void STMnu(Session& session)
+{
+    copyAllCommand(session, QStringLiteral("ST"), false, true);
+}
+
+void TSMnu(Session& session)
+{
+    copyAllCommand(session, QStringLiteral("TS"), false, true);
+}
+
+void STOnlyMnu(Session& session)
+{
+    copyAllCommand(session, QStringLiteral("ST"), true, false);
+}
+
+void TSOnlyMnu(Session& session)
+{
+    copyAllCommand(session, QStringLiteral("TS"), true, false);
+}

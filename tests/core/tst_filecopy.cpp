@@ -1,0 +1,371 @@
+// The safe file copy: times to the nanosecond, permissions, read-only and
+// changed destinations, failures that leave the old file whole, letter case,
+// very long paths and names that are not UTF-8.
+#include "TempTree.h"
+#include "TestEnvironment.h"
+#include "platform/FileCopy.h"
+#include "platform/FileSystem.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return static_cast<int>(st.st_mode & 07777);
+}
+
+QString text(int error)
+{
+    return SystemErrorText(error);
+}
+
+// Removes a tree through open folders, for paths too long for QDir.
+void removeTreeAt(int parent, const char* name)
+{
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        ::unlinkat(parent, name, 0);
+        return;
+    }
+    DIR* dir = ::fdopendir(fd);
+    std::vector<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    for (const QByteArray& child : names)
+        removeTreeAt(::dirfd(dir), child.constData());
+    ::closedir(dir);
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// Opens a folder path one level at a time.
+int openDeep(const QByteArray& path)
+{
+    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (const QByteArray& part : path.split('/')) {
+        if (part.isEmpty())
+            continue;
+        const int next = ::openat(fd, part.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        if (next < 0)
+            return -1;
+        fd = next;
+    }
+    return fd;
+}
+
+}  // namespace
+
+class FileCopyTest : public QObject
+{
+    Q_OBJECT
+public:
+    static void initMain() { TestEnvironment::isolate(); }
+
+private:
+    std::unique_ptr<TempTree> m_tree;
+
+    QByteArray folder(const QString& relative) const { return QFile::encodeName(m_tree->path(relative)); }
+
+private Q_SLOTS:
+    void init() { m_tree = std::make_unique<TempTree>(); }
+    void cleanup() { m_tree.reset(); }
+
+    void newFileKeepsTimeToTheNanosecondAndPermissions()
+    {
+        m_tree->write(QStringLiteral("src/a.txt"), "alpha");
+        m_tree->setModified(QStringLiteral("src/a.txt"), 1234567890, 123456789);
+        QVERIFY(::chmod(folder("src/a.txt").constData(), 0751) == 0);
+        m_tree->makeFolder(QStringLiteral("dst"));
+
+        FileCopier copier;
+        const auto outcome = copier.copyFile(folder("src"), "a.txt", folder("dst"));
+        copier.finish();
+        QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+        QCOMPARE(outcome.sizeBytes, 5);
+        QCOMPARE(outcome.destination, folder("dst") + "/a.txt");
+        QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("alpha"));
+        QCOMPARE(m_tree->modifiedNs(QStringLiteral("dst/a.txt")), 1234567890123456789LL);
+        QCOMPARE(modeOf(m_tree->path(QStringLiteral("dst/a.txt"))), 0751);
+        QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList{"a.txt"});
+    }
+
+    void existingFileIsReplaced()
+    {
+        m_tree->write(QStringLiteral("src/a.txt"), "new content", 2000);
+        m_tree->write(QStringLiteral("dst/a.txt"), "old", 1000);
+        FileCopier copier;
+        QVERIFY(copier.copyFile(folder("src"), "a.txt", folder("dst")).ok());
+        QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("new content"));
+        QCOMPARE(m_tree->modifiedNs(QStringLiteral("dst/a.txt")), 2000LL * 1000000000);
+    }
+
+    void largeFileIsCopiedWhole()
+    {
+        QByteArray content(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+        for (qsizetype i = 0; i < content.size(); ++i)
+            content[i] = static_cast<char>((i * 7919) >> 3);
+        m_tree->write(QStringLiteral("src/big.bin"), content, 5000);
+        m_tree->makeFolder(QStringLiteral("dst"));
+        FileCopier copier;
+        QVERIFY(copier.copyFile(folder("src"), "big.bin", folder("dst")).ok());
+        QVERIFY(m_tree->read(QStringLiteral("dst/big.bin")) == content);
+    }
+
+    // The failures that are listed with the system's own message.
+    void failureIsListedWithTheSystemsMessage_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("read-only destination") << "readonly" << text(EACCES);
+        QTest::newRow("vanished source") << "vanished" << text(ENOENT);
+        QTest::newRow("destination is a folder") << "folder" << text(EISDIR);
+        QTest::newRow("missing destination folder") << "nofolder" << text(ENOENT);
+        QTest::newRow("source is a folder") << "sourcefolder" << text(EISDIR);
+    }
+
+    void failureIsListedWithTheSystemsMessage()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, expected);
+        m_tree->write(QStringLiteral("src/a.txt"), "alpha", 2000);
+        QByteArray target = folder("dst");
+        if (situation == QLatin1String("readonly")) {
+            m_tree->write(QStringLiteral("dst/a.txt"), "kept", 1000);
+            // Read-only for its owner: kept even when the program runs as root.
+            QVERIFY(::chmod(folder("dst/a.txt").constData(), 0444) == 0);
+        } else if (situation == QLatin1String("vanished")) {
+            m_tree->makeFolder(QStringLiteral("dst"));
+            QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/a.txt"))));
+        } else if (situation == QLatin1String("folder")) {
+            m_tree->makeFolder(QStringLiteral("dst/a.txt"));
+        } else if (situation == QLatin1String("nofolder")) {
+            target = folder("nowhere/deeper");
+        } else if (situation == QLatin1String("sourcefolder")) {
+            m_tree->makeFolder(QStringLiteral("src/a.txt.d"));
+            m_tree->makeFolder(QStringLiteral("dst"));
+        }
+        FileCopier copier;
+        const QByteArray name = situation == QLatin1String("sourcefolder") ? "a.txt.d" : "a.txt";
+        const auto outcome = copier.copyFile(folder("src"), name, target);
+        QCOMPARE(outcome.error, expected);
+        if (situation == QLatin1String("readonly")) {
+            QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("kept"));
+            QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList{"a.txt"});
+        }
+        if (situation != QLatin1String("nofolder"))
+            QVERIFY(!entries(m_tree->path(QStringLiteral("dst"))).join(' ').contains(QLatin1String(".tmp")));
+    }
+
+    void specialFilesAreNotCopied()
+    {
+        m_tree->makeFolder(QStringLiteral("src"));
+        m_tree->makeFolder(QStringLiteral("dst"));
+        QVERIFY(::mkfifo(folder("src/pipe").constData(), 0644) == 0);
+        FileCopier copier;
+        // Opening a pipe without a writer would wait for ever: it is never opened.
+        const auto pipe = copier.copyFile(folder("src"), "pipe", folder("dst"));
+        QVERIFY(!pipe.ok());
+        QVERIFY(pipe.error.contains(QLatin1String("Not a regular file")));
+        const auto device = copier.copyFile("/dev", "null", folder("dst"));
+        QVERIFY(!device.ok());
+        QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList());
+    }
+
+    void destinationChangedAfterTheScan_data()
+    {
+        QTest::addColumn<bool>("seenExisting");   // what the scan saw
+        QTest::addColumn<int>("nowState");         // 0 missing, 1 as seen, 2 other time, 3 other size, 4 exact copy
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("new file, still missing") << false << 0 << true;
+        QTest::newRow("new file, created since") << false << 2 << false;
+        QTest::newRow("new file, exact copy made since") << false << 4 << true;
+        QTest::newRow("overwrite, as seen") << true << 1 << true;
+        QTest::newRow("overwrite, time changed") << true << 2 << false;
+        QTest::newRow("overwrite, size changed") << true << 3 << false;
+        QTest::newRow("overwrite, already an exact copy") << true << 4 << true;
+        QTest::newRow("overwrite, deleted since") << true << 0 << true;
+    }
+
+    void destinationChangedAfterTheScan()
+    {
+        QFETCH(bool, seenExisting);
+        QFETCH(int, nowState);
+        QFETCH(bool, replaced);
+        m_tree->write(QStringLiteral("src/a.txt"), "source!", 3000);
+        m_tree->makeFolder(QStringLiteral("dst"));
+        DestinationSeen seen;
+        seen.existed = seenExisting;
+        if (seenExisting) {
+            seen.modifiedNs = 1000LL * 1000000000;
+            seen.sizeBytes = 3;
+        }
+        switch (nowState) {
+        case 1:
+            m_tree->write(QStringLiteral("dst/a.txt"), "old", 1000);
+            break;
+        case 2:
+            m_tree->write(QStringLiteral("dst/a.txt"), "old", 2000);
+            break;
+        case 3:
+            m_tree->write(QStringLiteral("dst/a.txt"), "older", 1000);
+            break;
+        case 4:
+            m_tree->write(QStringLiteral("dst/a.txt"), "source!", 3000);
+            break;
+        default:
+            break;
+        }
+        const QByteArray before = m_tree->read(QStringLiteral("dst/a.txt"));
+        FileCopier copier;
+        const auto outcome = copier.copyFile(folder("src"), "a.txt", folder("dst"), &seen);
+        QCOMPARE(outcome.ok(), replaced);
+        if (replaced) {
+            QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("source!"));
+        } else {
+            QVERIFY(outcome.error.contains(QLatin1String("changed after the scan")));
+            QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), before);
+        }
+        QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList{"a.txt"});
+    }
+
+    void sourceChangedDuringTheCopyIsNotPutInPlace()
+    {
+        m_tree->write(QStringLiteral("src/a.txt"), "first", 2000);
+        m_tree->write(QStringLiteral("dst/a.txt"), "old", 1000);
+        FileCopier copier;
+        copier.setBeforeCommit([this](const QByteArray&) {
+            m_tree->write(QStringLiteral("src/a.txt"), "first and more", 2500);
+        });
+        const auto outcome = copier.copyFile(folder("src"), "a.txt", folder("dst"));
+        QVERIFY(!outcome.ok());
+        QVERIFY(outcome.error.contains(QLatin1String("changed while it was being copied")));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("old"));
+        QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList{"a.txt"});
+    }
+
+    // A write that fails part-way (here the file-size limit, as a full disk
+    // would) leaves the old destination whole and no temporary file.
+    void failurePartWayLeavesTheOldDestination()
+    {
+        m_tree->write(QStringLiteral("src/big.bin"), QByteArray(1024 * 1024, 'n'), 2000);
+        m_tree->write(QStringLiteral("dst/big.bin"), "old", 1000);
+        struct rlimit old {};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
+        auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 64 * 1024;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        FileCopier copier;
+        const auto outcome = copier.copyFile(folder("src"), "big.bin", folder("dst"));
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        QCOMPARE(outcome.error, text(EFBIG));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/big.bin")), QByteArray("old"));
+        QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList{"big.bin"});
+    }
+
+    void otherLetterCaseAtTheDestinationIsReused()
+    {
+        m_tree->write(QStringLiteral("src/Sub/report.txt"), "new", 2000);
+        m_tree->write(QStringLiteral("dst/SUB/REPORT.txt"), "old", 1000);
+        FileCopier copier;
+        copier.makeFolderPath(folder("dst/sub"));
+        const auto outcome = copier.copyFile(folder("src/Sub"), "report.txt", folder("dst/sub"));
+        QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+        QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList{"SUB"});
+        QCOMPARE(entries(m_tree->path(QStringLiteral("dst/SUB"))), QStringList{"REPORT.txt"});
+        QCOMPARE(m_tree->read(QStringLiteral("dst/SUB/REPORT.txt")), QByteArray("new"));
+    }
+
+    void otherLetterCaseOfAFileBlocksAFolder()
+    {
+        // A file "Docs" and a wanted folder "docs": neither is doubled.
+        m_tree->write(QStringLiteral("dst/Docs"), "a file");
+        m_tree->write(QStringLiteral("src/a.txt"), "alpha", 2000);
+        FileCopier copier;
+        copier.makeFolderPath(folder("dst/docs"));
+        QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList{"Docs"});
+        const auto outcome = copier.copyFile(folder("src"), "a.txt", folder("dst/docs"));
+        QCOMPARE(outcome.error, text(ENOTDIR));
+    }
+
+    void nonUtf8NamesAreCopiedUnderTheirExactName()
+    {
+        const QByteArray name("caf\xe9-\xff.txt");
+        m_tree->writeNative("src/" + name, "bytes", 2000);
+        m_tree->write(QStringLiteral("dst/CAF\u00c9.txt"), "other", 1000);
+        FileCopier copier;
+        const auto outcome = copier.copyFile(folder("src"), name, folder("dst"));
+        QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+        const int fd = ::open((folder("dst") + '/' + name).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        char buffer[16] = {};
+        QCOMPARE(::read(fd, buffer, sizeof buffer), ssize_t(5));
+        ::close(fd);
+        QCOMPARE(QByteArray(buffer), QByteArray("bytes"));
+        // QDir cannot remove names that are not UTF-8.
+        ::unlink((folder("dst") + '/' + name).constData());
+        ::unlink((folder("src") + '/' + name).constData());
+    }
+
+    void destinationLinkReplacesTheFileItPointsTo()
+    {
+        m_tree->write(QStringLiteral("src/a.txt"), "new", 2000);
+        m_tree->write(QStringLiteral("elsewhere/real.txt"), "old", 1000);
+        m_tree->makeFolder(QStringLiteral("dst"));
+        QVERIFY(::symlink("../elsewhere/real.txt", folder("dst/a.txt").constData()) == 0);
+        FileCopier copier;
+        QVERIFY(copier.copyFile(folder("src"), "a.txt", folder("dst")).ok());
+        QVERIFY(QFileInfo(m_tree->path(QStringLiteral("dst/a.txt"))).isSymLink());
+        QCOMPARE(m_tree->read(QStringLiteral("elsewhere/real.txt")), QByteArray("new"));
+        QCOMPARE(entries(m_tree->path(QStringLiteral("elsewhere"))), QStringList{"real.txt"});
+    }
+
+    void makeFolderPathMakesEveryLevelOfAVeryLongPath()
+    {
+        // 24 levels of 200 bytes: far past the 4,096 bytes a path may have.
+        QByteArray deep = folder("long");
+        for (int level = 0; level < 24; ++level)
+            deep += '/' + QByteArray(200, char('a' + level % 26));
+        QVERIFY(deep.size() > 4096);
+        FileCopier copier;
+        copier.makeFolderPath(deep);
+        const int fd = openDeep(deep);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+
+        m_tree->write(QStringLiteral("src/a.txt"), "alpha", 2000);
+        const auto in = copier.copyFile(folder("src"), "a.txt", deep);
+        QVERIFY2(in.ok(), qPrintable(in.error));
+        const auto back = copier.copyFile(deep, "a.txt", folder("back"));
+        QCOMPARE(back.error, text(ENOENT));
+        copier.makeFolderPath(folder("back"));
+        const auto out = copier.copyFile(deep, "a.txt", folder("back"));
+        QVERIFY2(out.ok(), qPrintable(out.error));
+        QCOMPARE(m_tree->read(QStringLiteral("back/a.txt")), QByteArray("alpha"));
+        removeTreeAt(AT_FDCWD, folder("long").constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(FileCopyTest)
+#include "tst_filecopy.moc"
