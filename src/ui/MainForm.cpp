@@ -350,7 +350,6 @@ void MainForm::createStatusBar()
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         label->setMinimumWidth(1);
-        label->installEventFilter(this);
         // Panel 1 is half as wide as each of the others.
         bar->addPermanentWidget(label, i == 0 ? 1 : 2);
         m_panels[static_cast<size_t>(i)] = label;

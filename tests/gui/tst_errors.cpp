@@ -1,0 +1,149 @@
+// The error window through the real main window: it opens by itself at the
+// end of a synchronisation with failures, Enter and OK hide it, its rows
+// survive a new scan, and the menu, the toolbar and status panel 3 show it.
+#include "GuiHarness.h"
+#include "TempTree.h"
+#include "TestEnvironment.h"
+#include "app/Startup.h"
+#include "platform/FileSystem.h"
+#include "scan/ScanDriver.h"
+#include "ui/ErrorsForm.h"
+#include "ui/ListViews.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+class ErrorsTest : public QObject
+{
+    Q_OBJECT
+public:
+    static void initMain() { TestEnvironment::isolate(); }
+
+private:
+    // A row whose source file does not exist: its copy fails.
+    static ResultRow failingRow(const TempTree& tree, const char* name)
+    {
+        ResultRow row;
+        row.name = name;
+        row.sourceFolder = QFile::encodeName(tree.path(QStringLiteral("src")));
+        row.targetFolder = QFile::encodeName(tree.path(QStringLiteral("dst")));
+        row.copyOrNot = 1;
+        return row;
+    }
+
+    struct Seen
+    {
+        bool isErrorsForm = false;
+        int rows = -1;
+        QStringList firstRow;
+        QStringList headers;
+    };
+
+    using Close = std::function<void(ErrorsForm*)>;
+    static void pressKey(ErrorsForm* form, Qt::Key key) { QTest::keyClick(form->errorsList(), key); }
+
+    // What the modal window shows; then close hides it.
+    static void inspectAndClose(Seen* seen, Close close)
+    {
+        onNextModal([seen, close](QWidget* modal) {
+            auto* form = qobject_cast<ErrorsForm*>(modal);
+            seen->isErrorsForm = form != nullptr;
+            if (!form) {
+                modal->close();
+                return;
+            }
+            QAbstractItemModel* model = form->errorsList()->model();
+            seen->rows = model->rowCount();
+            for (int c = 0; c < model->columnCount(); ++c) {
+                seen->headers << model->headerData(c, Qt::Horizontal).toString();
+                if (seen->rows > 0)
+                    seen->firstRow << model->index(0, c).data().toString();
+            }
+            close(form);
+        });
+    }
+
+private Q_SLOTS:
+    void synchronisationWithFailuresOpensTheWindowAndEnterHidesIt()
+    {
+        TempTree tree;
+        tree.makeFolder(QStringLiteral("dst"));
+        GuiHarness gui;
+        CreateListColumns(gui.session);
+        gui.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        gui.session.listView1().append(failingRow(tree, "gone.txt"));
+        gui.session.totals().sourceFileCount = 1;
+
+        Seen seen;
+        inspectAndClose(&seen, [](ErrorsForm* form) { pressKey(form, Qt::Key_Return); });
+        gui.window.action(QStringLiteral("SyncCmd"))->trigger();
+
+        QVERIFY(seen.isErrorsForm);
+        QCOMPARE(seen.rows, 1);
+        QCOMPARE(seen.firstRow, (QStringList{"gone.txt", tree.path(QStringLiteral("src")),
+                                             tree.path(QStringLiteral("dst")), SystemErrorText(ENOENT)}));
+        QVERIFY(!gui.window.errorsForm()->isVisible());
+        QCOMPARE(gui.window.panelLabel(1)->text(), QStringLiteral("Ready  "));
+        QCOMPARE(gui.window.panelLabel(3)->text(), QStringLiteral("Errors : 1"));
+        QCOMPARE(gui.window.panelLabel(4)->text(), QStringLiteral("0 of 1  Files copied"));
+        QCOMPARE(gui.prompter.beeps, 1);
+
+        // The rows stay through a new scan, and every way of showing the window shows them.
+        ScanCmd(gui.session);
+        QCOMPARE(gui.session.errorsList().count(), 1);
+        const Close clickOk = [](ErrorsForm* form) { QTest::mouseClick(form->okCommand(), Qt::LeftButton); };
+        const std::pair<std::function<void()>, Close> ways[] = {
+            {[&] { gui.window.action(QStringLiteral("ShowErrorsMnu"))->trigger(); }, clickOk},
+            {[&] { gui.window.toolbarButtonClick(QStringLiteral("ShowErrors")); },
+             [](ErrorsForm* form) { pressKey(form, Qt::Key_Enter); }},
+            {[&] { QTest::mouseDClick(gui.window.panelLabel(3), Qt::LeftButton); },
+             [](ErrorsForm* form) { pressKey(form, Qt::Key_Return); }},
+        };
+        for (const auto& [show, close] : ways) {
+            Seen again;
+            inspectAndClose(&again, close);
+            show();
+            QVERIFY(again.isErrorsForm);
+            QCOMPARE(again.rows, 1);
+            QVERIFY(!gui.window.errorsForm()->isVisible());
+            // Once hidden it stays hidden: one input shows it once.
+            QTest::qWait(50);
+            QVERIFY(!gui.window.errorsForm()->isVisible());
+        }
+    }
+
+    void synchronisationWithoutFailuresLeavesTheWindowShut()
+    {
+        GuiHarness gui;
+        CreateListColumns(gui.session);
+        gui.window.show();
+        gui.session.errorsList().add(QStringLiteral("earlier.txt"));
+        // The toolbar button beeps once more after the command's own beep.
+        gui.window.toolbarButtonClick(QStringLiteral("Sync"));
+        QVERIFY(!gui.window.errorsForm()->isVisible());
+        QCOMPARE(gui.session.errorsList().count(), 0);
+        QCOMPARE(gui.prompter.beeps, 2);
+        QCOMPARE(gui.window.panelLabel(4)->text(), QStringLiteral("  Files copied"));
+    }
+
+    void showErrorsBeforeAnySynchronisationShowsTheHeadersAlone()
+    {
+        GuiHarness gui;
+        CreateListColumns(gui.session);
+        gui.window.show();
+        Seen seen;
+        inspectAndClose(&seen, [](ErrorsForm* form) { pressKey(form, Qt::Key_Enter); });
+        gui.window.action(QStringLiteral("ShowErrorsMnu"))->trigger();
+        QVERIFY(seen.isErrorsForm);
+        QCOMPARE(seen.rows, 0);
+        QCOMPARE(seen.headers, (QStringList{"File Name", "Source", "Target", "Error"}));
+        QVERIFY(!gui.window.errorsForm()->isVisible());
+    }
+};
+
+QTEST_MAIN(ErrorsTest)
+#include "tst_errors.moc"
