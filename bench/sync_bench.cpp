@@ -1,0 +1,216 @@
+// Synchronisation speed against `cp -a` of the same files: many small files,
+// then a few large ones. Each case is run several times, the programs taking
+// turns; the medians are printed. The destination is removed and the disk
+// synced (untimed) before every run, so no run pays for another's writes.
+//
+// The Synchronize command ends with one syncfs, which `cp -a` does not do: it
+// is set against `cp -a` followed by `sync -f`, and its copying alone (the
+// same file copies without the final syncfs) against plain `cp -a`.
+//
+//   sync_bench [--dir FOLDER] [--runs N] [--small N] [--large N] [--large-mib N]
+#include "app/Host.h"
+#include "app/Session.h"
+#include "platform/FileCopy.h"
+#include "sync/Synchronize.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class NullHost : public Host
+{
+public:
+    Answer askYesNo(const Question&) override { return Answer::No; }
+    void showNotice(const Notice&) override {}
+    std::optional<QString> chooseFile(const FileDialogRequest&) override { return std::nullopt; }
+    QString browseForFolder(const QString&, const QString&) override { return {}; }
+    void beep() override {}
+    bool openWithAssociatedProgram(const QByteArray&) override { return false; }
+    void showPanel(int, const QString&) override {}
+    void showProgress(const Progress&) override {}
+    void setBusyPointer(bool) override {}
+    void yieldToEvents() override {}
+    void setCaption(const QString&) override {}
+    void setStatusBarVisible(bool) override {}
+    void showMainWindow() override {}
+    void showErrorList() override {}
+    void runEntryDialog(EntryEditor&) override {}
+    bool showWelcome(const QString&) override { return false; }
+};
+
+struct Case
+{
+    const char* name;
+    int files;
+    qint64 bytes;
+    int perFolder;
+};
+
+void writeFile(const QByteArray& path, qint64 bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::perror(path.constData());
+        std::exit(1);
+    }
+    std::vector<quint32> block(1 << 18);
+    qint64 left = bytes;
+    while (left > 0) {
+        QRandomGenerator::global()->fillRange(block.data(), block.size());
+        const qint64 n = std::min<qint64>(left, qint64(block.size() * sizeof(quint32)));
+        if (::write(fd, block.data(), size_t(n)) != n) {
+            std::perror("write");
+            std::exit(1);
+        }
+        left -= n;
+    }
+    ::close(fd);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void removeAndSettle(const QString& folder)
+{
+    QDir(folder).removeRecursively();
+    ::sync();
+}
+
+double timeCommand(const QString& program, const QStringList& arguments)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (QProcess::execute(program, arguments) != 0) {
+        std::fprintf(stderr, "%s failed\n", qPrintable(program));
+        std::exit(1);
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QString base = QDir::tempPath();
+    int runs = 5;
+    Case cases[] = {
+        {"10,000 files of 4 KB", 10000, 4096, 100},
+        {"20 files of 50 MB", 20, 50LL * 1024 * 1024, 20},
+    };
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--dir"))
+            base = args[i + 1];
+        else if (args[i] == QLatin1String("--runs"))
+            runs = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--small"))
+            cases[0].files = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--large"))
+            cases[1].files = cases[1].perFolder = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--large-mib"))
+            cases[1].bytes = args[i + 1].toLongLong() * 1024 * 1024;
+    }
+
+    QTemporaryDir work(base + QStringLiteral("/velmora-sync-bench-XXXXXX"));
+    if (!work.isValid())
+        return 1;
+    // The session's settings store must not be the real one.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(work.path() + QStringLiteral("/config")));
+
+    std::printf("%-22s %14s %14s %10s %16s %14s %14s\n", "case (median)", "Synchronize ms", "copy only ms",
+                "cp -a ms", "cp -a + sync ms", "sync/cp+sync", "copy/cp");
+    for (const Case& c : cases) {
+        const QString src = work.path() + QStringLiteral("/src");
+        const QString dst = work.path() + QStringLiteral("/dst");
+        QDir().mkpath(src);
+        std::vector<ResultRow> rows;
+        for (int i = 0; i < c.files; ++i) {
+            const QByteArray folder = QFile::encodeName(QStringLiteral("/d%1").arg(i / c.perFolder));
+            const QByteArray name = "file" + QByteArray::number(i) + ".bin";
+            QDir().mkpath(src + QFile::decodeName(folder));
+            writeFile(QFile::encodeName(src) + folder + '/' + name, c.bytes);
+            ResultRow row;
+            row.name = name;
+            row.sourceFolder = QFile::encodeName(src) + folder;
+            row.targetFolder = QFile::encodeName(dst) + folder;
+            row.sizeBytes = c.bytes;
+            row.sizeKB = (c.bytes + 512) / 1024;
+            row.copyOrNot = 1;
+            rows.push_back(row);
+        }
+
+        std::vector<double> ours, copyOnly, cp, cpSync;
+        for (int run = 0; run < runs; ++run) {
+            for (int turn = 0; turn < 4; ++turn) {
+                removeAndSettle(dst);
+                switch ((run + turn) % 4) {
+                case 0: {
+                    NullHost host;
+                    Session session;
+                    session.setHost(&host);
+                    std::vector<ResultRow> copy = rows;
+                    session.listView1().append(copy);
+                    QElapsedTimer timer;
+                    timer.start();
+                    SyncCmd(session);
+                    ours.push_back(double(timer.nsecsElapsed()) / 1e6);
+                    if (session.counters().filesCopied != c.files || session.counters().syncErrorCount != 0) {
+                        std::fprintf(stderr, "synchronisation failed: %d copied, %d errors\n",
+                                     session.counters().filesCopied, session.counters().syncErrorCount);
+                        return 1;
+                    }
+                    session.setHost(nullptr);
+                    break;
+                }
+                case 3: {
+                    QElapsedTimer timer;
+                    timer.start();
+                    FileCopier copier;
+                    for (const ResultRow& row : rows)
+                        copier.makeFolderPath(row.targetFolder);
+                    for (const ResultRow& row : rows) {
+                        if (!copier.copyFile(row.sourceFolder, row.name, row.targetFolder).ok())
+                            return 1;
+                    }
+                    copyOnly.push_back(double(timer.nsecsElapsed()) / 1e6);
+                    copier.finish();
+                    break;
+                }
+                case 1:
+                    cp.push_back(timeCommand(QStringLiteral("cp"), {QStringLiteral("-a"), src, dst}));
+                    break;
+                default: {
+                    QElapsedTimer timer;
+                    timer.start();
+                    timeCommand(QStringLiteral("cp"), {QStringLiteral("-a"), src, dst});
+                    timeCommand(QStringLiteral("sync"), {QStringLiteral("-f"), dst});
+                    cpSync.push_back(double(timer.nsecsElapsed()) / 1e6);
+                    break;
+                }
+                }
+            }
+        }
+        removeAndSettle(dst);
+        removeAndSettle(src);
+        const double o = median(ours), k = median(copyOnly), p = median(cp), s = median(cpSync);
+        std::printf("%-22s %14.1f %14.1f %10.1f %16.1f %14.2f %14.2f\n", c.name, o, k, p, s, o / s, k / p);
+        std::fflush(stdout);
+    }
+    return 0;
+}
