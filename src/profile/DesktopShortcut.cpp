@@ -3,6 +3,7 @@
 #include "app/Captions.h"
 #include "app/Session.h"
 #include "platform/DesktopEntry.h"
+#include "profile/WholeWrite.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -85,11 +86,13 @@ ShortcutResult WriteShortcut(const QString& folder, const QString& name, const Q
                                    DesktopStringValue(exec));
 
     QSaveFile file(result.path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         result.error = file.errorString();
         return result;
     }
-    file.write(entry.toUtf8());
+    result.error = WriteWhole(file, entry.toUtf8());
+    if (!result.error.isEmpty())
+        return result;
     // Executable before it takes its place, so no desktop ever sees it half made.
     QFileDevice::Permissions permissions = file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser;
     if (permissions & QFileDevice::ReadGroup)
