@@ -25,12 +25,12 @@ QString programName()
 
 QString WelcomeSettingsFile()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, programName()).fileName();
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, programName()).fileName();
 }
 
 bool WelcomeEnabled()
 {
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, programName());
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, programName());
     const QVariant stored = settings.value(WelcomeKey);
     if (!stored.isValid())
         return true;

@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -143,9 +142,6 @@ SrcTgtForm::SrcTgtForm(EntryEditor& editor, QWidget* parent) : QDialog(parent), 
     connect(&m_editor, &EntryEditor::changed, this, &SrcTgtForm::showEditor);
     showEditor();
 
-    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        move(screen->availableGeometry().center() - rect().center());
 }
 
 void SrcTgtForm::showEditor()
@@ -164,4 +160,16 @@ void SrcTgtForm::okClicked()
 {
     if (m_editor.ok())
         accept();
+}
+
+void SrcTgtForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Centred by its frame, which is only known once the window exists.
+    if (m_centred)
+        return;
+    m_centred = true;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen()->availableGeometry().center());
+    move(frame.topLeft());
 }

@@ -18,6 +18,9 @@ public:
 
     explicit SrcTgtForm(EntryEditor& editor, QWidget* parent = nullptr);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void showEditor();
     void okClicked();
@@ -25,4 +28,5 @@ private:
     EntryEditor& m_editor;
     QLineEdit* m_fields[4] = {};
     QCheckBox* m_checks[3] = {};
+    bool m_centred = false;
 };

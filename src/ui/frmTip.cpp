@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -73,7 +72,16 @@ frmTip::frmTip(const QString& message, QWidget* parent)
     place(cancel, 4080, 600, 1215, 375);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        move(screen->availableGeometry().center() - rect().center());
+}
+
+void frmTip::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Centred by its frame, which is only known once the window exists.
+    if (m_centred)
+        return;
+    m_centred = true;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen()->availableGeometry().center());
+    move(frame.topLeft());
 }

@@ -15,4 +15,10 @@ public:
     static constexpr double DesignHeight = 2940;
 
     explicit frmTip(const QString& message, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool m_centred = false;
 };
