@@ -8,9 +8,9 @@
 #include <QRegularExpression>
 #include <QSettings>
 
-const QString WelcomeMessage = QStringLiteral(
-    "There is No Saved Profiles to Open\r\n\r\n"
-    "Would you like to Open a New Profile and add new entries to it ? ");
+const QString WelcomeMessage =
+    QStringLiteral("There is No Saved Profiles to Open\r\n\r\n"
+                   "Would you like to Open a New Profile and add new entries to it ? ");
 
 namespace {
 
@@ -21,7 +21,7 @@ QString programName()
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-}  // namespace
+} // namespace
 
 QString WelcomeSettingsFile()
 {

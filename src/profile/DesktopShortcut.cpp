@@ -31,15 +31,15 @@ void markTrusted(const QString& path)
     if (gio.isEmpty())
         return;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const bool sessionBus = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")
-                            || (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus")));
+    const bool sessionBus = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") ||
+                            (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus")));
     if (!sessionBus)
         return;
-    QProcess::startDetached(gio, {QStringLiteral("set"), path, QStringLiteral("metadata::trusted"),
-                                  QStringLiteral("true")});
+    QProcess::startDetached(
+        gio, {QStringLiteral("set"), path, QStringLiteral("metadata::trusted"), QStringLiteral("true")});
 }
 
-}  // namespace
+} // namespace
 
 QString DesktopFolder()
 {
@@ -62,8 +62,8 @@ ShortcutResult WriteShortcut(const QString& folder, const QString& name, const Q
 {
     ShortcutResult result;
     result.path = folder + QLatin1Char('/') + name + QStringLiteral(".desktop");
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(QLatin1Char('/'))) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QLatin1Char('/'))) {
         result.error = QStringLiteral("\"%1\" cannot name a file.").arg(name);
         return result;
     }
@@ -126,18 +126,19 @@ void CreateShortcut(Session& session)
     const QString name = ShortcutName(profilePath);
     if (name.isEmpty()) {
         tell(session,
-             QStringLiteral("No shortcut was created: the profile's file name \"%1\" leaves no name for "
-                            "one.\n\nSave the profile under a name such as daily.pfl, then create its shortcut.")
+             QStringLiteral(
+                 "No shortcut was created: the profile's file name \"%1\" leaves no name for "
+                 "one.\n\nSave the profile under a name such as daily.pfl, then create its shortcut.")
                  .arg(FileNameFromPath(profilePath)),
              Prompter::Icon::Warning);
         return;
     }
-    const ShortcutResult result = WriteShortcut(DesktopFolder(), name,
-                                                session.programFolder() + QStringLiteral("/velmora"),
-                                                profilePath);
+    const ShortcutResult result = WriteShortcut(
+        DesktopFolder(), name, session.programFolder() + QStringLiteral("/velmora"), profilePath);
     if (!result.written) {
         tell(session,
-             QStringLiteral("No shortcut was created on the desktop.\n\n%1\n%2").arg(result.path, result.error),
+             QStringLiteral("No shortcut was created on the desktop.\n\n%1\n%2")
+                 .arg(result.path, result.error),
              Prompter::Icon::Critical);
         return;
     }

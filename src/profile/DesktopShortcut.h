@@ -18,8 +18,8 @@ QString ShortcutName(const QString& profilePath);
 struct ShortcutResult
 {
     bool written = false;
-    QString path;   // the launcher file
-    QString error;  // the reason when it was not written
+    QString path;  // the launcher file
+    QString error; // the reason when it was not written
 };
 
 // Writes, in one step, the launcher folder/<name>.desktop that starts program

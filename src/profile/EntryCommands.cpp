@@ -21,7 +21,7 @@ std::optional<bool> checkState(const QString& cell)
     return value == 1;
 }
 
-}  // namespace
+} // namespace
 
 void NewEntryMnu(Session& session)
 {

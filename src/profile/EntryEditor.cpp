@@ -11,7 +11,7 @@ QString checkText(bool on)
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-}  // namespace
+} // namespace
 
 EntryEditor::EntryEditor(Session& session) : m_session(session)
 {

@@ -61,15 +61,15 @@ void reportWriteFailure(Session& session, const QString& path, const ProfileWrit
 void offerToSave(Session& session)
 {
     while (session.profileChanged()) {
-        const Prompter::Answer answer = session.host().askYesNo(
-            {SaveQuestion, AppTitle, Prompter::Icon::None, Prompter::Answer::Yes});
+        const Prompter::Answer answer =
+            session.host().askYesNo({SaveQuestion, AppTitle, Prompter::Icon::None, Prompter::Answer::Yes});
         if (answer == Prompter::Answer::No)
             return;
         SaveProfileMnu(session);
     }
 }
 
-}  // namespace
+} // namespace
 
 void NewProfileMnu(Session& session)
 {
@@ -107,9 +107,9 @@ void SaveProfileAsMnu(Session& session)
 
 bool OpenProfileFile(Session& session)
 {
-    const std::optional<QString> chosen = chooseProfileFile(
-        session, profileDialog(Prompter::FileDialogKind::Open, QStringLiteral("Open File Name"),
-                               OpenPlaceholder));
+    const std::optional<QString> chosen =
+        chooseProfileFile(session, profileDialog(Prompter::FileDialogKind::Open,
+                                                 QStringLiteral("Open File Name"), OpenPlaceholder));
     if (!chosen || chosen->isEmpty() || FileNameFromPath(*chosen) == OpenPlaceholder)
         return false;
 
@@ -138,9 +138,9 @@ bool SaveProfileAs(Session& session)
 {
     const QString& current = session.currentProfilePath();
     const QString startName = current.size() >= 4 ? current.chopped(4) : session.dialogFileName();
-    const std::optional<QString> chosen = chooseProfileFile(
-        session, profileDialog(Prompter::FileDialogKind::Save, QStringLiteral("Save to File Name"),
-                               startName));
+    const std::optional<QString> chosen =
+        chooseProfileFile(session, profileDialog(Prompter::FileDialogKind::Save,
+                                                 QStringLiteral("Save to File Name"), startName));
     if (!chosen || chosen->isEmpty())
         return false;
 

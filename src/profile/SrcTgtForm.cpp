@@ -23,7 +23,7 @@ constexpr double CommandLeft = 7065, CommandWidth = 1455, CommandHeight = 495;
 constexpr double CheckTop = 2520, CheckHeight = 252;
 constexpr double FieldPoints = 9.6;
 
-}  // namespace
+} // namespace
 
 SrcTgtForm::SrcTgtForm(EntryEditor& editor, QWidget* parent) : QDialog(parent), m_editor(editor)
 {
@@ -52,7 +52,8 @@ SrcTgtForm::SrcTgtForm(EntryEditor& editor, QWidget* parent) : QDialog(parent), 
         place(box, 45, top, FrameWidth, FrameHeight);
         return box;
     };
-    auto label = [&](QWidget* parentFrame, const QString& name, const QString& text, double left, double top) {
+    auto label = [&](QWidget* parentFrame, const QString& name, const QString& text, double left,
+                     double top) {
         auto* l = new QLabel(text, parentFrame);
         l->setObjectName(name);
         l->setFont(plain);
@@ -93,9 +94,9 @@ SrcTgtForm::SrcTgtForm(EntryEditor& editor, QWidget* parent) : QDialog(parent), 
     button(frame1, QStringLiteral("TargetBrowse"), QStringLiteral("Browse"), 5445, 675, SideButtonWidth,
            SideButtonHeight, [this] { m_editor.browseTarget(); });
 
-    QGroupBox* frame2 = frame(
-        QStringLiteral("Frame2"),
-        QStringLiteral("Included and Excluded Extentions (seperated by commas eg : doc,xls,ppt"), 1305);
+    QGroupBox* frame2 =
+        frame(QStringLiteral("Frame2"),
+              QStringLiteral("Included and Excluded Extentions (seperated by commas eg : doc,xls,ppt"), 1305);
     QLabel* includeLabel = label(frame2, QStringLiteral("Label1(1)"), QStringLiteral("Include"), 90, 360);
     includeLabel->setBuddy(field(frame2, EntryEditor::Field::Include, QStringLiteral("IncludeText"),
                                  QStringLiteral("Include"), 855, 270));
@@ -141,7 +142,6 @@ SrcTgtForm::SrcTgtForm(EntryEditor& editor, QWidget* parent) : QDialog(parent), 
 
     connect(&m_editor, &EntryEditor::changed, this, &SrcTgtForm::showEditor);
     showEditor();
-
 }
 
 void SrcTgtForm::showEditor()

@@ -12,8 +12,8 @@
 #include <algorithm>
 
 frmTip::frmTip(const QString& message, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmTip"));
     setWindowTitle(QStringLiteral("Welcome to Velmora Backup"));
@@ -24,8 +24,9 @@ frmTip::frmTip(const QString& message, QWidget* parent)
     };
     setFixedSize(px(DesignWidth), px(DesignHeight));
 
-    const QIcon picture = QIcon::fromTheme(QStringLiteral("dialog-information"),
-                                           QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    const QIcon picture =
+        QIcon::fromTheme(QStringLiteral("dialog-information"),
+                         QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation));
     setWindowIcon(picture);
 
     auto* panel = new QFrame(this);
@@ -52,7 +53,8 @@ frmTip::frmTip(const QString& message, QWidget* parent)
     place(heading, 540, 180, 2655, 255);
     // A larger system font must not cut the heading off inside the panel.
     if (heading->sizeHint().width() > heading->width())
-        heading->resize(std::min(heading->sizeHint().width(), panel->width() - heading->x()), heading->height());
+        heading->resize(std::min(heading->sizeHint().width(), panel->width() - heading->x()),
+                        heading->height());
 
     auto* tip = new QLabel(message, panel);
     tip->setObjectName(QStringLiteral("lblTipText"));
@@ -71,7 +73,6 @@ frmTip::frmTip(const QString& message, QWidget* parent)
     cancel->setObjectName(QStringLiteral("cmdNextTip"));
     place(cancel, 4080, 600, 1215, 375);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
 }
 
 void frmTip::showEvent(QShowEvent* event)

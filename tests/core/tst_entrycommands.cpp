@@ -19,8 +19,8 @@ using Check = EntryEditor::Check;
 // What the entry dialog was opened with.
 struct Opened
 {
-    QStringList fields;  // source, target, include, exclude
-    QList<bool> checks;  // include sub folders, source to target, target to source
+    QStringList fields; // source, target, include, exclude
+    QList<bool> checks; // include sub folders, source to target, target to source
     bool newEntryMode = false;
 };
 
@@ -31,7 +31,7 @@ void addRow(TextListModel& list, const QStringList& cells)
         list.setSubItem(row, k, cells[k]);
 }
 
-}  // namespace
+} // namespace
 
 class EntryCommandsTest : public QObject
 {

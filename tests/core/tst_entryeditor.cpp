@@ -25,7 +25,7 @@ QStringList rowCells(const TextListModel& list, int row)
     return cells;
 }
 
-}  // namespace
+} // namespace
 
 class EntryEditorTest : public QObject
 {
@@ -92,8 +92,8 @@ private Q_SLOTS:
         QVERIFY(closes);
         QCOMPARE(list().count(), 2);
         // Written untrimmed: only the check trims.
-        QCOMPARE(rowCells(list(), 2), QStringList({"  /home/ann/My Docs ", "/media/usb/docs  ", "doc, xls", "tmp",
-                                                   "1", "0", "1"}));
+        QCOMPARE(rowCells(list(), 2), QStringList({"  /home/ann/My Docs ", "/media/usb/docs  ", "doc, xls",
+                                                   "tmp", "1", "0", "1"}));
         QCOMPARE(list().image(2), 1);
         QCOMPARE(list().fontSize(), 8.0);
         QVERIFY(m_session->profileChanged());
@@ -133,10 +133,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("useNewEntry");
-        QTest::newRow("empty source, OK") << "" << "/t" << false;
-        QTest::newRow("blank target, OK") << "/s" << "   " << false;
-        QTest::newRow("both blank, New Entry") << " " << "" << true;
-        QTest::newRow("blank source, New Entry") << "    " << "/t" << true;
+        QTest::newRow("empty source, OK") << ""
+                                          << "/t" << false;
+        QTest::newRow("blank target, OK") << "/s"
+                                          << "   " << false;
+        QTest::newRow("both blank, New Entry") << " "
+                                               << "" << true;
+        QTest::newRow("blank source, New Entry") << "    "
+                                                 << "/t" << true;
     }
 
     void blankSourceOrTargetBeepsAndChangesNothing()
@@ -267,15 +271,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("preselected");
         QTest::addColumn<QString>("after");
-        QTest::newRow("source picked") << true << "/home/ann" << "/srv/data" << "/home/ann" << "/srv/data";
-        QTest::newRow("target picked") << false << "/media/usb" << "/media/disk" << "/media/usb" << "/media/disk";
-        QTest::newRow("trailing slash pre-selects without it")
-            << true << "/home/ann/" << "/home/ann" << "/home/ann" << "/home/ann";
-        QTest::newRow("only one slash goes") << false << "/data//" << "" << "/data/" << "/data//";
-        QTest::newRow("cancel keeps the field") << true << "/home/ann" << "" << "/home/ann" << "/home/ann";
+        QTest::newRow("source picked") << true << "/home/ann"
+                                       << "/srv/data"
+                                       << "/home/ann"
+                                       << "/srv/data";
+        QTest::newRow("target picked") << false << "/media/usb"
+                                       << "/media/disk"
+                                       << "/media/usb"
+                                       << "/media/disk";
+        QTest::newRow("trailing slash pre-selects without it") << true << "/home/ann/"
+                                                               << "/home/ann"
+                                                               << "/home/ann"
+                                                               << "/home/ann";
+        QTest::newRow("only one slash goes") << false << "/data//"
+                                             << ""
+                                             << "/data/"
+                                             << "/data//";
+        QTest::newRow("cancel keeps the field") << true << "/home/ann"
+                                                << ""
+                                                << "/home/ann"
+                                                << "/home/ann";
         // An empty field becomes a single blank, which a cancel leaves behind.
-        QTest::newRow("empty field, cancel") << true << "" << "" << " " << " ";
-        QTest::newRow("empty field, picked") << false << "" << "/chosen" << " " << "/chosen";
+        QTest::newRow("empty field, cancel") << true << ""
+                                             << ""
+                                             << " "
+                                             << " ";
+        QTest::newRow("empty field, picked") << false << ""
+                                             << "/chosen"
+                                             << " "
+                                             << "/chosen";
     }
 
     void browse()
@@ -321,13 +345,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("blank") << " " << " ";
-        QTest::newRow("no slash at the end") << "/home/ann" << "/home/ann";
-        QTest::newRow("one slash") << "/home/ann/" << "/home/ann";
-        QTest::newRow("two slashes") << "/home/ann//" << "/home/ann/";
-        QTest::newRow("root") << "/" << "";
-        QTest::newRow("backslash is a name character") << "/a\\" << "/a\\";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("blank") << " "
+                               << " ";
+        QTest::newRow("no slash at the end") << "/home/ann"
+                                             << "/home/ann";
+        QTest::newRow("one slash") << "/home/ann/"
+                                   << "/home/ann";
+        QTest::newRow("two slashes") << "/home/ann//"
+                                     << "/home/ann/";
+        QTest::newRow("root") << "/"
+                              << "";
+        QTest::newRow("backslash is a name character") << "/a\\"
+                                                       << "/a\\";
     }
 
     void unqualifyPath()
@@ -344,7 +375,8 @@ private Q_SLOTS:
         person().folderChoices.push_back(QString());
         QCOMPARE(BrowseForFolderByPath(*m_host, QStringLiteral("/start")), QString());
         QCOMPARE(person().folderRequests.size(), size_t(2));
-        QCOMPARE(person().folderRequests[1], std::make_pair(QStringLiteral("Select Folder"), QStringLiteral("/start")));
+        QCOMPARE(person().folderRequests[1],
+                 std::make_pair(QStringLiteral("Select Folder"), QStringLiteral("/start")));
     }
 
     // Loading decides the mode from whether New Entry has run in this program.
@@ -355,8 +387,8 @@ private Q_SLOTS:
             QVERIFY(!m_session->newEntryMode());
             QCOMPARE(fresh.source(), QString());
             QCOMPARE(fresh.include(), QString());
-            QVERIFY(fresh.checked(Check::IncludeSubDirs) && fresh.checked(Check::SourceToTarget)
-                    && fresh.checked(Check::TargetToSource));
+            QVERIFY(fresh.checked(Check::IncludeSubDirs) && fresh.checked(Check::SourceToTarget) &&
+                    fresh.checked(Check::TargetToSource));
         }
         NewEntryMnu(*m_session);
         m_session->setNewEntryMode(false);

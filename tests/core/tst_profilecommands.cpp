@@ -70,7 +70,7 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 class ProfileCommandsTest : public QObject
 {
@@ -345,8 +345,8 @@ private Q_SLOTS:
 
         // A saved profile had one entry and got one more; a new one has only the added one.
         const qint64 before = wasSaved ? ProfileEntry::RecordLength : -1;
-        const qint64 expectedSize = answerYes ? before + ProfileEntry::RecordLength + (wasSaved ? 0 : 1)
-                                              : before;
+        const qint64 expectedSize =
+            answerYes ? before + ProfileEntry::RecordLength + (wasSaved ? 0 : 1) : before;
         QCOMPARE(QFile::exists(path) ? QFileInfo(path).size() : -1, expectedSize);
 
         QVERIFY(!m_session->profileChanged());

@@ -95,16 +95,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("fileName");
-        QTest::newRow("blanks") << "/home/ann/my profiles" << "daily run.pfl";
-        QTest::newRow("double quote") << "/home/ann" << "say \"hi\".pfl";
-        QTest::newRow("single quote") << "/home/ann's" << "ann's.pfl";
-        QTest::newRow("dollar") << "/home/$USER" << "$HOME.pfl";
-        QTest::newRow("backtick") << "/tmp/`touch x`" << "`reboot`.pfl";
-        QTest::newRow("percent") << "/tmp/100%" << "50%f %u.pfl";
-        QTest::newRow("backslash") << "/tmp/a\\b" << "c\\d.pfl";
-        QTest::newRow("shell operators") << "/tmp/a;b&c" << "x|y>z<w.pfl";
-        QTest::newRow("line break") << "/tmp/two\nlines" << "tab\there.pfl";
-        QTest::newRow("everything") << "/tmp/ \" ' $ ` % \\ ; * ? # ( ) ~" << "= [x] {y}.pfl";
+        QTest::newRow("blanks") << "/home/ann/my profiles"
+                                << "daily run.pfl";
+        QTest::newRow("double quote") << "/home/ann"
+                                      << "say \"hi\".pfl";
+        QTest::newRow("single quote") << "/home/ann's"
+                                      << "ann's.pfl";
+        QTest::newRow("dollar") << "/home/$USER"
+                                << "$HOME.pfl";
+        QTest::newRow("backtick") << "/tmp/`touch x`"
+                                  << "`reboot`.pfl";
+        QTest::newRow("percent") << "/tmp/100%"
+                                 << "50%f %u.pfl";
+        QTest::newRow("backslash") << "/tmp/a\\b"
+                                   << "c\\d.pfl";
+        QTest::newRow("shell operators") << "/tmp/a;b&c"
+                                         << "x|y>z<w.pfl";
+        QTest::newRow("line break") << "/tmp/two\nlines"
+                                    << "tab\there.pfl";
+        QTest::newRow("everything") << "/tmp/ \" ' $ ` % \\ ; * ? # ( ) ~"
+                                    << "= [x] {y}.pfl";
     }
 
     void execLineCarriesThePathWhole()
@@ -116,8 +126,8 @@ private Q_SLOTS:
         createFor(profile);
         const QString name = fileName.chopped(4);
         QCOMPARE(desktopFiles(), QStringList({name + QStringLiteral(".desktop")}));
-        const QMap<QString, QString> entry = ReadDesktopEntry(desktop() + QLatin1Char('/') + name
-                                                              + QStringLiteral(".desktop"));
+        const QMap<QString, QString> entry =
+            ReadDesktopEntry(desktop() + QLatin1Char('/') + name + QStringLiteral(".desktop"));
         QCOMPARE(entry.value(QStringLiteral("Name")), name);
         QCOMPARE(ParseDesktopExec(entry.value(QStringLiteral("Exec"))),
                  QStringList({"/opt/velmora app/$bin/velmora", profile}));
@@ -129,14 +139,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("profile");
         QTest::addColumn<QString>("name");
-        QTest::newRow("pfl") << "/p/work.pfl" << "work";
-        QTest::newRow("other extension") << "/p/notes.text" << "notes.";
-        QTest::newRow("no extension") << "/p/weekly" << "we";
-        QTest::newRow("no folder") << "daily.pfl" << "daily";
-        QTest::newRow("four characters") << "/p/.pfl" << "";
-        QTest::newRow("shorter") << "/p/a.b" << "";
-        QTest::newRow("dot") << "/p/..pfl" << "";
-        QTest::newRow("dot dot") << "/p/...pfl" << "";
+        QTest::newRow("pfl") << "/p/work.pfl"
+                             << "work";
+        QTest::newRow("other extension") << "/p/notes.text"
+                                         << "notes.";
+        QTest::newRow("no extension") << "/p/weekly"
+                                      << "we";
+        QTest::newRow("no folder") << "daily.pfl"
+                                   << "daily";
+        QTest::newRow("four characters") << "/p/.pfl"
+                                         << "";
+        QTest::newRow("shorter") << "/p/a.b"
+                                 << "";
+        QTest::newRow("dot") << "/p/..pfl"
+                             << "";
+        QTest::newRow("dot dot") << "/p/...pfl"
+                                 << "";
     }
 
     void nameLosesTheLastFourCharacters()
@@ -202,8 +220,8 @@ private Q_SLOTS:
         QDir().mkpath(QFileInfo(desktop()).absolutePath());
         QFile blocker(desktop());
         QVERIFY(blocker.open(QIODevice::WriteOnly));
-        const ShortcutResult result = WriteShortcut(desktop(), QStringLiteral("x"), QStringLiteral("/v"),
-                                                    QStringLiteral("/x.pfl"));
+        const ShortcutResult result =
+            WriteShortcut(desktop(), QStringLiteral("x"), QStringLiteral("/v"), QStringLiteral("/x.pfl"));
         QVERIFY(!result.written);
         QVERIFY(!result.error.isEmpty());
     }

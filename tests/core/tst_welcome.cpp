@@ -70,7 +70,7 @@ private Q_SLOTS:
 
     void showOrSuppress_data()
     {
-        QTest::addColumn<QByteArray>("stored");  // "<none>": no such value
+        QTest::addColumn<QByteArray>("stored"); // "<none>": no such value
         QTest::addColumn<bool>("shown");
         QTest::newRow("missing") << QByteArray("<none>") << true;
         QTest::newRow("1") << QByteArray("1") << true;
@@ -122,8 +122,9 @@ private Q_SLOTS:
 
     void messageIsThreeLines()
     {
-        QCOMPARE(WelcomeMessage, QStringLiteral("There is No Saved Profiles to Open\r\n\r\n"
-                                                "Would you like to Open a New Profile and add new entries to it ? "));
+        QCOMPARE(WelcomeMessage,
+                 QStringLiteral("There is No Saved Profiles to Open\r\n\r\n"
+                                "Would you like to Open a New Profile and add new entries to it ? "));
     }
 
     void okStartsANewProfileAndItsFirstEntry()

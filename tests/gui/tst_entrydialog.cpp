@@ -29,8 +29,7 @@ private:
 
     int px(double twips) const { return TwipsToPixels(twips, m_form.get()); }
 
-    template <typename T>
-    T* control(const char* name) const
+    template <typename T> T* control(const char* name) const
     {
         return m_form->findChild<T*>(QLatin1String(name));
     }
@@ -63,7 +62,8 @@ private Q_SLOTS:
     {
         const QPoint screenCentre = m_form->screen()->availableGeometry().center();
         const QPoint offset = m_form->frameGeometry().center() - screenCentre;
-        QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
     }
 
     void controlsAndTheirTexts_data()
@@ -71,33 +71,67 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("parent");
-        QTest::addColumn<QRect>("twips");  // left, top, and the width where the design gives one
-        QTest::newRow("Frame1(0)") << "Frame1(0)" << "Source and Target Folders :" << "SrcTgtForm"
-                                   << QRect(45, 45, 0, 0);
-        QTest::newRow("Label1(0)") << "Label1(0)" << "Source" << "Frame1(0)" << QRect(90, 315, 0, 0);
-        QTest::newRow("SourceBrowse") << "SourceBrowse" << "Browse" << "Frame1(0)" << QRect(5445, 270, 0, 0);
-        QTest::newRow("Label2") << "Label2" << "Target" << "Frame1(0)" << QRect(90, 720, 0, 0);
-        QTest::newRow("TargetBrowse") << "TargetBrowse" << "Browse" << "Frame1(0)" << QRect(5445, 675, 0, 0);
+        QTest::addColumn<QRect>("twips"); // left, top, and the width where the design gives one
+        QTest::newRow("Frame1(0)") << "Frame1(0)"
+                                   << "Source and Target Folders :"
+                                   << "SrcTgtForm" << QRect(45, 45, 0, 0);
+        QTest::newRow("Label1(0)") << "Label1(0)"
+                                   << "Source"
+                                   << "Frame1(0)" << QRect(90, 315, 0, 0);
+        QTest::newRow("SourceBrowse") << "SourceBrowse"
+                                      << "Browse"
+                                      << "Frame1(0)" << QRect(5445, 270, 0, 0);
+        QTest::newRow("Label2") << "Label2"
+                                << "Target"
+                                << "Frame1(0)" << QRect(90, 720, 0, 0);
+        QTest::newRow("TargetBrowse") << "TargetBrowse"
+                                      << "Browse"
+                                      << "Frame1(0)" << QRect(5445, 675, 0, 0);
         QTest::newRow("Frame2") << "Frame2"
                                 << "Included and Excluded Extentions (seperated by commas eg : doc,xls,ppt"
                                 << "SrcTgtForm" << QRect(45, 1305, 0, 0);
-        QTest::newRow("Label1(1)") << "Label1(1)" << "Include" << "Frame2" << QRect(90, 360, 0, 0);
-        QTest::newRow("IncludeDefault") << "IncludeDefault" << "Default" << "Frame2" << QRect(5490, 315, 0, 0);
-        QTest::newRow("Label1(2)") << "Label1(2)" << "Exclude" << "Frame2" << QRect(90, 810, 0, 0);
-        QTest::newRow("ExcludeDefault") << "ExcludeDefault" << "Default" << "Frame2" << QRect(5490, 720, 0, 0);
-        QTest::newRow("IncludeSubDirsCheck") << "IncludeSubDirsCheck" << "Include Sub Folders" << "SrcTgtForm"
-                                             << QRect(45, 2520, 0, 0);
-        QTest::newRow("SourcetoTargetCheck") << "SourcetoTargetCheck" << "Copy Source to Target" << "SrcTgtForm"
-                                             << QRect(1935, 2520, 0, 0);
-        QTest::newRow("TargetToSourceCheck") << "TargetToSourceCheck" << "Copy Target to Source" << "SrcTgtForm"
-                                             << QRect(4410, 2520, 0, 0);
-        QTest::newRow("OKCmd") << "OKCmd" << "OK" << "SrcTgtForm" << QRect(7065, 270, 0, 0);
-        QTest::newRow("NewCMD") << "NewCMD" << "New Entry" << "SrcTgtForm" << QRect(7065, 990, 0, 0);
-        QTest::newRow("Cancelcmd") << "Cancelcmd" << "Cancel" << "SrcTgtForm" << QRect(7065, 1755, 0, 0);
-        QTest::newRow("SourceText") << "SourceText" << "" << "Frame1(0)" << QRect(810, 270, 4560, 0);
-        QTest::newRow("TargetText") << "TargetText" << "" << "Frame1(0)" << QRect(810, 675, 4560, 0);
-        QTest::newRow("IncludeText") << "IncludeText" << "" << "Frame2" << QRect(855, 270, 4560, 0);
-        QTest::newRow("ExcludeText") << "ExcludeText" << "" << "Frame2" << QRect(855, 720, 4560, 0);
+        QTest::newRow("Label1(1)") << "Label1(1)"
+                                   << "Include"
+                                   << "Frame2" << QRect(90, 360, 0, 0);
+        QTest::newRow("IncludeDefault") << "IncludeDefault"
+                                        << "Default"
+                                        << "Frame2" << QRect(5490, 315, 0, 0);
+        QTest::newRow("Label1(2)") << "Label1(2)"
+                                   << "Exclude"
+                                   << "Frame2" << QRect(90, 810, 0, 0);
+        QTest::newRow("ExcludeDefault") << "ExcludeDefault"
+                                        << "Default"
+                                        << "Frame2" << QRect(5490, 720, 0, 0);
+        QTest::newRow("IncludeSubDirsCheck") << "IncludeSubDirsCheck"
+                                             << "Include Sub Folders"
+                                             << "SrcTgtForm" << QRect(45, 2520, 0, 0);
+        QTest::newRow("SourcetoTargetCheck") << "SourcetoTargetCheck"
+                                             << "Copy Source to Target"
+                                             << "SrcTgtForm" << QRect(1935, 2520, 0, 0);
+        QTest::newRow("TargetToSourceCheck") << "TargetToSourceCheck"
+                                             << "Copy Target to Source"
+                                             << "SrcTgtForm" << QRect(4410, 2520, 0, 0);
+        QTest::newRow("OKCmd") << "OKCmd"
+                               << "OK"
+                               << "SrcTgtForm" << QRect(7065, 270, 0, 0);
+        QTest::newRow("NewCMD") << "NewCMD"
+                                << "New Entry"
+                                << "SrcTgtForm" << QRect(7065, 990, 0, 0);
+        QTest::newRow("Cancelcmd") << "Cancelcmd"
+                                   << "Cancel"
+                                   << "SrcTgtForm" << QRect(7065, 1755, 0, 0);
+        QTest::newRow("SourceText") << "SourceText"
+                                    << ""
+                                    << "Frame1(0)" << QRect(810, 270, 4560, 0);
+        QTest::newRow("TargetText") << "TargetText"
+                                    << ""
+                                    << "Frame1(0)" << QRect(810, 675, 4560, 0);
+        QTest::newRow("IncludeText") << "IncludeText"
+                                     << ""
+                                     << "Frame2" << QRect(855, 270, 4560, 0);
+        QTest::newRow("ExcludeText") << "ExcludeText"
+                                     << ""
+                                     << "Frame2" << QRect(855, 720, 4560, 0);
     }
 
     void controlsAndTheirTexts()

@@ -77,7 +77,7 @@ QStringList rowCells(const TextListModel& list, int row)
     return cells;
 }
 
-}  // namespace
+} // namespace
 
 class ProfileWindowTest : public QObject
 {
@@ -123,10 +123,7 @@ private:
         trigger("OpenProfileMnu");
     }
 
-    QPoint rowCentre(int row)
-    {
-        return listView()->visualRect(list().index(row - 1, 0)).center();
-    }
+    QPoint rowCentre(int row) { return listView()->visualRect(list().index(row - 1, 0)).center(); }
 
 private Q_SLOTS:
     void init()
@@ -346,7 +343,8 @@ private Q_SLOTS:
         // A cancelled browse leaves the single blank it put into the empty field.
         QCOMPARE(target, QStringLiteral(" "));
         QCOMPARE(person().folderRequests.size(), size_t(2));
-        QCOMPARE(person().folderRequests[0], std::make_pair(QStringLiteral("Select Folder"), QStringLiteral(" ")));
+        QCOMPARE(person().folderRequests[0],
+                 std::make_pair(QStringLiteral("Select Folder"), QStringLiteral(" ")));
         QCOMPARE(list().count(), 0);
     }
 

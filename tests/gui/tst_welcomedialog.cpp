@@ -32,7 +32,7 @@ void closeLater(QWidget* modal)
     });
 }
 
-}  // namespace
+} // namespace
 
 class WelcomeDialogTest : public QObject
 {
@@ -41,10 +41,7 @@ public:
     static void initMain() { TestEnvironment::isolate(); }
 
 private Q_SLOTS:
-    void init()
-    {
-        QFile::remove(WelcomeSettingsFile());
-    }
+    void init() { QFile::remove(WelcomeSettingsFile()); }
 
     void lookAndTexts()
     {
@@ -60,7 +57,8 @@ private Q_SLOTS:
         QVERIFY(!tip.windowIcon().isNull());
 
         const QPoint offset = tip.frameGeometry().center() - tip.screen()->availableGeometry().center();
-        QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
 
         auto* panel = tip.findChild<QWidget*>(QStringLiteral("Picture1"));
         QVERIFY(panel);
@@ -110,9 +108,13 @@ private Q_SLOTS:
         tip.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tip));
         switch (way) {
-        case 0: QTest::mouseClick(tip.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton); break;
+        case 0:
+            QTest::mouseClick(tip.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+            break;
         case 1: QTest::keyClick(&tip, Qt::Key_Return); break;
-        case 2: QTest::mouseClick(tip.findChild<QPushButton*>(QStringLiteral("cmdNextTip")), Qt::LeftButton); break;
+        case 2:
+            QTest::mouseClick(tip.findChild<QPushButton*>(QStringLiteral("cmdNextTip")), Qt::LeftButton);
+            break;
         case 3: QTest::keyClick(&tip, Qt::Key_Escape); break;
         default: tip.close();
         }
