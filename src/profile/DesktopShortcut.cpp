@@ -67,6 +67,11 @@ ShortcutResult WriteShortcut(const QString& folder, const QString& name, const Q
         result.error = QStringLiteral("\"%1\" cannot name a file.").arg(name);
         return result;
     }
+    if (folder.isEmpty()) {
+        result.path = name + QStringLiteral(".desktop");
+        result.error = QStringLiteral("There is no desktop folder to put it in.");
+        return result;
+    }
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
         result.error = QStringLiteral("The folder %1 does not exist and could not be made.").arg(folder);
         return result;

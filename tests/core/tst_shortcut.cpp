@@ -226,6 +226,32 @@ private Q_SLOTS:
         QVERIFY(!result.error.isEmpty());
     }
 
+    void noFolderOrNoNameWritesNothing_data()
+    {
+        QTest::addColumn<bool>("inDesktop");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("no desktop folder") << false << "velmora-test-no-folder";
+        QTest::newRow("slash in the name") << true << "a/b";
+        QTest::newRow("empty name") << true << "";
+        QTest::newRow("dot") << true << ".";
+        QTest::newRow("dot dot") << true << "..";
+    }
+
+    void noFolderOrNoNameWritesNothing()
+    {
+        QFETCH(bool, inDesktop);
+        QFETCH(QString, name);
+        QVERIFY(QDir().mkpath(desktop() + QStringLiteral("/a")));
+        const ShortcutResult result = WriteShortcut(inDesktop ? desktop() : QString(), name,
+                                                    QStringLiteral("/v"), QStringLiteral("/x.pfl"));
+        QVERIFY(!result.written);
+        QVERIFY(!result.error.isEmpty());
+        QCOMPARE(desktopFiles(), QStringList({"a"}));
+        QVERIFY(QDir(desktop() + QStringLiteral("/a")).isEmpty());
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/velmora-test-no-folder.desktop")));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("velmora-test-no-folder.desktop")));
+    }
+
     void missingDesktopFolderIsMade()
     {
         QVERIFY(!QFileInfo::exists(desktop()));
