@@ -10,12 +10,14 @@
 #include "profile/DesktopShortcut.h"
 #include "profile/EntryCommands.h"
 #include "profile/ProfileCommands.h"
+#include "profile/SrcTgtForm.h"
 #include "scan/ScanDriver.h"
 #include "sync/CopyAll.h"
 #include "sync/Synchronize.h"
 #include "ui/ErrorsForm.h"
 #include "ui/ListViews.h"
 #include "ui/MainLayout.h"
+#include "ui/frmTip.h"
 
 #include <QAction>
 #include <QApplication>
@@ -425,11 +427,16 @@ void MainForm::showErrorList()
     m_errorsForm->showModally();
 }
 
-void MainForm::runEntryDialog(EntryEditor&) {}
-
-bool MainForm::showWelcome(const QString&)
+void MainForm::runEntryDialog(EntryEditor& editor)
 {
-    return false;
+    SrcTgtForm form(editor, this);
+    form.exec();
+}
+
+bool MainForm::showWelcome(const QString& message)
+{
+    frmTip tip(message, this);
+    return tip.exec() == QDialog::Accepted;
 }
 
 void MainForm::helpContents() {}
