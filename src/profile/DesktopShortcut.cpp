@@ -3,7 +3,7 @@
 #include "app/Captions.h"
 #include "app/Session.h"
 #include "platform/DesktopEntry.h"
-#include "profile/WholeWrite.h"
+#include "platform/WholeWrite.h"
 
 #include <QDir>
 #include <QFileInfo>

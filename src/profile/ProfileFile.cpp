@@ -3,7 +3,7 @@
 #include "app/Captions.h"
 #include "app/Session.h"
 #include "profile/ProfileEntry.h"
-#include "profile/WholeWrite.h"
+#include "platform/WholeWrite.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "profile/WholeWrite.h"
+#include "platform/WholeWrite.h"
 
 #include <QFileDevice>
 
