@@ -8,6 +8,8 @@ packages=(cmake ninja-build g++ qt6-base-dev libgl-dev)
 # builds the Debian package (dpkg-shlibdeps from dpkg-dev, file for CPack).
 if [[ "${1:-}" == "--for-tests" ]]; then
   packages+=(desktop-file-utils appstream man-db shared-mime-info clang libclang-rt-14-dev dpkg-dev file)
+elif [[ "${1:-}" == "--for-package" ]]; then
+  packages+=(dpkg-dev file)
 fi
 
 missing=()
