@@ -101,7 +101,7 @@ if [[ -x $build/src/velmora-cli ]]; then
   manual=$(MANWIDTH=80 man -l "$build/packaging/man/velmora-cli.1" 2>/dev/null | col -b)
   for command in scan sync copy-all entries add-entry remove-entry; do
     check "velmora-cli --help names '$command'" grep -qw -- "$command" <<<"$help"
-    check "velmora-cli(1) describes '$command'" grep -qx "       $command" <<<"$manual"
+    check "velmora-cli(1) describes '$command'" grep -qE "^       $command( |$)" <<<"$manual"
   done
 else
   note "velmora-cli is not built: checking that neither it nor its manual page is installed"
