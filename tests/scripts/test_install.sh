@@ -3,13 +3,13 @@
 # software centre and man find there, that the per-start file-type
 # registration gives way to the installed entry, and that the Debian package
 # made from the same rules holds the same files.
-# Arguments: the build folder and the source folder.
+# Arguments: the build folder and the source folder (not needed: the build
+# folder holds the generated manual pages too).
 # Checks that need a tool that is missing (desktop-file-validate, appstreamcli,
 # man, cpack with dpkg) are skipped with a note.
 set -uo pipefail
 
 build=$(realpath "$1")
-source=$(realpath "$2")
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -170,12 +170,12 @@ profile="$work/daily.pfl"
 user_entry="$home/.local/share/applications/velmora-profile.desktop"
 user_mime="$home/.local/share/mime/packages/velmora-profile.xml"
 
-# Starts the window on the profile, with a private home that sees the installed
+# Starts the window on the profile, with a private home that sees an installed
 # tree as the system's data folder.
-start_velmora() {
+start_velmora() { # program, installed prefix
   env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config" \
     XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime" \
-    XDG_CONFIG_DIRS="$work/etc-xdg" XDG_DATA_DIRS="$share" QT_QPA_PLATFORM=offscreen \
+    XDG_CONFIG_DIRS="$work/etc-xdg" XDG_DATA_DIRS="$2/share" QT_QPA_PLATFORM=offscreen \
     "$1" "$profile" >>"$work/velmora.log" 2>&1 &
   pids+=($!)
 }
@@ -187,21 +187,42 @@ stop_velmora() {
 user_entry_starts() { [[ -f $user_entry && $(entry_value "$user_entry" Exec) == *"$1"* ]]; }
 user_files_gone() { [[ ! -e $user_entry && ! -e $user_mime ]]; }
 
-start_velmora "$build/src/velmora"
-check "a copy that is not the installed one writes the user's entry for itself" \
-  wait_for user_entry_starts "$build/src/velmora"
-stop_velmora
-if [[ -f $user_entry ]]; then
-  check "the user's entry uses the installed icon name" test "$(entry_value "$user_entry" Icon)" = "$app"
-  check "the user's entry uses the installed MIME type" \
-    test "$(entry_value "$user_entry" MimeType)" = "$(entry_value "$desktop" MimeType)"
-  check "the user's MIME package matches the installed one" \
-    diff <(grep -v '^<?xml' "$user_mime") <(grep -v '^<?xml' "$share/mime/packages/$app.xml")
-fi
+# The build's copy writes the user's entry for itself; the installed copy finds
+# its own installed entry by the Exec line and removes the user's files.
+check_registration() { # installed prefix
+  start_velmora "$build/src/velmora" "$1"
+  check "a copy that is not the installed one writes the user's entry for itself" \
+    wait_for user_entry_starts "$build/src/velmora"
+  stop_velmora
+  start_velmora "$1/bin/velmora" "$1"
+  check "the program installed in '$1' removes the user's entry and MIME package" wait_for user_files_gone
+  stop_velmora
+}
 
-start_velmora "$prefix/bin/velmora"
-check "the installed program removes the user's entry and MIME package" wait_for user_files_gone
+check_registration "$prefix"
+start_velmora "$build/src/velmora" "$prefix"
+wait_for user_entry_starts "$build/src/velmora"
 stop_velmora
+check "the user's entry uses the installed icon name" test "$(entry_value "$user_entry" Icon)" = "$app"
+check "the user's entry uses the installed MIME type" \
+  test "$(entry_value "$user_entry" MimeType)" = "$(entry_value "$desktop" MimeType)"
+check "the user's MIME package matches the installed one" \
+  diff <(grep -v '^<?xml' "$user_mime") <(grep -v '^<?xml' "$share/mime/packages/$app.xml")
+
+# A prefix with the characters that the Exec line escapes (but "\", which
+# cmake --install takes for a separator): the installed entry and the running
+# program must still quote the path alike.
+odd_prefix="$work/it's 100% \$HOME & \"more\" \`x\`"
+if cmake --install "$build" --prefix "$odd_prefix" >"$work/install-odd.log" 2>&1; then
+  if has desktop-file-validate; then
+    check "desktop-file-validate accepts the entry of an odd prefix" \
+      silent desktop-file-validate "$odd_prefix/share/applications/$app.desktop"
+  fi
+  check_registration "$odd_prefix"
+else
+  cat "$work/install-odd.log"
+  check "cmake --install to an odd prefix" false
+fi
 [[ $failed -eq 0 ]] || { echo "--- velmora output"; cat "$work/velmora.log"; }
 
 # --- Debian package --------------------------------------------------------------
