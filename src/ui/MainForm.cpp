@@ -24,9 +24,11 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -52,6 +54,27 @@ constexpr double ListView2Left = 1440, ListView2Top = 3375, ListView2Width = 744
                  ListView2Height = 2625;
 // The keyless toolbar items that only make gaps.
 constexpr double PlaceholderWidth = 60;
+constexpr int SeparatorWidth = 6;
+// Room left between the last toolbar item and the progress bar.
+constexpr int ProgressGap = 4;
+
+// The toolbar is as high as its buttons: no frame or margin around them and no
+// spacing between them, so that its thirteen buttons and their gaps fit left of
+// the progress bar.
+class ToolbarStyle : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        switch (metric) {
+        case PM_ToolBarFrameWidth:
+        case PM_ToolBarItemMargin:
+        case PM_ToolBarItemSpacing: return 0;
+        case PM_ToolBarSeparatorExtent: return SeparatorWidth;
+        default: return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+};
 
 QLabel* boldLabel(const QString& name, const QString& text, QWidget* parent)
 {
@@ -111,8 +134,8 @@ QIcon buttonIcon(const QString& key)
         {"TS", "go-previous", QStyle::SP_ArrowBack},
         {"ShowErrors", "dialog-warning", QStyle::SP_MessageBoxWarning},
         {"Cancel", "process-stop", QStyle::SP_BrowserStop},
-        {"CreateShortCut", "user-desktop", QStyle::SP_DesktopIcon},
-        {"Help", "help-contents", QStyle::SP_DialogHelpButton},
+        {"CreateShortCut", "emblem-symbolic-link", QStyle::SP_FileLinkIcon},
+        {"Help", "help-contents", QStyle::SP_MessageBoxQuestion},
         {"About", "help-about", QStyle::SP_MessageBoxInformation},
     };
     for (const Look& look : Looks) {
@@ -225,6 +248,10 @@ void MainForm::createControls()
 
     m_tbrMain = new QToolBar(QStringLiteral("tbrMain"), m_client);
     m_tbrMain->setObjectName(QStringLiteral("tbrMain"));
+    // Parented to the window, which deletes it after the toolbar.
+    auto* toolbarStyle = new ToolbarStyle;
+    toolbarStyle->setParent(this);
+    m_tbrMain->setStyle(toolbarStyle);
     m_tbrMain->setMovable(false);
     m_tbrMain->setFloatable(false);
     m_tbrMain->setIconSize(QSize(16, 16));
@@ -256,6 +283,9 @@ void MainForm::createControls()
         view->listModel()->setSorted(true);
         view->header()->setSortIndicatorShown(true);
         syncSortIndicator(view);
+        // The header moves its indicator along when columns are inserted before it.
+        connect(view->listModel(), &QAbstractItemModel::columnsInserted, this,
+                [this, view] { syncSortIndicator(view); });
     }
 
     auto place = [this](QWidget* w, double left, double top, double width, double height) {
@@ -567,12 +597,37 @@ void MainForm::layoutControls()
     m_profileList->resize(m_profileList->width(), out.profileListHeight);
     m_label5->move(m_label5->x(), out.label5Top);
     m_progressBar1->resize(out.progressBarWidth, m_progressBar1->height());
+    placeProgressBar();
     const std::pair<ResultListModel*, double> lists[] = {{&m_session.listView1(), out.listView1WidthTwips},
                                                           {&m_session.listView2(), out.listView2WidthTwips}};
     for (const auto& [list, width] : lists) {
         for (int column = 1; column <= 6; ++column)
             list->setColumnWidth(column, ResultColumnWidth(column, width));
     }
+}
+
+void MainForm::placeProgressBar()
+{
+    // The bar keeps its design place unless the desktop's style draws the
+    // toolbar's buttons wider than the design allowed: it never covers one.
+    // The items are measured as the toolbar's layout places them, from the
+    // left edge in their preferred widths, whether or not it has run yet.
+    QLayout* layout = m_tbrMain->layout();
+    const int spacing = std::max(0, layout->spacing());
+    int x = layout->contentsMargins().left();
+    int buttonsRight = x;
+    for (QAction* item : m_tbrMain->actions()) {
+        const QWidget* widget = m_tbrMain->widgetForAction(item);
+        const int index = widget ? layout->indexOf(widget) : -1;
+        if (index < 0)
+            continue;
+        x += layout->itemAt(index)->sizeHint().width();
+        if (!m_buttons.key(item).isEmpty())
+            buttonsRight = x;
+        x += spacing;
+    }
+    const int left = std::max(TwipsToPixels(ProgressLeft, this), buttonsRight + ProgressGap);
+    m_progressBar1->move(left, m_progressBar1->y());
 }
 
 void MainForm::resizeEvent(QResizeEvent* event)

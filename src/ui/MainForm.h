@@ -97,6 +97,7 @@ private:
     void connectLists();
     void syncMarks();
     void syncSortIndicator(ReportListView* view);
+    void placeProgressBar();
     QAction* addCommand(QMenu* menu, const QString& name, const QString& caption,
                         const QString& shortcutLabel = QString());
 
