@@ -457,7 +457,6 @@ void MainForm::createStatusBar()
         // 1 half as wide as each of the others.
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         label->setMinimumWidth(1);
-        label->installEventFilter(this);
         bar->addPermanentWidget(label, i == 0 ? 1 : 2);
         m_panels[static_cast<size_t>(i)] = label;
     }
@@ -666,6 +665,7 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event)
         if (key->key() == Qt::Key_Escape && widget && widget->window() == this)
             EscapePressed(m_session);
     } else if (event->type() == QEvent::MouseButtonDblClick) {
+        // The window filters every event of the program (for Esc), the panels' included.
         for (int i = 0; i < Session::PanelCount; ++i) {
             if (watched == m_panels[static_cast<size_t>(i)])
                 StatusPanelDoubleClick(m_session, i + 1);
