@@ -4,6 +4,9 @@
 #include "app/Session.h"
 #include "platform/FileSystem.h"
 
+#include <functional>
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace {
@@ -35,13 +38,21 @@ bool isReadOnly(const QByteArray& path)
     return !S_ISLNK(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
 }
 
-// Deletes the row's file, passing over any failure, and removes the row all the same.
-void deleteRow(ResultListModel& list, int row)
+// Deletes the file of every row taken, from the last row to the first,
+// passing over any failure, and then removes those rows from the list, the
+// rows whose file stayed included.
+void deleteRows(ResultListModel& list, const std::function<bool(int row)>& take)
 {
-    const QByteArray path = ResultRowFile(list, row);
-    if (!isReadOnly(path))
-        DeleteOneFile(path);
-    list.remove(row);
+    std::vector<int> rows;
+    for (int i = list.count(); i >= 1; --i) {
+        if (!take(i))
+            continue;
+        const QByteArray path = ResultRowFile(list, i);
+        if (!isReadOnly(path))
+            DeleteOneFile(path);
+        rows.push_back(i);
+    }
+    list.removeRowSet(rows);
 }
 
 void deleteRowsWhere(Session& session, Which which, const char* question)
@@ -49,12 +60,8 @@ void deleteRowsWhere(Session& session, Which which, const char* question)
     ResultListModel* list = session.activeResultList();
     if (!list || !confirmed(session, question, Prompter::Answer::No))
         return;
-    // From the last row to the first: removing a row leaves the rows still to
-    // visit where they were.
-    for (int i = list->count(); i >= 1; --i) {
-        if (list->checked(i) == (which == Which::Checked))
-            deleteRow(*list, i);
-    }
+    const bool checked = which == Which::Checked;
+    deleteRows(*list, [list, checked](int row) { return list->checked(row) == checked; });
 }
 
 }  // namespace
@@ -105,13 +112,9 @@ void DeleteFile(Session& session)
         return;
     if (!confirmed(session, "Permenantly Delete Selectd Files", Prompter::Answer::Yes))
         return;
-    for (int i = list->count(); i >= 1; --i) {
-        if (!list->selected(i))
-            continue;
-        deleteRow(*list, i);
-        if (i <= list->count())
-            list->setSelected(i, false);
-    }
+    // Each row that follows a removed one was visited before it and stayed
+    // because it was not selected, so none is left to unselect.
+    deleteRows(*list, [list](int row) { return list->selected(row); });
 }
 
 void DeleteChecked(Session& session)

@@ -298,6 +298,20 @@ private Q_SLOTS:
         }
     }
 
+    void rowsThatStayKeepTheirSelection()
+    {
+        fill(list1(), QStringLiteral("10101"));
+        list1().setSelected(2, true);
+        list1().setSelectedItem(4);
+        list1().setSelected(2, true);
+        m_session->setActiveResultList(&list1());
+        m_host->prompter.answers = {Answer::Yes};
+        DeleteChecked(*m_session);
+        QCOMPARE(names(list1()), (QStringList{"f2", "f4"}));
+        QVERIFY(list1().selected(1));
+        QCOMPARE(list1().selectedItem(), 2);
+    }
+
     void deleteByCheckMarkOnAnEmptyListStillAsks()
     {
         m_session->setActiveResultList(&list1());

@@ -187,6 +187,32 @@ private Q_SLOTS:
         QVERIFY(!list.selected(3));
     }
 
+    void removingASetOfRowsKeepsTheOthersAndTheirStates()
+    {
+        TextListModel list(QStringLiteral("ListView1"), true);
+        fill(list, {"a", "b", "c", "d", "e", "f"});
+        list.setChecked(4, true);  // "d"
+        list.setSelected(6, true);  // "f"
+        list.setSelectedItem(4);
+        list.setSelected(6, true);
+        QSignalSpy removals(&list, &QAbstractItemModel::rowsRemoved);
+
+        list.removeRowSet({5, 1, 3, 3, 0, 9});
+
+        QCOMPARE(texts(list), (QStringList{"b", "d", "f"}));
+        QCOMPARE(removals.count(), 1);
+        QVERIFY(!list.checked(1));
+        QVERIFY(list.checked(2));
+        QCOMPARE(list.selectedItem(), 2);
+        QVERIFY(list.selected(3));
+        QVERIFY(!list.selected(1));
+
+        list.removeRowSet({});
+        list.removeRowSet({3});
+        QCOMPARE(texts(list), (QStringList{"b", "d"}));
+        QCOMPARE(list.selectedItem(), 2);
+    }
+
     void unsortedListIgnoresResort()
     {
         TextListModel list(QStringLiteral("ListView2"), true);
