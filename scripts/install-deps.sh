@@ -4,9 +4,12 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev)
-# The test command also renders manual pages and validates desktop files.
+# The test command also renders manual pages, validates desktop files and
+# builds the Debian package (dpkg-shlibdeps from dpkg-dev, file for CPack).
 if [[ "${1:-}" == "--for-tests" ]]; then
-  packages+=(desktop-file-utils appstream man-db shared-mime-info clang libclang-rt-14-dev)
+  packages+=(desktop-file-utils appstream man-db shared-mime-info clang libclang-rt-14-dev dpkg-dev file)
+elif [[ "${1:-}" == "--for-package" ]]; then
+  packages+=(dpkg-dev file)
 fi
 
 missing=()

@@ -129,10 +129,15 @@ void ListViewModel::resort()
         return keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)], Qt::CaseInsensitive)
                < 0;
     });
+    applyOrder(order, QAbstractItemModel::VerticalSortHint);
+}
+
+void ListViewModel::applyOrder(const std::vector<int>& order, QAbstractItemModel::LayoutChangeHint hint)
+{
     if (std::is_sorted(order.begin(), order.end()))
         return;
-
-    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const int n = static_cast<int>(order.size());
+    Q_EMIT layoutAboutToBeChanged({}, hint);
     std::vector<int> newPlace(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         newPlace[static_cast<size_t>(order[static_cast<size_t>(i)])] = i;
@@ -143,7 +148,40 @@ void ListViewModel::resort()
         after.append(index(newPlace[static_cast<size_t>(old.row())], old.column()));
     reorderStoredRows(order);
     changePersistentIndexList(before, after);
-    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    Q_EMIT layoutChanged({}, hint);
+}
+
+void ListViewModel::removeRowSet(const std::vector<int>& rows)
+{
+    const int n = storedRowCount();
+    std::vector<bool> gone(static_cast<size_t>(n), false);
+    int removed = 0;
+    for (int row : rows) {
+        if (validRow(row) && !gone[static_cast<size_t>(row - 1)]) {
+            gone[static_cast<size_t>(row - 1)] = true;
+            ++removed;
+        }
+    }
+    if (removed == 0)
+        return;
+    // The rows that stay move to the front in their order, the others behind
+    // them, which then go as one block: removing them one by one would move the
+    // rows behind each of them, again and again.
+    std::vector<int> order;
+    order.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        if (!gone[static_cast<size_t>(i)])
+            order.push_back(i);
+    }
+    const int kept = static_cast<int>(order.size());
+    for (int i = 0; i < n; ++i) {
+        if (gone[static_cast<size_t>(i)])
+            order.push_back(i);
+    }
+    applyOrder(order, QAbstractItemModel::NoLayoutChangeHint);
+    beginRemoveRows(QModelIndex(), kept, n - 1);
+    eraseStoredRows(kept, n - kept);
+    endRemoveRows();
 }
 
 void ListViewModel::setFontSize(double points)

@@ -49,6 +49,9 @@ public:
     // Makes row the current row and selects it alone.
     void setSelectedItem(int row);
     void remove(int row);
+    // Removes the given rows (numbers from 1, in any order) at once; the other
+    // rows keep their order and states. One pass, however the rows are spread.
+    void removeRowSet(const std::vector<int>& rows);
     void clear();
 
     // The 0-based column that orders the rows, and whether the list keeps itself
@@ -96,6 +99,9 @@ protected:
 
 private:
     bool validRow(int row) const { return row >= 1 && row <= storedRowCount(); }
+    // Rearranges the rows so that new row i is old row order[i], carrying the
+    // views' and the selection's indexes along.
+    void applyOrder(const std::vector<int>& order, QAbstractItemModel::LayoutChangeHint hint);
 
     QString m_name;
     bool m_checkBoxes;

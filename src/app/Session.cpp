@@ -16,6 +16,8 @@ Session::Session(QObject* parent)
 {
     m_sinceYield.start();
     m_caption = QStringLiteral("Velmora Backup");
+    // Image 1 of ImageProfiles: the icon every ProfileList row shows.
+    m_profileList.setImageKey(1, QStringLiteral("folder-sync"));
 }
 
 Session::~Session() = default;

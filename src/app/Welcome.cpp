@@ -5,20 +5,40 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 
-const QString WelcomeMessage = QStringLiteral(
-    "There is No Saved Profiles to Open\r\n\r\n"
-    "Would you like to Open a New Profile and add new entries to it ? ");
+const QString WelcomeMessage =
+    QStringLiteral("There is No Saved Profiles to Open\r\n\r\n"
+                   "Would you like to Open a New Profile and add new entries to it ? ");
+
+namespace {
+
+const QString WelcomeKey = QStringLiteral("Options/Show Tips at Startup");
+
+QString programName()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+} // namespace
+
+QString WelcomeSettingsFile()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, programName()).fileName();
+}
 
 bool WelcomeEnabled()
 {
-    const QString appName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, appName, appName);
-    const QVariant stored = settings.value(QStringLiteral("Options/Show Tips at Startup"), 1);
-    bool isNumber = false;
-    const long long number = stored.toString().trimmed().toLongLong(&isNumber);
-    return isNumber && number != 0;
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, programName());
+    const QVariant stored = settings.value(WelcomeKey);
+    if (!stored.isValid())
+        return true;
+    // A whole number of any length; only its digits matter for telling 0 apart.
+    static const QRegularExpression wholeNumber(QStringLiteral("^\\s*[+-]?([0-9]+)\\s*$"));
+    static const QRegularExpression nonZeroDigit(QStringLiteral("[1-9]"));
+    const QRegularExpressionMatch match = wholeNumber.match(stored.toString());
+    return match.hasMatch() && match.captured(1).contains(nonZeroDigit);
 }
 
 void ShowWelcomeDialog(Session& session)

@@ -1,9 +1,11 @@
 #include "app/Session.h"
 #include "app/Startup.h"
+#include "platform/Shell.h"
 #include "ui/MainForm.h"
 #include "ui/WidgetPrompter.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 
 int main(int argc, char* argv[])
@@ -12,6 +14,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("velmora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora Backup"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    // Lets the desktop match the window to the installed entry and its icon.
+    QApplication::setDesktopFileName(ApplicationId);
+    QApplication::setWindowIcon(QIcon::fromTheme(ApplicationId));
 
     Session session;
     // The command line is the arguments after the program's name, joined with

@@ -1,16 +1,159 @@
 #include "listcmds/CheckAndDelete.h"
 
+#include "app/Captions.h"
 #include "app/Session.h"
+#include "platform/FileSystem.h"
 
-void CheckUnCheckFile(Session&) {}
-void CheckAll(Session&) {}
-void UnCheckAll(Session&) {}
-void InvertChecking(Session&) {}
-void DeleteFile(Session&) {}
-void DeleteChecked(Session&) {}
-void DeleteUnchecked(Session&) {}
+#include <functional>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int KeyDelete = 46;
+constexpr int KeyA = 65;
+constexpr int KeyI = 73;
+constexpr int KeyU = 85;
+constexpr int ShiftOnly = 1;
+constexpr int CtrlOnly = 2;
+
+enum class Which { Checked, Unchecked };
+
+bool confirmed(Session& session, const char* text, Prompter::Answer defaultButton)
+{
+    const Prompter::Question question{QLatin1String(text), AppTitle, Prompter::Icon::Question,
+                                      defaultButton};
+    return session.host().askYesNo(question) != Prompter::Answer::No;
+}
+
+// A file without write permission for its owner counts as read-only and stays,
+// as it does for a copy that would replace it. A symbolic link has no such
+// permission of its own and is removed as a link.
+bool isReadOnly(const QByteArray& path)
+{
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0)
+        return false;
+    return !S_ISLNK(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
+}
+
+// Deletes the file of every row taken, from the last row to the first,
+// passing over any failure, and then removes those rows from the list, the
+// rows whose file stayed included.
+void deleteRows(ResultListModel& list, const std::function<bool(int row)>& take)
+{
+    std::vector<int> rows;
+    for (int i = list.count(); i >= 1; --i) {
+        if (!take(i))
+            continue;
+        const QByteArray path = ResultRowFile(list, i);
+        if (!isReadOnly(path))
+            DeleteOneFile(path);
+        rows.push_back(i);
+    }
+    list.removeRowSet(rows);
+}
+
+void deleteRowsWhere(Session& session, Which which, const char* question)
+{
+    ResultListModel* list = session.activeResultList();
+    if (!list || !confirmed(session, question, Prompter::Answer::No))
+        return;
+    const bool checked = which == Which::Checked;
+    deleteRows(*list, [list, checked](int row) { return list->checked(row) == checked; });
+}
+
+}  // namespace
+
+QByteArray ResultRowFile(const ResultListModel& list, int row)
+{
+    const ResultRow& r = list.row(row);
+    return r.sourceFolder + '/' + r.name;
+}
+
+void CheckUnCheckFile(Session& session)
+{
+    ResultListModel* list = session.activeResultList();
+    if (!list)
+        return;
+    if (const int row = list->selectedItem(); row >= 1)
+        list->setChecked(row, !list->checked(row));
+}
+
+void CheckAll(Session& session)
+{
+    if (ResultListModel* list = session.activeResultList()) {
+        for (int i = list->count(); i >= 1; --i)
+            list->setChecked(i, true);
+    }
+}
+
+void UnCheckAll(Session& session)
+{
+    if (ResultListModel* list = session.activeResultList()) {
+        for (int i = list->count(); i >= 1; --i)
+            list->setChecked(i, false);
+    }
+}
+
+void InvertChecking(Session& session)
+{
+    if (ResultListModel* list = session.activeResultList()) {
+        for (int i = list->count(); i >= 1; --i)
+            list->setChecked(i, !list->checked(i));
+    }
+}
+
+void DeleteFile(Session& session)
+{
+    ResultListModel* list = session.activeResultList();
+    if (!list || list->count() == 0)
+        return;
+    if (!confirmed(session, "Permenantly Delete Selectd Files", Prompter::Answer::Yes))
+        return;
+    // Each row that follows a removed one was visited before it and stayed
+    // because it was not selected, so none is left to unselect.
+    deleteRows(*list, [list](int row) { return list->selected(row); });
+}
+
+void DeleteChecked(Session& session)
+{
+    deleteRowsWhere(session, Which::Checked, "Permenantly Delete All Checked Files From Disk");
+}
+
+void DeleteUnchecked(Session& session)
+{
+    deleteRowsWhere(session, Which::Unchecked, "Permenantly Delete All UnChecked Files From Disk");
+}
+
 void ResultListGotFocus(Session& session, ResultListModel& list)
 {
     session.setActiveResultList(&list);
 }
-void ResultListKeyUp(Session&, int, int) {}
+
+void ResultListKeyUp(Session& session, int keyCode, int shift)
+{
+    switch (keyCode) {
+    case KeyDelete:
+        if (shift == ShiftOnly)
+            DeleteUnchecked(session);
+        else
+            DeleteFile(session);
+        break;
+    case KeyA:
+        if (shift == CtrlOnly)
+            CheckAll(session);
+        break;
+    case KeyU:
+        if (shift == CtrlOnly)
+            UnCheckAll(session);
+        break;
+    case KeyI:
+        if (shift == CtrlOnly)
+            InvertChecking(session);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,8 +1,43 @@
 #include "listcmds/OpenAndSort.h"
 
 #include "app/Session.h"
+#include "listcmds/CheckAndDelete.h"
 
-void ResultListDblClick(Session&, ResultListModel&) {}
-void OpenFile(Session&) {}
-void ResultListColumnClick(Session&, ResultListModel&, int) {}
-bool ResultListMouseDown(Session&, ResultListModel&, int) { return false; }
+namespace {
+
+constexpr int RightButton = 2;
+
+}  // namespace
+
+void ResultListDblClick(Session& session, ResultListModel& list)
+{
+    if (list.count() == 0)
+        return;
+    const int row = list.selectedItem();
+    if (row < 1 || row > list.count())
+        return;
+    // The desktop's answer is not looked at: a file it cannot open ends the action silently.
+    session.host().openWithAssociatedProgram(ResultRowFile(list, row));
+}
+
+void OpenFile(Session& session)
+{
+    const ResultListModel* active = session.activeResultList();
+    if (active && active->name() == QLatin1String("ListView1"))
+        ResultListDblClick(session, session.listView1());
+    else
+        ResultListDblClick(session, session.listView2());
+}
+
+void ResultListColumnClick(Session&, ResultListModel& list, int position)
+{
+    list.setSortKey(position - 1);
+}
+
+bool ResultListMouseDown(Session& session, ResultListModel& list, int button)
+{
+    if (button != RightButton)
+        return false;
+    session.setActiveResultList(&list);
+    return true;
+}

@@ -1,5 +1,7 @@
 #include "platform/DesktopEntry.h"
 
+#include "platform/WholeWrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -75,9 +77,11 @@ QString WriteFileIfChanged(const QString& path, const QByteArray& content, bool*
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("cannot create the folder %1").arg(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
-    file.write(content);
+    // commit() would rename a short file into place: check every byte went first.
+    if (const QString error = WriteWhole(file, content); !error.isEmpty())
+        return error;
     if (!file.commit())
         return file.errorString();
     if (changed)

@@ -1,5 +1,7 @@
 #include "platform/SettingsFile.h"
 
+#include "platform/WholeWrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -178,10 +180,10 @@ bool SettingsFile::update(const std::function<bool(Document&)>& change) const
         return false;
 
     QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    out.write(format(document).toUtf8());
-    const bool written = out.commit();
+    // commit() would rename a short file into place: check every byte went first.
+    const bool written = WriteWhole(out, format(document).toUtf8()).isEmpty() && out.commit();
     if (locked)
         lock.unlock();
     return written;

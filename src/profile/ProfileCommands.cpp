@@ -1,11 +1,170 @@
 #include "profile/ProfileCommands.h"
 
+#include "app/Captions.h"
 #include "app/Session.h"
+#include "profile/EntryCommands.h"
+#include "profile/ProfileEntry.h"
+#include "profile/ProfileFile.h"
 
-void NewProfileMnu(Session&) {}
-void OpenProfileMnu(Session&) {}
-void SaveProfileMnu(Session&) {}
-void SaveProfileAsMnu(Session&) {}
-bool OpenProfileFile(Session&) { return false; }
-bool SaveProfileAs(Session&) { return false; }
-bool SaveProfile(Session&) { return false; }
+namespace {
+
+const QString SaveQuestion = QStringLiteral("Profile has changed, Do you want to save?");
+const QString ProfileFilter = QStringLiteral("Profiles(*.pfl)");
+const QString ProfileSuffix = QStringLiteral("pfl");
+// What the Open dialog starts with, and what it gives back when nothing was chosen.
+const QString OpenPlaceholder = QStringLiteral("*.pfl");
+
+Prompter::FileDialogRequest profileDialog(Prompter::FileDialogKind kind, const QString& title,
+                                          const QString& fileName)
+{
+    Prompter::FileDialogRequest request;
+    request.kind = kind;
+    request.title = title;
+    request.filter = ProfileFilter;
+    request.defaultSuffix = ProfileSuffix;
+    request.fileName = fileName;
+    return request;
+}
+
+// Shows the file dialog. It remembers the name it started with, and the chosen
+// one once something is chosen, so the next use starts there.
+std::optional<QString> chooseProfileFile(Session& session, const Prompter::FileDialogRequest& request)
+{
+    session.setDialogFileName(request.fileName);
+    std::optional<QString> chosen = session.host().chooseFile(request);
+    if (chosen && !chosen->isEmpty())
+        session.setDialogFileName(*chosen);
+    return chosen;
+}
+
+// A native dialog does not always add the default suffix to a name typed without one.
+QString withProfileSuffix(const QString& path)
+{
+    if (FileNameFromPath(path).contains(QLatin1Char('.')))
+        return path;
+    return path + QLatin1Char('.') + ProfileSuffix;
+}
+
+void reportWriteFailure(Session& session, const QString& path, const ProfileWriteResult& result)
+{
+    Prompter::Notice notice;
+    notice.text = QStringLiteral("The profile could not be saved to\n%1\n\n%2\n\nThe entries are still open; "
+                                 "save them again, or under another name.")
+                      .arg(path, result.error);
+    notice.icon = Prompter::Icon::Critical;
+    session.host().showNotice(notice);
+}
+
+// The save question of New and Open. A save that was cancelled or failed leaves
+// the profile changed, so the question comes again: edits are only dropped when
+// the person answers No.
+void offerToSave(Session& session)
+{
+    while (session.profileChanged()) {
+        const Prompter::Answer answer =
+            session.host().askYesNo({SaveQuestion, AppTitle, Prompter::Icon::None, Prompter::Answer::Yes});
+        if (answer == Prompter::Answer::No)
+            return;
+        SaveProfileMnu(session);
+    }
+}
+
+} // namespace
+
+void NewProfileMnu(Session& session)
+{
+    offerToSave(session);
+    session.setCurrentProfilePath(QString());
+    session.profileList().clear();
+    session.listView1().clear();
+    session.listView2().clear();
+    session.setProfileChanged(false);
+    session.setProgressRange(0, 1);
+    session.setCaption(NewProfileCaption);
+    NewEntryMnu(session);
+}
+
+void OpenProfileMnu(Session& session)
+{
+    offerToSave(session);
+    // Cleared only once another profile is open: a cancelled Open keeps the
+    // unsaved edits marked as unsaved.
+    if (OpenProfileFile(session))
+        session.setProfileChanged(false);
+}
+
+void SaveProfileMnu(Session& session)
+{
+    if (SaveProfile(session))
+        session.setProfileChanged(false);
+}
+
+void SaveProfileAsMnu(Session& session)
+{
+    if (SaveProfileAs(session))
+        session.setProfileChanged(false);
+}
+
+bool OpenProfileFile(Session& session)
+{
+    const std::optional<QString> chosen =
+        chooseProfileFile(session, profileDialog(Prompter::FileDialogKind::Open,
+                                                 QStringLiteral("Open File Name"), OpenPlaceholder));
+    if (!chosen || chosen->isEmpty() || FileNameFromPath(*chosen) == OpenPlaceholder)
+        return false;
+
+    // Read first, so that a file that cannot be read leaves the open profile as it was.
+    TextListModel entries(QStringLiteral("ProfileList"), false);
+    const ProfileReadResult read = ReadProfileFile(*chosen, entries);
+    if (!read.opened) {
+        Prompter::Notice notice;
+        notice.text = QStringLiteral("The profile\n%1\ncould not be opened:\n\n%2").arg(*chosen, read.error);
+        notice.icon = Prompter::Icon::Critical;
+        session.host().showNotice(notice);
+        return false;
+    }
+
+    session.setCurrentProfilePath(*chosen);
+    TextListModel& list = session.profileList();
+    list.clear();
+    for (int row = 1; row <= entries.count(); ++row)
+        ProfileEntry::fromRow(entries, row).appendRow(list);
+    if (const auto caption = ProfileCaption(*chosen))
+        session.setCaption(*caption);
+    return true;
+}
+
+bool SaveProfileAs(Session& session)
+{
+    const QString& current = session.currentProfilePath();
+    const QString startName = current.size() >= 4 ? current.chopped(4) : session.dialogFileName();
+    const std::optional<QString> chosen =
+        chooseProfileFile(session, profileDialog(Prompter::FileDialogKind::Save,
+                                                 QStringLiteral("Save to File Name"), startName));
+    if (!chosen || chosen->isEmpty())
+        return false;
+
+    const QString previousPath = session.currentProfilePath();
+    const QString previousCaption = session.caption();
+    const QString path = withProfileSuffix(*chosen);
+    session.setCurrentProfilePath(path);
+    const ProfileWriteResult result = WriteProfileFile(session);
+    if (!result.written) {
+        // Nothing was saved there: the profile stays where it was, and says so.
+        session.setCurrentProfilePath(previousPath);
+        session.setCaption(previousCaption);
+        reportWriteFailure(session, path, result);
+        return false;
+    }
+    return true;
+}
+
+bool SaveProfile(Session& session)
+{
+    if (session.currentProfilePath().isEmpty())
+        return SaveProfileAs(session);
+    const ProfileWriteResult result = WriteProfileFile(session);
+    if (!result.written)
+        reportWriteFailure(session, session.currentProfilePath(), result);
+    return result.written;
+}

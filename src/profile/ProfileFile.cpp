@@ -3,6 +3,7 @@
 #include "app/Captions.h"
 #include "app/Session.h"
 #include "profile/ProfileEntry.h"
+#include "platform/WholeWrite.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -44,15 +45,19 @@ ProfileWriteResult WriteProfileFile(const QString& path, const TextListModel& li
     ProfileWriteResult result;
     QSaveFile file(path);
     // A path like "*.pfl" is a name like any other, never a pattern.
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         result.error = file.errorString();
         return result;
     }
-    for (int row = 1; row <= list.count(); ++row) {
-        const QByteArray record = ProfileEntry::fromRow(list, row).toRecord();
-        if (file.write(record) != record.size())
-            break;
-    }
+    QByteArray records;
+    records.reserve(qsizetype(list.count()) * ProfileEntry::RecordLength);
+    for (int row = 1; row <= list.count(); ++row)
+        records += ProfileEntry::fromRow(list, row).toRecord();
+    // An incomplete write (a full disk) keeps the old file: the unfinished one
+    // goes with the QSaveFile.
+    result.error = WriteWhole(file, records);
+    if (!result.error.isEmpty())
+        return result;
     result.written = file.commit();
     if (!result.written)
         result.error = file.errorString();

@@ -143,6 +143,17 @@ void ReportListView::syncColumnWidth(int column)
     }
 }
 
+void ReportListView::keyPressEvent(QKeyEvent* event)
+{
+    // Ctrl+A checks every row (on its release); selecting them all as well would
+    // leave the whole list to the next Delete.
+    if (event->matches(QKeySequence::SelectAll)) {
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
 void ReportListView::keyReleaseEvent(QKeyEvent* event)
 {
     QTreeView::keyReleaseEvent(event);
@@ -153,7 +164,7 @@ void ReportListView::keyReleaseEvent(QKeyEvent* event)
 void ReportListView::mousePressEvent(QMouseEvent* event)
 {
     QTreeView::mousePressEvent(event);
-    Q_EMIT mousePressed(buttonCode(event->button()));
+    Q_EMIT mousePressed(buttonCode(event->button()), event->globalPosition().toPoint());
 }
 
 void ReportListView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -202,7 +213,7 @@ void ProfileListView::keyReleaseEvent(QKeyEvent* event)
 void ProfileListView::mousePressEvent(QMouseEvent* event)
 {
     QListView::mousePressEvent(event);
-    Q_EMIT mousePressed(buttonCode(event->button()));
+    Q_EMIT mousePressed(buttonCode(event->button()), event->globalPosition().toPoint());
 }
 
 void ProfileListView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -42,11 +42,13 @@ public:
 
 Q_SIGNALS:
     void keyReleased(int keyCode, int shift);
-    void mousePressed(int button);
+    // button: 1 left, 2 right, 4 middle; at: the pointer on the screen.
+    void mousePressed(int button, const QPoint& at);
     void gotFocus();
     void listDoubleClicked();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -66,7 +68,7 @@ public:
 
 Q_SIGNALS:
     void keyReleased(int keyCode, int shift);
-    void mousePressed(int button);
+    void mousePressed(int button, const QPoint& at);
     void listDoubleClicked();
 
 protected:

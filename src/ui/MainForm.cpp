@@ -10,12 +10,15 @@
 #include "profile/DesktopShortcut.h"
 #include "profile/EntryCommands.h"
 #include "profile/ProfileCommands.h"
+#include "profile/SrcTgtForm.h"
 #include "scan/ScanDriver.h"
 #include "sync/CopyAll.h"
 #include "sync/Synchronize.h"
 #include "ui/ErrorsForm.h"
+#include "ui/HelpWindow.h"
 #include "ui/ListViews.h"
 #include "ui/MainLayout.h"
+#include "ui/frmTip.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,8 +26,12 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QProxyStyle>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -47,16 +54,101 @@ constexpr double ListView1Left = 1440, ListView1Top = 600, ListView1Width = 7440
                  ListView1Height = 2448;
 constexpr double ListView2Left = 1440, ListView2Top = 3375, ListView2Width = 7440,
                  ListView2Height = 2625;
+// The keyless toolbar items that only make gaps.
+constexpr double PlaceholderWidth = 60;
+constexpr int SeparatorWidth = 6;
+// Room left between the last toolbar item and the progress bar.
+constexpr int ProgressGap = 4;
 
-QLabel* boldLabel(const QString& text, QWidget* parent)
+// The toolbar is as high as its buttons: no frame or margin around them and no
+// spacing between them, so that its thirteen buttons and their gaps fit left of
+// the progress bar.
+class ToolbarStyle : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        switch (metric) {
+        case PM_ToolBarFrameWidth:
+        case PM_ToolBarItemMargin:
+        case PM_ToolBarItemSpacing: return 0;
+        case PM_ToolBarSeparatorExtent: return SeparatorWidth;
+        default: return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+};
+
+QLabel* boldLabel(const QString& name, const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
     label->adjustSize();
     return label;
+}
+
+// What each toolbar key runs: the command of that name, and whether one more
+// beep follows it.
+struct ButtonAction
+{
+    const char* key;
+    const char* command;
+    bool beepAfter;
+};
+
+constexpr ButtonAction ButtonActions[] = {
+    {"NewProfile", "NewProfileMnu", false},
+    {"OpenProfile", "OpenProfileMnu", false},
+    {"SaveProfile", "SaveProfileMnu", false},
+    {"Scan", "ScanCmd", true},
+    {"Sync", "SyncCmd", true},
+    {"ScanSync", "ScanSyncMnu", false},
+    {"ST", "STMnu", false},
+    {"TS", "TSMnu", false},
+    {"ShowErrors", "ShowErrorsMnu", false},
+    {"Cancel", "CancelJob", false},
+    {"CreateShortCut", "CreateShortcut", false},
+    {"Help", "HelpContentsMnu", false},
+    {"About", "AboutMnu", false},
+};
+
+// Icons from the desktop's theme, with the Qt style's own as a fallback so that
+// every button shows an icon on a bare machine.
+QIcon buttonIcon(const QString& key)
+{
+    struct Look
+    {
+        const char* key;
+        const char* themeIcon;
+        QStyle::StandardPixmap fallback;
+    };
+    static constexpr Look Looks[] = {
+        {"NewProfile", "document-new", QStyle::SP_FileIcon},
+        {"OpenProfile", "document-open", QStyle::SP_DialogOpenButton},
+        {"SaveProfile", "document-save", QStyle::SP_DialogSaveButton},
+        {"Scan", "edit-find", QStyle::SP_FileDialogContentsView},
+        {"Sync", "view-refresh", QStyle::SP_BrowserReload},
+        {"ScanSync", "media-playback-start", QStyle::SP_MediaPlay},
+        {"ST", "go-next", QStyle::SP_ArrowForward},
+        {"TS", "go-previous", QStyle::SP_ArrowBack},
+        {"ShowErrors", "dialog-warning", QStyle::SP_MessageBoxWarning},
+        {"Cancel", "process-stop", QStyle::SP_BrowserStop},
+        {"CreateShortCut", "emblem-symbolic-link", QStyle::SP_FileLinkIcon},
+        {"Help", "help-contents", QStyle::SP_MessageBoxQuestion},
+        {"About", "help-about", QStyle::SP_MessageBoxInformation},
+    };
+    for (const Look& look : Looks) {
+        if (key == QLatin1String(look.key)) {
+            QIcon icon = QIcon::fromTheme(QLatin1String(look.themeIcon));
+            if (icon.isNull())
+                icon = QApplication::style()->standardIcon(look.fallback);
+            return icon;
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -67,6 +159,7 @@ MainForm::MainForm(Session& session, Prompter& prompter, QWidget* parent)
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(AppTitle);
     m_session.setHost(&m_host);
+    createCommands();
     createControls();
     createMenus();
     createToolbar();
@@ -92,6 +185,61 @@ MainForm::~MainForm()
     m_session.setHost(nullptr);
 }
 
+void MainForm::createCommands()
+{
+    const std::pair<const char*, void (*)(Session&)> core[] = {
+        {"NewProfileMnu", NewProfileMnu},
+        {"OpenProfileMnu", OpenProfileMnu},
+        {"SaveProfileMnu", SaveProfileMnu},
+        {"SaveProfileAsMnu", SaveProfileAsMnu},
+        {"ShowFileIconsMnu", ToggleShowFileIcons},
+        {"ShowStatusBarMnu", ToggleShowStatusBar},
+        {"CopySourceFilesMnu", ToggleCopySourceFiles},
+        {"CopyTargetFilesMnu", ToggleCopyTargetFiles},
+        {"ScanCmd", ScanCmd},
+        {"SyncCmd", SyncCmd},
+        {"ScanSyncMnu", ScanSyncMnu},
+        {"STMnu", STMnu},
+        {"TSMnu", TSMnu},
+        {"ShowErrorsMnu", ShowErrorsMnu},
+        {"OpenFile", OpenFile},
+        {"DeleteFile", DeleteFile},
+        {"DeleteChecked", DeleteChecked},
+        {"DeleteUnchecked", DeleteUnchecked},
+        {"CheckUnCheckFile", CheckUnCheckFile},
+        {"CheckAll", CheckAll},
+        {"UnCheckAll", UnCheckAll},
+        {"InvertChecking", InvertChecking},
+        {"NewEntryMnu", NewEntryMnu},
+        {"EditEntry", EditEntry},
+        {"DelEntry", DelEntry},
+        {"CreateShortcut", CreateShortcut},
+        {"ScanOnly", ScanOnly},
+        {"ScanSyncOnly", ScanSyncOnly},
+        {"STOnlyMnu", STOnlyMnu},
+        {"TSOnlyMnu", TSOnlyMnu},
+        {"CancelJob", CancelJob},
+    };
+    for (const auto& [name, function] : core)
+        m_commands.insert(QLatin1String(name), function);
+    m_commands.insert(QStringLiteral("ExitMnu"), [this](Session&) { close(); });
+    m_commands.insert(QStringLiteral("HelpContentsMnu"), [this](Session&) { helpContents(); });
+    m_commands.insert(QStringLiteral("AboutMnu"), [this](Session&) { about(); });
+}
+
+void MainForm::setCommand(const QString& name, Command command)
+{
+    m_commands.insert(name, std::move(command));
+}
+
+void MainForm::runCommand(const QString& name)
+{
+    // A copy: the command may replace itself while it runs.
+    const Command run = m_commands.value(name);
+    if (run)
+        run(m_session);
+}
+
 void MainForm::createControls()
 {
     // The controls sit at their design places inside the client area, which
@@ -102,6 +250,10 @@ void MainForm::createControls()
 
     m_tbrMain = new QToolBar(QStringLiteral("tbrMain"), m_client);
     m_tbrMain->setObjectName(QStringLiteral("tbrMain"));
+    // Parented to the window, which deletes it after the toolbar.
+    auto* toolbarStyle = new ToolbarStyle;
+    toolbarStyle->setParent(this);
+    m_tbrMain->setStyle(toolbarStyle);
     m_tbrMain->setMovable(false);
     m_tbrMain->setFloatable(false);
     m_tbrMain->setIconSize(QSize(16, 16));
@@ -109,16 +261,14 @@ void MainForm::createControls()
 
     m_progressBar1 = new QProgressBar(m_tbrMain);
     m_progressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progressBar1->setAccessibleName(QStringLiteral("Progress"));
     m_progressBar1->setTextVisible(false);
     m_progressBar1->setRange(0, 1000000);
     m_progressBar1->setValue(0);
 
-    m_label2 = boldLabel(QStringLiteral("Profile Entries"), m_client);
-    m_label2->setObjectName(QStringLiteral("Label2"));
-    m_label3 = boldLabel(QStringLiteral("Source Files"), m_client);
-    m_label3->setObjectName(QStringLiteral("Label3"));
-    m_label5 = boldLabel(QStringLiteral("Target Files"), m_client);
-    m_label5->setObjectName(QStringLiteral("Label5"));
+    m_label2 = boldLabel(QStringLiteral("Label2"), QStringLiteral("Profile Entries"), m_client);
+    m_label3 = boldLabel(QStringLiteral("Label3"), QStringLiteral("Source Files"), m_client);
+    m_label5 = boldLabel(QStringLiteral("Label5"), QStringLiteral("Target Files"), m_client);
 
     m_profileList = new ProfileListView(&m_session.profileList(), m_client);
     m_listView1 = new ReportListView(&m_session.listView1(), m_client);
@@ -129,9 +279,20 @@ void MainForm::createControls()
     m_label3->setBuddy(m_listView1);
     m_label5->setBuddy(m_listView2);
 
+    // The result lists keep their rows in order of the column a header click
+    // chose, the file names at first.
+    for (ReportListView* view : {m_listView1, m_listView2}) {
+        view->listModel()->setSorted(true);
+        view->header()->setSortIndicatorShown(true);
+        syncSortIndicator(view);
+        // The header moves its indicator along when columns are inserted before it.
+        connect(view->listModel(), &QAbstractItemModel::columnsInserted, this,
+                [this, view] { syncSortIndicator(view); });
+    }
+
     auto place = [this](QWidget* w, double left, double top, double width, double height) {
-        w->setGeometry(TwipsToPixels(left, this), TwipsToPixels(top, this),
-                       TwipsToPixels(width, this), TwipsToPixels(height, this));
+        w->setGeometry(TwipsToPixels(left, this), TwipsToPixels(top, this), TwipsToPixels(width, this),
+                       TwipsToPixels(height, this));
     };
     place(m_tbrMain, 0, 0, DesignWidth, ToolbarHeight);
     place(m_progressBar1, ProgressLeft, ProgressTop, ProgressWidth, ProgressHeight);
@@ -144,14 +305,16 @@ void MainForm::createControls()
 }
 
 QAction* MainForm::addCommand(QMenu* menu, const QString& name, const QString& caption,
-                              void (*command)(Session&))
+                              const QString& shortcutLabel)
 {
-    auto* action = new QAction(caption, this);
+    // A shortcut after a tab is only drawn beside the caption: the lists' own
+    // key handlers act on the keys, so each key starts its command once.
+    auto* action = new QAction(shortcutLabel.isEmpty() ? caption : caption + QLatin1Char('\t') + shortcutLabel,
+                               this);
     action->setObjectName(name);
     menu->addAction(action);
     m_actions.insert(name, action);
-    if (command)
-        connect(action, &QAction::triggered, this, [this, command] { command(m_session); });
+    connect(action, &QAction::triggered, this, [this, name] { runCommand(name); });
     return action;
 }
 
@@ -159,13 +322,11 @@ void MainForm::createMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("ProfileMenu"));
-    addCommand(file, QStringLiteral("NewProfileMnu"), QStringLiteral("&New Profile"), NewProfileMnu);
-    addCommand(file, QStringLiteral("OpenProfileMnu"), QStringLiteral("&Open Profile"), OpenProfileMnu);
-    addCommand(file, QStringLiteral("SaveProfileMnu"), QStringLiteral("&Save Profile"), SaveProfileMnu);
-    addCommand(file, QStringLiteral("SaveProfileAsMnu"), QStringLiteral("Save Profile &As"),
-               SaveProfileAsMnu);
-    QAction* exit = addCommand(file, QStringLiteral("ExitMnu"), QStringLiteral("E&xit"), nullptr);
-    connect(exit, &QAction::triggered, this, &QWidget::close);
+    addCommand(file, QStringLiteral("NewProfileMnu"), QStringLiteral("&New Profile"));
+    addCommand(file, QStringLiteral("OpenProfileMnu"), QStringLiteral("&Open Profile"));
+    addCommand(file, QStringLiteral("SaveProfileMnu"), QStringLiteral("&Save Profile"));
+    addCommand(file, QStringLiteral("SaveProfileAsMnu"), QStringLiteral("Save Profile &As"));
+    addCommand(file, QStringLiteral("ExitMnu"), QStringLiteral("E&xit"));
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("ViewMnu"));
@@ -173,132 +334,90 @@ void MainForm::createMenus()
     {
         const char* name;
         const char* caption;
-        void (*command)(Session&);
         bool visible;
     };
     const Toggle toggles[] = {
-        {"ShowFileIconsMnu", "Show File &Icons", ToggleShowFileIcons, true},
-        {"ShowStatusBarMnu", "Show Sta&tus Bar", ToggleShowStatusBar, true},
-        {"CopySourceFilesMnu", "Copy &Source Files", ToggleCopySourceFiles, false},
-        {"CopyTargetFilesMnu", "Copy &Target Files", ToggleCopyTargetFiles, false},
+        {"ShowFileIconsMnu", "Show File &Icons", true},
+        {"ShowStatusBarMnu", "Show Sta&tus Bar", true},
+        {"CopySourceFilesMnu", "Copy &Source Files", false},
+        {"CopyTargetFilesMnu", "Copy &Target Files", false},
     };
     for (const Toggle& toggle : toggles) {
-        QAction* action = addCommand(view, QLatin1String(toggle.name), QLatin1String(toggle.caption),
-                                     nullptr);
+        QAction* action = addCommand(view, QLatin1String(toggle.name), QLatin1String(toggle.caption));
         action->setCheckable(true);
         action->setChecked(true);
         action->setVisible(toggle.visible);
-        // The session owns the mark: a click runs the toggle, which sets the mark back here.
-        connect(action, &QAction::triggered, this, [this, command = toggle.command] {
-            command(m_session);
-            syncMarks();
-        });
+        // The session owns the marks: after the toggle the item shows the session's mark.
+        connect(action, &QAction::triggered, this, &MainForm::syncMarks);
     }
 
     QMenu* sync = menuBar()->addMenu(QStringLiteral("&Synchronization"));
     sync->setObjectName(QStringLiteral("SynchronizationMnu"));
-    addCommand(sync, QStringLiteral("ScanCmd"), QStringLiteral("&Scan Updated Files"), ScanCmd);
-    addCommand(sync, QStringLiteral("SyncCmd"), QStringLiteral("Synchronize &Updated Files"), SyncCmd);
-    addCommand(sync, QStringLiteral("ScanSyncMnu"), QStringLiteral("Scan and Synchronize Updated &Files"),
-               ScanSyncMnu);
+    addCommand(sync, QStringLiteral("ScanCmd"), QStringLiteral("&Scan Updated Files"));
+    addCommand(sync, QStringLiteral("SyncCmd"), QStringLiteral("Synchronize &Updated Files"));
+    addCommand(sync, QStringLiteral("ScanSyncMnu"), QStringLiteral("Scan and Synchronize Updated &Files"));
     sync->addSeparator()->setObjectName(QStringLiteral("AA"));
-    addCommand(sync, QStringLiteral("STMnu"), QStringLiteral("Copy All &Source Files to Target"), STMnu);
-    addCommand(sync, QStringLiteral("TSMnu"), QStringLiteral("Copy All &Target Files to Source"), TSMnu);
+    addCommand(sync, QStringLiteral("STMnu"), QStringLiteral("Copy All &Source Files to Target"));
+    addCommand(sync, QStringLiteral("TSMnu"), QStringLiteral("Copy All &Target Files to Source"));
     sync->addSeparator()->setObjectName(QStringLiteral("BB"));
-    addCommand(sync, QStringLiteral("ShowErrorsMnu"), QStringLiteral("Show &Errors"), ShowErrorsMnu);
+    addCommand(sync, QStringLiteral("ShowErrorsMnu"), QStringLiteral("Show &Errors"));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help"));
-    connect(addCommand(help, QStringLiteral("HelpContentsMnu"), QStringLiteral("Help &Contents"), nullptr),
-            &QAction::triggered, this, &MainForm::helpContents);
-    connect(addCommand(help, QStringLiteral("AboutMnu"), QStringLiteral("&About"), nullptr),
-            &QAction::triggered, this, &MainForm::about);
+    addCommand(help, QStringLiteral("HelpContentsMnu"), QStringLiteral("Help &Contents"));
+    addCommand(help, QStringLiteral("AboutMnu"), QStringLiteral("&About"));
 
-    // The two pop-up menus. Their shortcut texts are labels only: the lists' own
-    // key handlers act on the keys, so each key starts its command once.
+    // The two hidden menus that only pop up.
     m_fileMenu = new QMenu(QStringLiteral("Menu"), this);
     m_fileMenu->setObjectName(QStringLiteral("FileMenu"));
-    addCommand(m_fileMenu, QStringLiteral("OpenFile"), QStringLiteral("&Open File"), OpenFile);
-    addCommand(m_fileMenu, QStringLiteral("DeleteFile"), QStringLiteral("&Delete File\tDel"), DeleteFile);
-    addCommand(m_fileMenu, QStringLiteral("DeleteChecked"), QStringLiteral("Delete &Checked Files  "),
-               DeleteChecked);
-    addCommand(m_fileMenu, QStringLiteral("DeleteUnchecked"),
-               QStringLiteral("Delete &UnChecked Files\tShift+Del"), DeleteUnchecked);
-    addCommand(m_fileMenu, QStringLiteral("CheckUnCheckFile"), QStringLiteral("Check / UnCheck &File"),
-               CheckUnCheckFile);
-    addCommand(m_fileMenu, QStringLiteral("CheckAll"), QStringLiteral("Check &All Files\tCtrl+A"), CheckAll);
-    addCommand(m_fileMenu, QStringLiteral("UnCheckAll"), QStringLiteral("UnChec&k All Files\tCtrl+U"),
-               UnCheckAll);
-    addCommand(m_fileMenu, QStringLiteral("InvertChecking"),
-               QStringLiteral("&Invert Checking of All Files\tCtrl+I"), InvertChecking);
+    addCommand(m_fileMenu, QStringLiteral("OpenFile"), QStringLiteral("&Open File"));
+    addCommand(m_fileMenu, QStringLiteral("DeleteFile"), QStringLiteral("&Delete File"), QStringLiteral("Del"));
+    addCommand(m_fileMenu, QStringLiteral("DeleteChecked"), QStringLiteral("Delete &Checked Files  "));
+    addCommand(m_fileMenu, QStringLiteral("DeleteUnchecked"), QStringLiteral("Delete &UnChecked Files"),
+               QStringLiteral("Shift+Del"));
+    addCommand(m_fileMenu, QStringLiteral("CheckUnCheckFile"), QStringLiteral("Check / UnCheck &File"));
+    addCommand(m_fileMenu, QStringLiteral("CheckAll"), QStringLiteral("Check &All Files"),
+               QStringLiteral("Ctrl+A"));
+    addCommand(m_fileMenu, QStringLiteral("UnCheckAll"), QStringLiteral("UnChec&k All Files"),
+               QStringLiteral("Ctrl+U"));
+    addCommand(m_fileMenu, QStringLiteral("InvertChecking"), QStringLiteral("&Invert Checking of All Files"),
+               QStringLiteral("Ctrl+I"));
 
     m_profileMnu = new QMenu(QStringLiteral("ProfileMnu"), this);
     m_profileMnu->setObjectName(QStringLiteral("ProfileMnu"));
-    addCommand(m_profileMnu, QStringLiteral("NewEntryMnu"), QStringLiteral("&New Entry"), NewEntryMnu);
+    addCommand(m_profileMnu, QStringLiteral("NewEntryMnu"), QStringLiteral("&New Entry"));
+    // The default item is drawn in bold.
     m_profileMnu->setDefaultAction(
-        addCommand(m_profileMnu, QStringLiteral("EditEntry"), QStringLiteral("&Properties"), EditEntry));
-    addCommand(m_profileMnu, QStringLiteral("DelEntry"), QStringLiteral("&Delete Entry"), DelEntry);
-    addCommand(m_profileMnu, QStringLiteral("CreateShortcut"), QStringLiteral("&Create Shortcut"),
-               CreateShortcut);
+        addCommand(m_profileMnu, QStringLiteral("EditEntry"), QStringLiteral("&Properties")));
+    addCommand(m_profileMnu, QStringLiteral("DelEntry"), QStringLiteral("&Delete Entry"));
+    addCommand(m_profileMnu, QStringLiteral("CreateShortcut"), QStringLiteral("&Create Shortcut"));
     m_profileMnu->addSeparator()->setObjectName(QStringLiteral("A"));
-    addCommand(m_profileMnu, QStringLiteral("ScanOnly"), QStringLiteral("Scan Files of this &Entry "),
-               ScanOnly);
+    addCommand(m_profileMnu, QStringLiteral("ScanOnly"), QStringLiteral("Scan Files of this &Entry "));
     addCommand(m_profileMnu, QStringLiteral("ScanSyncOnly"),
-               QStringLiteral("&Scan and Synchronize Files of this Entry "), ScanSyncOnly);
+               QStringLiteral("&Scan and Synchronize Files of this Entry "));
     m_profileMnu->addSeparator()->setObjectName(QStringLiteral("B"));
     addCommand(m_profileMnu, QStringLiteral("STOnlyMnu"),
-               QStringLiteral("Copy All &Source Files to Target of this Entry "), STOnlyMnu);
+               QStringLiteral("Copy All &Source Files to Target of this Entry "));
     addCommand(m_profileMnu, QStringLiteral("TSOnlyMnu"),
-               QStringLiteral("Copy All &Target Files to Source of this Entry "), TSOnlyMnu);
+               QStringLiteral("Copy All &Target Files to Source of this Entry "));
 }
 
 void MainForm::createToolbar()
 {
-    QStyle* style = QApplication::style();
-    struct Look
-    {
-        const char* key;
-        const char* themeIcon;
-        QStyle::StandardPixmap fallback;
-    };
-    // Icons from the desktop's theme, with the Qt style's own as a fallback so
-    // that every button shows an icon on a bare machine.
-    const Look looks[] = {
-        {"NewProfile", "document-new", QStyle::SP_FileIcon},
-        {"OpenProfile", "document-open", QStyle::SP_DialogOpenButton},
-        {"SaveProfile", "document-save", QStyle::SP_DialogSaveButton},
-        {"Scan", "edit-find", QStyle::SP_FileDialogContentsView},
-        {"Sync", "view-refresh", QStyle::SP_BrowserReload},
-        {"ScanSync", "system-run", QStyle::SP_MediaPlay},
-        {"ST", "go-next", QStyle::SP_ArrowForward},
-        {"TS", "go-previous", QStyle::SP_ArrowBack},
-        {"ShowErrors", "dialog-warning", QStyle::SP_MessageBoxWarning},
-        {"Cancel", "process-stop", QStyle::SP_BrowserStop},
-        {"CreateShortCut", "user-desktop", QStyle::SP_DesktopIcon},
-        {"Help", "help-contents", QStyle::SP_DialogHelpButton},
-        {"About", "help-about", QStyle::SP_MessageBoxInformation},
-    };
-    auto iconFor = [&](const char* key) {
-        for (const Look& look : looks) {
-            if (qstrcmp(look.key, key) == 0)
-                return QIcon::fromTheme(QLatin1String(look.themeIcon), style->standardIcon(look.fallback));
-        }
-        return QIcon();
-    };
-
     for (const ToolbarItem& item : ToolbarItems) {
         switch (item.kind) {
         case ToolbarItem::Kind::Button: {
             const QString key = QLatin1String(item.key);
-            QAction* button = m_tbrMain->addAction(iconFor(item.key), QLatin1String(item.tooltip));
+            QAction* button = m_tbrMain->addAction(buttonIcon(key), QLatin1String(item.tooltip));
             button->setObjectName(key);
             button->setToolTip(QLatin1String(item.tooltip));
+            m_buttons.insert(key, button);
             connect(button, &QAction::triggered, this, [this, key] { toolbarButtonClick(key); });
             break;
         }
         case ToolbarItem::Kind::Placeholder: {
             auto* gap = new QWidget(m_tbrMain);
-            gap->setFixedWidth(TwipsToPixels(120, this));
+            gap->setFixedWidth(TwipsToPixels(PlaceholderWidth, this));
             m_tbrMain->addWidget(gap);
             break;
         }
@@ -307,31 +426,17 @@ void MainForm::createToolbar()
             break;
         }
     }
+    // The progress bar lies over the toolbar's free space, not among its items.
     m_progressBar1->raise();
 }
 
 void MainForm::toolbarButtonClick(const QString& key)
 {
-    using Action = std::function<void()>;
-    Session& s = m_session;
-    const std::pair<const char*, Action> actions[] = {
-        {"NewProfile", [&s] { NewProfileMnu(s); }},
-        {"OpenProfile", [&s] { OpenProfileMnu(s); }},
-        {"SaveProfile", [&s] { SaveProfileMnu(s); }},
-        {"Scan", [&s] { ScanCmd(s); s.beep(); }},
-        {"Sync", [&s] { SyncCmd(s); s.beep(); }},
-        {"ScanSync", [&s] { ScanSyncMnu(s); }},
-        {"ST", [&s] { STMnu(s); }},
-        {"TS", [&s] { TSMnu(s); }},
-        {"ShowErrors", [&s] { ShowErrorsMnu(s); }},
-        {"Cancel", [&s] { CancelJob(s); }},
-        {"CreateShortCut", [&s] { CreateShortcut(s); }},
-        {"Help", [this] { helpContents(); }},
-        {"About", [this] { about(); }},
-    };
-    for (const auto& [name, run] : actions) {
-        if (key == QLatin1String(name)) {
-            run();
+    for (const ButtonAction& button : ButtonActions) {
+        if (key == QLatin1String(button.key)) {
+            runCommand(QLatin1String(button.command));
+            if (button.beepAfter)
+                m_session.beep();
             return;
         }
     }
@@ -343,14 +448,17 @@ void MainForm::createStatusBar()
     bar->setObjectName(QStringLiteral("StatusBar1"));
     bar->setSizeGripEnabled(false);
     bar->setFixedHeight(TwipsToPixels(StatusBarHeight, this));
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < Session::PanelCount; ++i) {
         auto* label = new QLabel(bar);
         label->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
-        label->setAccessibleName(QStringLiteral("Status panel %1").arg(i + 1));
+        // The label's text is what a screen reader reads; the description says which panel it is.
+        label->setAccessibleDescription(QStringLiteral("Status panel %1").arg(i + 1));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
+        // The panels keep their shares of the width whatever their texts: panel
+        // 1 half as wide as each of the others.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         label->setMinimumWidth(1);
-        // Panel 1 is half as wide as each of the others.
         bar->addPermanentWidget(label, i == 0 ? 1 : 2);
         m_panels[static_cast<size_t>(i)] = label;
     }
@@ -361,30 +469,37 @@ void MainForm::connectLists()
 {
     for (ReportListView* view : {m_listView1, m_listView2}) {
         auto* list = static_cast<ResultListModel*>(view->listModel());
-        connect(view, &ReportListView::gotFocus, this,
-                [this, list] { ResultListGotFocus(m_session, *list); });
+        connect(view, &ReportListView::gotFocus, this, [this, list] { ResultListGotFocus(m_session, *list); });
         connect(view, &ReportListView::keyReleased, this,
                 [this](int key, int shift) { ResultListKeyUp(m_session, key, shift); });
         connect(view, &ReportListView::listDoubleClicked, this,
                 [this, list] { ResultListDblClick(m_session, *list); });
-        connect(view, &ReportListView::mousePressed, this, [this, list, view](int button) {
+        connect(view, &ReportListView::mousePressed, this, [this, list, view](int button, const QPoint& at) {
             if (!ResultListMouseDown(m_session, *list, button))
                 return;
             // "&Open File" is drawn as the default item over ListView1 only.
-            m_fileMenu->setDefaultAction(view == m_listView1 ? action(QStringLiteral("OpenFile"))
-                                                             : nullptr);
-            m_fileMenu->popup(QCursor::pos());
+            m_fileMenu->setDefaultAction(view == m_listView1 ? action(QStringLiteral("OpenFile")) : nullptr);
+            m_fileMenu->popup(at);
         });
-        connect(view->header(), &QHeaderView::sectionClicked, this,
-                [this, list](int logical) { ResultListColumnClick(m_session, *list, logical + 1); });
+        connect(view->header(), &QHeaderView::sectionClicked, this, [this, list, view](int logical) {
+            ResultListColumnClick(m_session, *list, logical + 1);
+            syncSortIndicator(view);
+        });
     }
     connect(m_profileList, &ProfileListView::keyReleased, this,
             [this](int key, int shift) { ProfileListKeyUp(m_session, key, shift); });
-    connect(m_profileList, &ProfileListView::listDoubleClicked, this, [this] { EditEntry(m_session); });
-    connect(m_profileList, &ProfileListView::mousePressed, this, [this](int button) {
+    connect(m_profileList, &ProfileListView::listDoubleClicked, this,
+            [this] { runCommand(QStringLiteral("EditEntry")); });
+    connect(m_profileList, &ProfileListView::mousePressed, this, [this](int button, const QPoint& at) {
         if (button == 2)
-            m_profileMnu->popup(QCursor::pos());
+            m_profileMnu->popup(at);
     });
+}
+
+void MainForm::syncSortIndicator(ReportListView* view)
+{
+    // The lists sort ascending only; the header shows which column orders them.
+    view->header()->setSortIndicator(view->listModel()->sortKey(), Qt::AscendingOrder);
 }
 
 void MainForm::syncMarks()
@@ -398,7 +513,7 @@ void MainForm::syncMarks()
 
 void MainForm::showPanel(int panel, const QString& text)
 {
-    if (panel >= 1 && panel <= 5)
+    if (panel >= 1 && panel <= Session::PanelCount)
         m_panels[static_cast<size_t>(panel - 1)]->setText(text);
 }
 
@@ -411,12 +526,9 @@ void MainForm::showProgress(const Host::Progress& progress)
 
 void MainForm::setStatusBarVisible(bool visible)
 {
-    // The controls keep their places: hiding the bar leaves its strip empty.
-    const QSize clientSize = m_client->size();
+    // The controls keep their places (they are not in a layout): hiding the bar
+    // leaves its strip empty, and the next resize still counts its height.
     statusBar()->setVisible(visible);
-    m_client->setMinimumSize(0, 0);
-    if (!visible)
-        m_client->resize(clientSize);
 }
 
 void MainForm::showErrorList()
@@ -424,51 +536,104 @@ void MainForm::showErrorList()
     m_errorsForm->showModally();
 }
 
-void MainForm::runEntryDialog(EntryEditor&) {}
-
-bool MainForm::showWelcome(const QString&)
+void MainForm::runEntryDialog(EntryEditor& editor)
 {
-    return false;
+    SrcTgtForm form(editor, this);
+    form.exec();
 }
 
-void MainForm::helpContents() {}
+bool MainForm::showWelcome(const QString& message)
+{
+    frmTip tip(message, this);
+    return tip.exec() == QDialog::Accepted;
+}
 
-void MainForm::about() {}
+void MainForm::helpContents()
+{
+    if (!m_helpWindow)
+        m_helpWindow = new HelpWindow(this);
+    m_helpWindow->showHome();
+}
+
+void MainForm::about()
+{
+    QMessageBox box(this);
+    box.setObjectName(QStringLiteral("AboutBox"));
+    box.setWindowTitle(QStringLiteral("About Velmora Backup"));
+    box.setIconPixmap(windowIcon().isNull() ? QApplication::style()
+                                                  ->standardIcon(QStyle::SP_MessageBoxInformation)
+                                                  .pixmap(48)
+                                            : windowIcon().pixmap(48));
+    box.setTextFormat(Qt::RichText);
+    box.setText(QStringLiteral("<h3>Velmora Backup</h3><p>Version %1</p>")
+                    .arg(QStringLiteral(VELMORA_VERSION)));
+    box.setInformativeText(QStringLiteral("Keeps pairs of folders in step, in both directions.<br><br>"
+                                          "Built with Qt %1, running on Qt %2.")
+                               .arg(QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion())));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
 
 void MainForm::layoutControls()
 {
     const QRect outer = frameGeometry();
     MainLayoutInput in;
-    in.windowWidth = PixelsToTwips(outer.width(), this);
-    in.windowHeight = PixelsToTwips(outer.height(), this);
-    in.profileListWidth = PixelsToTwips(m_profileList->width(), this);
-    in.profileListTop = PixelsToTwips(m_profileList->y(), this);
-    in.profileListHeight = PixelsToTwips(m_profileList->height(), this);
-    in.listView1Width = PixelsToTwips(m_listView1->width(), this);
-    in.listView1Height = PixelsToTwips(m_listView1->height(), this);
-    in.listView2Width = PixelsToTwips(m_listView2->width(), this);
-    in.listView2Height = PixelsToTwips(m_listView2->height(), this);
-    in.statusBarHeight = PixelsToTwips(statusBar()->height(), this);
-    in.toolbarHeight = PixelsToTwips(m_tbrMain->height(), this);
-    in.label2Height = PixelsToTwips(m_label2->height(), this);
-    in.label5Height = PixelsToTwips(m_label5->height(), this);
-    in.progressBarWidth = PixelsToTwips(m_progressBar1->width(), this);
+    in.dpi = logicalDpiY();
+    in.windowWidth = outer.width();
+    in.windowHeight = outer.height();
+    in.profileListWidth = m_profileList->width();
+    in.profileListTop = m_profileList->y();
+    in.profileListHeight = m_profileList->height();
+    in.listView1Width = m_listView1->width();
+    in.listView1Height = m_listView1->height();
+    in.listView2Width = m_listView2->width();
+    in.listView2Height = m_listView2->height();
+    // A hidden status bar still counts: hiding it leaves its strip empty.
+    in.statusBarHeight = statusBar()->height();
+    in.toolbarHeight = m_tbrMain->height();
+    in.label2Height = m_label2->height();
+    in.label5Height = m_label5->height();
+    in.progressBarWidth = m_progressBar1->width();
     const MainLayoutResult out = ComputeMainLayout(in);
 
-    auto px = [this](double twips) { return TwipsToPixels(twips, this); };
-    m_tbrMain->resize(width(), m_tbrMain->height());
-    m_listView1->setGeometry(m_listView1->x(), px(out.listView1Top), px(out.listView1Width),
-                             px(out.listView1Height));
-    m_listView2->setGeometry(m_listView2->x(), px(out.listView2Top), px(out.listView2Width),
-                             px(out.listView2Height));
-    m_profileList->resize(m_profileList->width(), px(out.profileListHeight));
-    m_label5->move(m_label5->x(), px(out.label5Top));
-    m_progressBar1->resize(px(out.progressBarWidth), m_progressBar1->height());
-    for (auto* list : {&m_session.listView1(), &m_session.listView2()}) {
-        const double w = list == &m_session.listView1() ? out.listView1Width : out.listView2Width;
+    // The toolbar is aligned to the top edge over the full width.
+    m_tbrMain->resize(m_client->width(), m_tbrMain->height());
+    m_listView1->setGeometry(m_listView1->x(), out.listView1Top, out.listView1Width, out.listView1Height);
+    m_listView2->setGeometry(m_listView2->x(), out.listView2Top, out.listView2Width, out.listView2Height);
+    m_profileList->resize(m_profileList->width(), out.profileListHeight);
+    m_label5->move(m_label5->x(), out.label5Top);
+    m_progressBar1->resize(out.progressBarWidth, m_progressBar1->height());
+    placeProgressBar();
+    const std::pair<ResultListModel*, double> lists[] = {{&m_session.listView1(), out.listView1WidthTwips},
+                                                          {&m_session.listView2(), out.listView2WidthTwips}};
+    for (const auto& [list, width] : lists) {
         for (int column = 1; column <= 6; ++column)
-            list->setColumnWidth(column, ResultColumnWidth(column, w));
+            list->setColumnWidth(column, ResultColumnWidth(column, width));
     }
+}
+
+void MainForm::placeProgressBar()
+{
+    // The bar keeps its design place unless the desktop's style draws the
+    // toolbar's buttons wider than the design allowed: it never covers one.
+    // The items are measured as the toolbar's layout places them, from the
+    // left edge in their preferred widths, whether or not it has run yet.
+    QLayout* layout = m_tbrMain->layout();
+    const int spacing = std::max(0, layout->spacing());
+    int x = layout->contentsMargins().left();
+    int buttonsRight = x;
+    for (QAction* item : m_tbrMain->actions()) {
+        const QWidget* widget = m_tbrMain->widgetForAction(item);
+        const int index = widget ? layout->indexOf(widget) : -1;
+        if (index < 0)
+            continue;
+        x += layout->itemAt(index)->sizeHint().width();
+        if (!m_buttons.key(item).isEmpty())
+            buttonsRight = x;
+        x += spacing;
+    }
+    const int left = std::max(TwipsToPixels(ProgressLeft, this), buttonsRight + ProgressGap);
+    m_progressBar1->move(left, m_progressBar1->y());
 }
 
 void MainForm::resizeEvent(QResizeEvent* event)
@@ -480,6 +645,7 @@ void MainForm::resizeEvent(QResizeEvent* event)
 void MainForm::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    // Restoring from minimised lays everything out again from the restored size.
     if (event->type() == QEvent::WindowStateChange && !isMinimized())
         layoutControls();
 }
@@ -506,7 +672,8 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event)
         if (key->key() == Qt::Key_Escape && widget && widget->window() == this)
             EscapePressed(m_session);
     } else if (event->type() == QEvent::MouseButtonDblClick) {
-        for (int i = 0; i < 5; ++i) {
+        // The window filters every event of the program (for Esc), the panels' included.
+        for (int i = 0; i < Session::PanelCount; ++i) {
             if (watched == m_panels[static_cast<size_t>(i)])
                 StatusPanelDoubleClick(m_session, i + 1);
         }

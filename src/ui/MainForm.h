@@ -5,10 +5,13 @@
 
 #include <QHash>
 #include <QMainWindow>
+
 #include <array>
+#include <functional>
 
 class ErrorsForm;
 class EntryEditor;
+class HelpWindow;
 class ProfileListView;
 class QAction;
 class QLabel;
@@ -26,9 +29,11 @@ class MainForm : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Design size of the window and places of its controls, in twips.
+    // Design size of the window, in twips.
     static constexpr double DesignWidth = 8892;
     static constexpr double DesignHeight = 6408;
+
+    using Command = std::function<void(Session&)>;
 
     MainForm(Session& session, Prompter& prompter, QWidget* parent = nullptr);
     ~MainForm() override;
@@ -44,18 +49,38 @@ public:
     void runEntryDialog(EntryEditor& editor);
     bool showWelcome(const QString& message);
 
-    // The menu item or toolbar button of that control name or key.
+    // The menu item of that control name (menu bar and pop-up menus).
     QAction* action(const QString& name) const { return m_actions.value(name); }
+    // The toolbar button of that key.
+    QAction* toolbarButton(const QString& key) const { return m_buttons.value(key); }
+    QToolBar* toolbar() const { return m_tbrMain; }
+    QProgressBar* progressBar() const { return m_progressBar1; }
     QMenu* fileMenu() const { return m_fileMenu; }
     QMenu* profileMenu() const { return m_profileMnu; }
     QLabel* panelLabel(int panel) const { return m_panels[static_cast<size_t>(panel - 1)]; }
     ErrorsForm* errorsForm() const { return m_errorsForm; }
+    // The help window once Help has opened it, else null.
+    HelpWindow* helpWindow() const { return m_helpWindow; }
 
-    // Runs the action of the first toolbar item whose key equals key.
+    // The commands the menu items, the toolbar buttons and the entry list run,
+    // by the name of their menu item ("ScanCmd", "DeleteFile", ...), plus
+    // "CancelJob" for the toolbar's Cancel button.
+    Command command(const QString& name) const { return m_commands.value(name); }
+    // Replaces a command; tests watch the dispatch with it.
+    void setCommand(const QString& name, Command command);
+    void runCommand(const QString& name);
+
+    // Runs the action of the first toolbar item whose key equals key; a key
+    // that matches none does nothing.
     void toolbarButtonClick(const QString& key);
 
     // Applies the layout rule to the window's present size.
     void layoutControls();
+
+    // Help Contents: the program's help in its help window.
+    void helpContents();
+    // About: the program's name, version and Qt version, modally.
+    void about();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -64,23 +89,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void createCommands();
     void createControls();
     void createMenus();
     void createToolbar();
     void createStatusBar();
     void connectLists();
     void syncMarks();
+    void syncSortIndicator(ReportListView* view);
+    void placeProgressBar();
     QAction* addCommand(QMenu* menu, const QString& name, const QString& caption,
-                        void (*command)(Session&));
-    void helpContents();
-    void about();
+                        const QString& shortcutLabel = QString());
 
     Session& m_session;
     WindowHost m_host;
+    QHash<QString, Command> m_commands;
     QHash<QString, QAction*> m_actions;
+    QHash<QString, QAction*> m_buttons;
     QToolBar* m_tbrMain = nullptr;
     QProgressBar* m_progressBar1 = nullptr;
-    double m_progressScale = 1;
     QWidget* m_client = nullptr;
     QLabel* m_label2 = nullptr;
     QLabel* m_label3 = nullptr;
@@ -92,5 +119,6 @@ private:
     QMenu* m_fileMenu = nullptr;
     QMenu* m_profileMnu = nullptr;
     ErrorsForm* m_errorsForm = nullptr;
+    HelpWindow* m_helpWindow = nullptr;
     bool m_closing = false;
 };

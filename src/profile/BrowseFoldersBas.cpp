@@ -1,0 +1,15 @@
+#include "profile/BrowseFoldersBas.h"
+
+#include "app/Prompter.h"
+
+QString UnqualifyPath(const QString& path)
+{
+    if (path.endsWith(QLatin1Char('/')))
+        return path.chopped(1);
+    return path;
+}
+
+QString BrowseForFolderByPath(Prompter& prompter, const QString& path)
+{
+    return prompter.browseForFolder(QStringLiteral("Select Folder"), path);
+}

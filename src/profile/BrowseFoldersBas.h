@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class Prompter;
+
+// The folder picker of the entry dialog's Browse buttons.
+
+// The path without one trailing "/"; "" stays "", and a path ending in "//"
+// keeps the first of them.
+QString UnqualifyPath(const QString& path);
+
+// Opens the folder browser, titled "Select Folder", with path selected when it
+// names a folder. Returns the chosen folder's full path, or "" when the person
+// cancelled.
+QString BrowseForFolderByPath(Prompter& prompter, const QString& path);

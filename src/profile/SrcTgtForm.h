@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDialog>
+
+class EntryEditor;
+class QCheckBox;
+class QLineEdit;
+
+// "Entry  Properties": the modal dialog in which one profile entry is typed in
+// or changed. It only shows an EntryEditor and hands it the button clicks.
+class SrcTgtForm : public QDialog
+{
+    Q_OBJECT
+public:
+    // Design size in twips.
+    static constexpr double DesignWidth = 8688;
+    static constexpr double DesignHeight = 2772;
+
+    explicit SrcTgtForm(EntryEditor& editor, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showEditor();
+    void okClicked();
+
+    EntryEditor& m_editor;
+    QLineEdit* m_fields[4] = {};
+    QCheckBox* m_checks[3] = {};
+    bool m_centred = false;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+
+// "Welcome to Velmora Backup": greets a start without a profile and offers to
+// begin a new one. Accepted by OK; Cancel, Esc and the close box reject it.
+class frmTip : public QDialog
+{
+    Q_OBJECT
+public:
+    // Design size in twips.
+    static constexpr double DesignWidth = 5412;
+    static constexpr double DesignHeight = 2940;
+
+    explicit frmTip(const QString& message, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool m_centred = false;
+};

@@ -1,0 +1,265 @@
+// The entry dialog's widgets: caption, controls, places, fonts, the default
+// and cancel buttons, and that every control reaches the editor.
+#include "GuiHarness.h"
+#include "TestEnvironment.h"
+#include "profile/EntryEditor.h"
+#include "profile/SrcTgtForm.h"
+#include "ui/ListViews.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <memory>
+
+class EntryDialogTest : public QObject
+{
+    Q_OBJECT
+public:
+    static void initMain() { TestEnvironment::isolate(); }
+
+private:
+    std::unique_ptr<GuiHarness> m_gui;
+    std::unique_ptr<EntryEditor> m_editor;
+    std::unique_ptr<SrcTgtForm> m_form;
+
+    int px(double twips) const { return TwipsToPixels(twips, m_form.get()); }
+
+    template <typename T> T* control(const char* name) const
+    {
+        return m_form->findChild<T*>(QLatin1String(name));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_gui = std::make_unique<GuiHarness>();
+        m_editor = std::make_unique<EntryEditor>(m_gui->session);
+        m_form = std::make_unique<SrcTgtForm>(*m_editor, &m_gui->window);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        m_editor.reset();
+        m_gui.reset();
+    }
+
+    void captionAndSize()
+    {
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Entry  Properties"));
+        QCOMPARE(m_form->size(), QSize(px(8688), px(2772)));
+        QVERIFY(m_form->isModal());
+    }
+
+    void centredOnTheScreen()
+    {
+        const QPoint screenCentre = m_form->screen()->availableGeometry().center();
+        const QPoint offset = m_form->frameGeometry().center() - screenCentre;
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    }
+
+    void controlsAndTheirTexts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("twips"); // left, top, and the width where the design gives one
+        QTest::newRow("Frame1(0)") << "Frame1(0)"
+                                   << "Source and Target Folders :"
+                                   << "SrcTgtForm" << QRect(45, 45, 0, 0);
+        QTest::newRow("Label1(0)") << "Label1(0)"
+                                   << "Source"
+                                   << "Frame1(0)" << QRect(90, 315, 0, 0);
+        QTest::newRow("SourceBrowse") << "SourceBrowse"
+                                      << "Browse"
+                                      << "Frame1(0)" << QRect(5445, 270, 0, 0);
+        QTest::newRow("Label2") << "Label2"
+                                << "Target"
+                                << "Frame1(0)" << QRect(90, 720, 0, 0);
+        QTest::newRow("TargetBrowse") << "TargetBrowse"
+                                      << "Browse"
+                                      << "Frame1(0)" << QRect(5445, 675, 0, 0);
+        QTest::newRow("Frame2") << "Frame2"
+                                << "Included and Excluded Extentions (seperated by commas eg : doc,xls,ppt"
+                                << "SrcTgtForm" << QRect(45, 1305, 0, 0);
+        QTest::newRow("Label1(1)") << "Label1(1)"
+                                   << "Include"
+                                   << "Frame2" << QRect(90, 360, 0, 0);
+        QTest::newRow("IncludeDefault") << "IncludeDefault"
+                                        << "Default"
+                                        << "Frame2" << QRect(5490, 315, 0, 0);
+        QTest::newRow("Label1(2)") << "Label1(2)"
+                                   << "Exclude"
+                                   << "Frame2" << QRect(90, 810, 0, 0);
+        QTest::newRow("ExcludeDefault") << "ExcludeDefault"
+                                        << "Default"
+                                        << "Frame2" << QRect(5490, 720, 0, 0);
+        QTest::newRow("IncludeSubDirsCheck") << "IncludeSubDirsCheck"
+                                             << "Include Sub Folders"
+                                             << "SrcTgtForm" << QRect(45, 2520, 0, 0);
+        QTest::newRow("SourcetoTargetCheck") << "SourcetoTargetCheck"
+                                             << "Copy Source to Target"
+                                             << "SrcTgtForm" << QRect(1935, 2520, 0, 0);
+        QTest::newRow("TargetToSourceCheck") << "TargetToSourceCheck"
+                                             << "Copy Target to Source"
+                                             << "SrcTgtForm" << QRect(4410, 2520, 0, 0);
+        QTest::newRow("OKCmd") << "OKCmd"
+                               << "OK"
+                               << "SrcTgtForm" << QRect(7065, 270, 0, 0);
+        QTest::newRow("NewCMD") << "NewCMD"
+                                << "New Entry"
+                                << "SrcTgtForm" << QRect(7065, 990, 0, 0);
+        QTest::newRow("Cancelcmd") << "Cancelcmd"
+                                   << "Cancel"
+                                   << "SrcTgtForm" << QRect(7065, 1755, 0, 0);
+        QTest::newRow("SourceText") << "SourceText"
+                                    << ""
+                                    << "Frame1(0)" << QRect(810, 270, 4560, 0);
+        QTest::newRow("TargetText") << "TargetText"
+                                    << ""
+                                    << "Frame1(0)" << QRect(810, 675, 4560, 0);
+        QTest::newRow("IncludeText") << "IncludeText"
+                                     << ""
+                                     << "Frame2" << QRect(855, 270, 4560, 0);
+        QTest::newRow("ExcludeText") << "ExcludeText"
+                                     << ""
+                                     << "Frame2" << QRect(855, 720, 4560, 0);
+    }
+
+    void controlsAndTheirTexts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QString, parent);
+        QFETCH(QRect, twips);
+        QWidget* widget = m_form->findChild<QWidget*>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->parentWidget()->objectName(), parent);
+        QCOMPARE(widget->pos(), QPoint(px(twips.x()), px(twips.y())));
+        if (twips.width() > 0)
+            QCOMPARE(widget->width(), px(twips.width()));
+        QString shown;
+        if (auto* box = qobject_cast<QGroupBox*>(widget))
+            shown = box->title();
+        else if (auto* label = qobject_cast<QLabel*>(widget))
+            shown = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            shown = button->text();
+        else if (auto* edit = qobject_cast<QLineEdit*>(widget))
+            shown = edit->text();
+        QCOMPARE(shown, text);
+    }
+
+    void fontsOfFramesAndFields()
+    {
+        QVERIFY(control<QGroupBox>("Frame1(0)")->font().bold());
+        QVERIFY(control<QGroupBox>("Frame2")->font().bold());
+        QVERIFY(!control<QLabel>("Label1(0)")->font().bold());
+        QVERIFY(!control<QPushButton>("SourceBrowse")->font().bold());
+        for (const char* name : {"SourceText", "TargetText", "IncludeText", "ExcludeText"})
+            QCOMPARE(control<QLineEdit>(name)->font().pointSizeF(), 9.6);
+    }
+
+    void checkBoxesStartChecked()
+    {
+        for (const char* name : {"IncludeSubDirsCheck", "SourcetoTargetCheck", "TargetToSourceCheck"})
+            QVERIFY2(control<QCheckBox>(name)->isChecked(), name);
+    }
+
+    void okIsTheDefaultButton()
+    {
+        QVERIFY(control<QPushButton>("OKCmd")->isDefault());
+        QVERIFY(!control<QPushButton>("Cancelcmd")->isDefault());
+    }
+
+    void typingAndTickingReachTheEditor()
+    {
+        QTest::keyClicks(control<QLineEdit>("SourceText"), QStringLiteral("/src"));
+        QTest::keyClicks(control<QLineEdit>("TargetText"), QStringLiteral("/dst"));
+        QTest::keyClicks(control<QLineEdit>("IncludeText"), QStringLiteral("doc"));
+        QTest::keyClicks(control<QLineEdit>("ExcludeText"), QStringLiteral("bak"));
+        control<QCheckBox>("SourcetoTargetCheck")->click();
+        QCOMPARE(m_editor->source(), QStringLiteral("/src"));
+        QCOMPARE(m_editor->target(), QStringLiteral("/dst"));
+        QCOMPARE(m_editor->include(), QStringLiteral("doc"));
+        QCOMPARE(m_editor->exclude(), QStringLiteral("bak"));
+        QVERIFY(!m_editor->checked(EntryEditor::Check::SourceToTarget));
+        QVERIFY(m_editor->checked(EntryEditor::Check::TargetToSource));
+    }
+
+    void editorChangesShowInTheFields()
+    {
+        m_editor->setSource(QStringLiteral("/shown"));
+        m_editor->setChecked(EntryEditor::Check::IncludeSubDirs, false);
+        QCOMPARE(control<QLineEdit>("SourceText")->text(), QStringLiteral("/shown"));
+        QVERIFY(!control<QCheckBox>("IncludeSubDirsCheck")->isChecked());
+        QTest::mouseClick(control<QPushButton>("IncludeDefault"), Qt::LeftButton);
+        QCOMPARE(control<QLineEdit>("IncludeText")->text(), QStringLiteral("*"));
+    }
+
+    void refusedOkBeepsAndStaysOpen()
+    {
+        QTest::keyClicks(control<QLineEdit>("SourceText"), QStringLiteral("   "));
+        QTest::mouseClick(control<QPushButton>("OKCmd"), Qt::LeftButton);
+        QCOMPARE(m_gui->prompter.beeps, 1);
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(control<QLineEdit>("SourceText")->text(), QStringLiteral("   "));
+        QCOMPARE(m_gui->session.profileList().count(), 0);
+    }
+
+    void acceptedOkCloses()
+    {
+        m_gui->session.setNewEntryMode(true);
+        QTest::keyClicks(control<QLineEdit>("SourceText"), QStringLiteral("/a"));
+        QTest::keyClicks(control<QLineEdit>("TargetText"), QStringLiteral("/b"));
+        QTest::keyClick(control<QLineEdit>("TargetText"), Qt::Key_Return);
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(m_form->result(), int(QDialog::Accepted));
+        QCOMPARE(m_gui->session.profileList().count(), 1);
+    }
+
+    void cancelEscAndCloseWriteNothing_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("Cancel") << 0;
+        QTest::newRow("Esc") << 1;
+        QTest::newRow("close box") << 2;
+    }
+
+    void cancelEscAndCloseWriteNothing()
+    {
+        QFETCH(int, way);
+        m_gui->session.setNewEntryMode(true);
+        QTest::keyClicks(control<QLineEdit>("SourceText"), QStringLiteral("/a"));
+        QTest::keyClicks(control<QLineEdit>("TargetText"), QStringLiteral("/b"));
+        if (way == 0)
+            QTest::mouseClick(control<QPushButton>("Cancelcmd"), Qt::LeftButton);
+        else if (way == 1)
+            QTest::keyClick(control<QLineEdit>("TargetText"), Qt::Key_Escape);
+        else
+            m_form->close();
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(m_form->result(), int(QDialog::Rejected));
+        QCOMPARE(m_gui->session.profileList().count(), 0);
+        QVERIFY(!m_gui->session.profileChanged());
+        // Esc in the dialog is not the main window's: no job is asked to stop.
+        QVERIFY(!m_gui->session.cancelRequested());
+    }
+
+    void fieldsHaveAccessibleNames()
+    {
+        QCOMPARE(control<QLineEdit>("SourceText")->accessibleName(), QStringLiteral("Source"));
+        QCOMPARE(control<QLabel>("Label1(2)")->buddy(), control<QLineEdit>("ExcludeText"));
+    }
+};
+
+QTEST_MAIN(EntryDialogTest)
+#include "tst_entrydialog.moc"

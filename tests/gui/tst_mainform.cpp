@@ -1,0 +1,137 @@
+// The main window's controls under their names, their accessible names, and
+// the entry list's pop-up and double-click.
+#include "GuiHarness.h"
+#include "TestEnvironment.h"
+#include "app/Startup.h"
+#include "ui/ErrorsForm.h"
+#include "ui/ListViews.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeView>
+
+class MainFormTest : public QObject
+{
+    Q_OBJECT
+public:
+    static void initMain() { TestEnvironment::isolate(); }
+
+private:
+    static QString accessibleName(QWidget* widget)
+    {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        return face ? face->text(QAccessible::Name) : QString();
+    }
+
+private Q_SLOTS:
+    void controlsUnderTheirNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("tbrMain") << "tbrMain" << "QToolBar";
+        QTest::newRow("ProgressBar1") << "ProgressBar1" << "QProgressBar";
+        QTest::newRow("Label2") << "Label2" << "QLabel";
+        QTest::newRow("Label3") << "Label3" << "QLabel";
+        QTest::newRow("Label5") << "Label5" << "QLabel";
+        QTest::newRow("ProfileList") << "ProfileList" << "ProfileListView";
+        QTest::newRow("ListView1") << "ListView1" << "ReportListView";
+        QTest::newRow("ListView2") << "ListView2" << "ReportListView";
+        QTest::newRow("StatusBar1") << "StatusBar1" << "QStatusBar";
+    }
+
+    void controlsUnderTheirNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        GuiHarness gui;
+        const QList<QWidget*> found = gui.window.findChildren<QWidget*>(name);
+        QCOMPARE(found.size(), 1);
+        QVERIFY2(found.front()->inherits(qPrintable(kind)), found.front()->metaObject()->className());
+    }
+
+    void windowAndLabels()
+    {
+        GuiHarness gui;
+        QCOMPARE(gui.window.objectName(), QStringLiteral("MainForm"));
+        QCOMPARE(gui.window.windowTitle(), QStringLiteral("Velmora Backup"));
+        const std::pair<const char*, const char*> labels[] = {
+            {"Label2", "Profile Entries"}, {"Label3", "Source Files"}, {"Label5", "Target Files"}};
+        for (const auto& [name, text] : labels) {
+            auto* label = gui.window.findChild<QLabel*>(QLatin1String(name));
+            QCOMPARE(label->text(), QLatin1String(text));
+            QVERIFY(label->font().bold());
+            QVERIFY(label->alignment() & Qt::AlignHCenter);
+            // Sized to its text.
+            QCOMPARE(label->size(), label->sizeHint());
+        }
+    }
+
+    void listsAsDesigned()
+    {
+        GuiHarness gui;
+        CreateListColumns(gui.session);
+        auto* profiles = gui.window.findChild<QListView*>(QStringLiteral("ProfileList"));
+        QCOMPARE(profiles->viewMode(), QListView::IconMode);
+        QCOMPARE(profiles->iconSize(), QSize(32, 32));
+        QCOMPARE(profiles->toolTip(), QStringLiteral("Right Click for Menu"));
+        for (const char* name : {"ListView1", "ListView2"}) {
+            auto* view = gui.window.findChild<ReportListView*>(QLatin1String(name));
+            QVERIFY(view->listModel()->hasCheckBoxes());
+            QVERIFY(!view->isHeaderHidden());
+            QCOMPARE(view->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
+        }
+    }
+
+    // Screen readers find the lists by their labels and the buttons by their tooltips.
+    void accessibleNames()
+    {
+        GuiHarness gui;
+        QCOMPARE(accessibleName(gui.window.findChild<QWidget*>(QStringLiteral("ProfileList"))),
+                 QStringLiteral("Profile Entries"));
+        QCOMPARE(accessibleName(gui.window.findChild<QWidget*>(QStringLiteral("ListView1"))),
+                 QStringLiteral("Source Files"));
+        QCOMPARE(accessibleName(gui.window.findChild<QWidget*>(QStringLiteral("ListView2"))),
+                 QStringLiteral("Target Files"));
+        QCOMPARE(accessibleName(gui.window.errorsForm()->errorsList()), QStringLiteral("Errors"));
+        QAction* scan = gui.window.toolbarButton(QStringLiteral("Scan"));
+        QCOMPARE(accessibleName(gui.window.toolbar()->widgetForAction(scan)),
+                 QStringLiteral("Scan Updated Files in Source and Target"));
+    }
+
+    void rightPressOnTheEntryListPopsUpProfileMnu()
+    {
+        GuiHarness gui;
+        gui.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        auto* profiles = gui.window.findChild<QListView*>(QStringLiteral("ProfileList"));
+        QTest::mouseClick(profiles->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(!gui.window.profileMenu()->isVisible());
+        // Shown even over an empty list.
+        QTest::mousePress(profiles->viewport(), Qt::RightButton, {}, QPoint(10, 10));
+        QTRY_VERIFY(gui.window.profileMenu()->isVisible());
+        QCOMPARE(gui.window.profileMenu()->defaultAction(), gui.window.action(QStringLiteral("EditEntry")));
+        gui.window.profileMenu()->hide();
+    }
+
+    void doubleClickOnTheEntryListRunsProperties()
+    {
+        GuiHarness gui;
+        QStringList log;
+        gui.window.setCommand(QStringLiteral("EditEntry"), [&log](Session&) { log << QStringLiteral("EditEntry"); });
+        gui.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        auto* profiles = gui.window.findChild<QListView*>(QStringLiteral("ProfileList"));
+        QTest::mouseDClick(profiles->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(log, QStringList{"EditEntry"});
+    }
+};
+
+QTEST_MAIN(MainFormTest)
+#include "tst_mainform.moc"

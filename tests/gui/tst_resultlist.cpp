@@ -1,0 +1,391 @@
+// The result lists in the real window: keys with their exact shift states,
+// focus and right presses choosing the active list, the pop-up menu,
+// double-clicks opening files and header clicks ordering the rows.
+#include "GuiHarness.h"
+#include "TempTree.h"
+#include "TestEnvironment.h"
+#include "app/Startup.h"
+#include "ui/ListViews.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using Answer = Prompter::Answer;
+
+const QString DeleteSelectedText = QStringLiteral("Permenantly Delete Selectd Files");
+const QString DeleteUncheckedText = QStringLiteral("Permenantly Delete All UnChecked Files From Disk");
+
+}  // namespace
+
+class ResultListTest : public QObject
+{
+    Q_OBJECT
+public:
+    static void initMain() { TestEnvironment::isolate(); }
+
+private:
+    std::unique_ptr<TempTree> m_tree;
+    std::unique_ptr<GuiHarness> m_gui;
+
+    ResultListModel& list(int n) { return n == 1 ? m_gui->session.listView1() : m_gui->session.listView2(); }
+    ReportListView* view(int n)
+    {
+        return m_gui->window.findChild<ReportListView*>(n == 1 ? QStringLiteral("ListView1")
+                                                               : QStringLiteral("ListView2"));
+    }
+
+    // Rows "f1" ... "fn" in list n with their files on the list's side; pattern
+    // gives the check marks.
+    void fill(int n, const QString& pattern)
+    {
+        const QByteArray side = n == 1 ? "src" : "tgt";
+        for (qsizetype i = 0; i < pattern.size(); ++i) {
+            const QByteArray name = "f" + QByteArray::number(i + 1);
+            m_tree->writeNative(side + '/' + name, "content");
+            ResultRow row;
+            row.name = name;
+            row.sourceFolder = m_tree->nativePath(side);
+            row.targetFolder = m_tree->nativePath(n == 1 ? "tgt" : "src");
+            row.status = i % 2 ? ResultStatus::NewFile : ResultStatus::OverWrite;
+            row.checked = pattern[i] == QLatin1Char('1');
+            row.copyOrNot = 1;
+            list(n).append(row);
+        }
+        list(n).resort();
+    }
+
+    QString checks(int n)
+    {
+        QString marks;
+        for (int i = 1; i <= list(n).count(); ++i)
+            marks += list(n).checked(i) ? QLatin1Char('1') : QLatin1Char('0');
+        return marks;
+    }
+
+    QPoint rowCentre(int n, int row)
+    {
+        return view(n)->visualRect(list(n).index(row - 1, 0)).center();
+    }
+
+    void focus(int n)
+    {
+        view(n)->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(view(n)->hasFocus());
+    }
+
+    QStringList questionTexts()
+    {
+        QStringList texts;
+        for (const auto& question : m_gui->prompter.questions)
+            texts << question.text;
+        return texts;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_tree = std::make_unique<TempTree>();
+        m_tree->makeFolder(QStringLiteral("src"));
+        m_tree->makeFolder(QStringLiteral("tgt"));
+        m_gui = std::make_unique<GuiHarness>();
+        CreateListColumns(m_gui->session);
+        m_gui->window.resize(900, 700);
+        m_gui->window.show();
+        m_gui->window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m_gui->window));
+    }
+
+    void cleanup()
+    {
+        if (QMenu* menu = m_gui->window.fileMenu())
+            menu->hide();
+        m_gui.reset();
+        m_tree.reset();
+    }
+
+    void focusMakesTheListActive()
+    {
+        QCOMPARE(m_gui->session.activeResultList(), nullptr);
+        focus(2);
+        QCOMPARE(m_gui->session.activeResultList(), &list(2));
+        focus(1);
+        QCOMPARE(m_gui->session.activeResultList(), &list(1));
+    }
+
+    // Over ListView1 "&Open File" is the pop-up's default (bold) item; over ListView2 there is none.
+    void rightPressPopsUpTheFileMenu_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<bool>("openIsDefault");
+        QTest::newRow("ListView1") << 1 << true;
+        QTest::newRow("ListView2") << 2 << false;
+    }
+
+    void rightPressPopsUpTheFileMenu()
+    {
+        QFETCH(int, n);
+        QFETCH(bool, openIsDefault);
+        fill(1, QStringLiteral("11"));
+        fill(2, QStringLiteral("11"));
+        focus(n == 1 ? 2 : 1);
+        QMenu* menu = m_gui->window.fileMenu();
+        QVERIFY(!menu->isVisible());
+
+        QTest::mousePress(view(n)->viewport(), Qt::RightButton, {}, rowCentre(n, 2));
+
+        QCOMPARE(m_gui->session.activeResultList(), &list(n));
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(menu->defaultAction(), openIsDefault ? m_gui->window.action(QStringLiteral("OpenFile")) : nullptr);
+        const QPoint pressedAt = view(n)->viewport()->mapToGlobal(rowCentre(n, 2));
+        QVERIFY((menu->pos() - pressedAt).manhattanLength() < 40);
+        QTest::mouseRelease(view(n)->viewport(), Qt::RightButton, {}, rowCentre(n, 2));
+    }
+
+    void leftAndMiddlePressesPopUpNothing_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("left") << int(Qt::LeftButton);
+        QTest::newRow("middle") << int(Qt::MiddleButton);
+    }
+
+    void leftAndMiddlePressesPopUpNothing()
+    {
+        QFETCH(int, button);
+        fill(2, QStringLiteral("1"));
+        QTest::mouseClick(view(2)->viewport(), Qt::MouseButton(button), {}, rowCentre(2, 1));
+        QTest::qWait(20);
+        QVERIFY(!m_gui->window.fileMenu()->isVisible());
+    }
+
+    void openFileFromThePopUpOverListView2OpensItsRow()
+    {
+        fill(1, QStringLiteral("11"));
+        fill(2, QStringLiteral("11"));
+        list(1).setSelectedItem(1);
+        QTest::mousePress(view(2)->viewport(), Qt::RightButton, {}, rowCentre(2, 2));
+        QTest::mouseRelease(view(2)->viewport(), Qt::RightButton, {}, rowCentre(2, 2));
+        QTRY_VERIFY(m_gui->window.fileMenu()->isVisible());
+
+        m_gui->window.action(QStringLiteral("OpenFile"))->trigger();
+
+        QCOMPARE(m_gui->prompter.opened.size(), size_t(1));
+        QCOMPARE(m_gui->prompter.opened.front(), m_tree->nativePath("tgt/f2"));
+    }
+
+    void popUpItemsActOnTheListThatWasPressed()
+    {
+        fill(1, QStringLiteral("00"));
+        fill(2, QStringLiteral("00"));
+        focus(1);
+        QTest::mousePress(view(2)->viewport(), Qt::RightButton, {}, rowCentre(2, 1));
+        m_gui->window.action(QStringLiteral("CheckAll"))->trigger();
+        QCOMPARE(checks(2), QStringLiteral("11"));
+        QCOMPARE(checks(1), QStringLiteral("00"));
+    }
+
+    // Real key events in a focused list; questions are answered No.
+    void keysInTheList_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("after");
+        const int shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier, alt = Qt::AltModifier;
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << 0 << DeleteSelectedText << "1001";
+        QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << shift << DeleteUncheckedText << "1001";
+        QTest::newRow("Ctrl+Shift+Delete") << int(Qt::Key_Delete) << (ctrl | shift) << DeleteSelectedText
+                                           << "1001";
+        QTest::newRow("Alt+Delete") << int(Qt::Key_Delete) << alt << DeleteSelectedText << "1001";
+        QTest::newRow("Ctrl+A") << int(Qt::Key_A) << ctrl << QString() << "1111";
+        QTest::newRow("A") << int(Qt::Key_A) << 0 << QString() << "1001";
+        QTest::newRow("Ctrl+Shift+A") << int(Qt::Key_A) << (ctrl | shift) << QString() << "1001";
+        QTest::newRow("Ctrl+U") << int(Qt::Key_U) << ctrl << QString() << "0000";
+        QTest::newRow("Ctrl+I") << int(Qt::Key_I) << ctrl << QString() << "0110";
+        QTest::newRow("I") << int(Qt::Key_I) << 0 << QString() << "1001";
+        QTest::newRow("Ctrl+Shift+I") << int(Qt::Key_I) << (ctrl | shift) << QString() << "1001";
+    }
+
+    void keysInTheList()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, question);
+        QFETCH(QString, after);
+        fill(1, QStringLiteral("1001"));
+        fill(2, QStringLiteral("0000"));
+        focus(1);
+        m_gui->prompter.answers = {Answer::No};
+
+        QTest::keyClick(view(1), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+        QCOMPARE(questionTexts(), question.isEmpty() ? QStringList() : QStringList{question});
+        QCOMPARE(checks(1), after);
+        QCOMPARE(checks(2), QStringLiteral("0000"));
+        QCOMPARE(list(1).count(), 4);
+    }
+
+    // Ctrl+A checks every row; it must not also select them all for the next Delete.
+    void ctrlASelectsNothing()
+    {
+        fill(1, QStringLiteral("000"));
+        focus(1);
+        QTest::keyClick(view(1), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(checks(1), QStringLiteral("111"));
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(!list(1).selected(i));
+    }
+
+    // Holding a key down repeats its press and release: only the real release counts.
+    void repeatedKeyReleaseDoesNothing()
+    {
+        fill(1, QStringLiteral("10"));
+        focus(1);
+        QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_I, Qt::ControlModifier, QString(), true);
+        QApplication::sendEvent(view(1), &repeat);
+        QCOMPARE(checks(1), QStringLiteral("10"));
+    }
+
+    void spaceTurnsTheCurrentRowsMarkOver()
+    {
+        fill(2, QStringLiteral("11"));
+        focus(2);
+        list(2).setSelectedItem(2);
+        QTest::keyClick(view(2), Qt::Key_Space);
+        QCOMPARE(checks(2), QStringLiteral("10"));
+    }
+
+    void deleteKeyDeletesTheSelectedFiles()
+    {
+        fill(2, QStringLiteral("111"));
+        focus(2);
+        QTest::mouseClick(view(2)->viewport(), Qt::LeftButton, {}, rowCentre(2, 1));
+        QTest::mouseClick(view(2)->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(2, 3));
+        QVERIFY(list(2).selected(1) && !list(2).selected(2) && list(2).selected(3));
+        m_gui->prompter.answers = {Answer::Yes};
+
+        QTest::keyClick(view(2), Qt::Key_Delete);
+
+        QCOMPARE(questionTexts(), QStringList{DeleteSelectedText});
+        QCOMPARE(view(2)->model()->rowCount(), 1);
+        QCOMPARE(list(2).text(1), QStringLiteral("f2"));
+        QVERIFY(!m_tree->exists(QStringLiteral("tgt/f1")));
+        QVERIFY(m_tree->exists(QStringLiteral("tgt/f2")));
+        QVERIFY(!m_tree->exists(QStringLiteral("tgt/f3")));
+    }
+
+    void deleteKeyInAnEmptyListAsksNothingButShiftDeleteAsks()
+    {
+        focus(1);
+        m_gui->prompter.answers = {Answer::No};
+        QTest::keyClick(view(1), Qt::Key_Delete);
+        QVERIFY(m_gui->prompter.questions.empty());
+        QTest::keyClick(view(1), Qt::Key_Delete, Qt::ShiftModifier);
+        QCOMPARE(questionTexts(), QStringList{DeleteUncheckedText});
+    }
+
+    void doubleClickOpensTheRowOnTheListsSide_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("ListView1") << 1 << QByteArray("src/f2");
+        QTest::newRow("ListView2") << 2 << QByteArray("tgt/f2");
+    }
+
+    void doubleClickOpensTheRowOnTheListsSide()
+    {
+        QFETCH(int, n);
+        QFETCH(QByteArray, file);
+        fill(1, QStringLiteral("111"));
+        fill(2, QStringLiteral("111"));
+        QTest::mouseDClick(view(n)->viewport(), Qt::LeftButton, {}, rowCentre(n, 2));
+        QCOMPARE(m_gui->prompter.opened.size(), size_t(1));
+        QCOMPARE(m_gui->prompter.opened.front(), m_tree->nativePath(file));
+    }
+
+    void doubleClickBelowTheRowsOpensTheCurrentRow()
+    {
+        fill(1, QStringLiteral("11"));
+        QTest::mouseClick(view(1)->viewport(), Qt::LeftButton, {}, rowCentre(1, 1));
+        const QPoint below(rowCentre(1, 2).x(), view(1)->viewport()->height() - 5);
+        QVERIFY(!list(1).index(0, 0).isValid() || view(1)->indexAt(below) == QModelIndex());
+        QTest::mouseDClick(view(1)->viewport(), Qt::LeftButton, {}, below);
+        QCOMPARE(m_gui->prompter.opened.size(), size_t(1));
+        QCOMPARE(m_gui->prompter.opened.front(), m_tree->nativePath("src/f1"));
+    }
+
+    void doubleClickInAnEmptyListOpensNothing()
+    {
+        QTest::mouseDClick(view(2)->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(m_gui->prompter.opened.empty());
+    }
+
+    // The lists keep their rows in ascending order of the column whose header was clicked.
+    void headerClickOrdersTheRows_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("Name") << 0 << QStringList{"a.txt", "B.txt", "c.txt"};
+        // Equal texts keep their order: the rows as they were appended.
+        QTest::newRow("Status") << 3 << QStringList{"c.txt", "a.txt", "B.txt"};
+        QTest::newRow("Source") << 1 << QStringList{"c.txt", "B.txt", "a.txt"};
+    }
+
+    void headerClickOrdersTheRows()
+    {
+        QFETCH(int, section);
+        QFETCH(QStringList, order);
+        const std::tuple<QByteArray, QByteArray, ResultStatus> rows[] = {
+            {"c.txt", "/one", ResultStatus::NewFile},
+            {"B.txt", "/two", ResultStatus::OverWrite},
+            {"a.txt", "/zzz", ResultStatus::NewFile},
+        };
+        for (const auto& [name, folder, status] : rows) {
+            ResultRow row;
+            row.name = name;
+            row.sourceFolder = folder;
+            row.status = status;
+            list(1).append(row);
+        }
+        QHeaderView* header = view(1)->header();
+        // Click another header first, so that each case sees a real change.
+        const int other = section == 5 ? 4 : 5;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(other) + 5, header->height() / 2));
+        QCOMPARE(list(1).sortKey(), other);
+
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+
+        QCOMPARE(list(1).sortKey(), section);
+        QStringList shown;
+        for (int row = 0; row < view(1)->model()->rowCount(); ++row)
+            shown << view(1)->model()->index(row, 0).data().toString();
+        QCOMPARE(shown, order);
+        QCOMPARE(header->sortIndicatorSection(), section);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    }
+
+    void rowsAreOrderedByNameFromTheStart()
+    {
+        QVERIFY(list(1).isSorted());
+        QVERIFY(list(2).isSorted());
+        QCOMPARE(list(1).sortKey(), 0);
+        QCOMPARE(view(2)->header()->sortIndicatorSection(), 0);
+    }
+
+    void listsHaveTheirAccessibleNames()
+    {
+        QCOMPARE(view(1)->accessibleName(), QStringLiteral("Source Files"));
+        QCOMPARE(view(2)->accessibleName(), QStringLiteral("Target Files"));
+    }
+};
+
+QTEST_MAIN(ResultListTest)
+#include "tst_resultlist.moc"

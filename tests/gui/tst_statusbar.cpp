@@ -1,0 +1,176 @@
+// StatusBar1: five panels with their widths and texts, what a double-click on
+// each does, and Show Status Bar leaving the bar's strip empty.
+#include "GuiHarness.h"
+#include "TestEnvironment.h"
+#include "app/Startup.h"
+#include "ui/ErrorsForm.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTest>
+
+class StatusBarTest : public QObject
+{
+    Q_OBJECT
+public:
+    static void initMain() { TestEnvironment::isolate(); }
+
+private Q_SLOTS:
+    void fivePanelsReadyAtStart()
+    {
+        GuiHarness gui;
+        QStatusBar* bar = gui.window.statusBar();
+        QCOMPARE(bar->objectName(), QStringLiteral("StatusBar1"));
+        const QList<QLabel*> panels = bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(panels.size(), 5);
+        QCOMPARE(gui.window.panelLabel(1)->text(), QStringLiteral("Ready"));
+        for (int panel = 2; panel <= 5; ++panel)
+            QCOMPARE(gui.window.panelLabel(panel)->text(), QString());
+    }
+
+    void panelsShowTheSessionsTexts()
+    {
+        GuiHarness gui;
+        gui.session.setPanel(3, QStringLiteral("Errors : 2"));
+        gui.session.setPanel(1, QStringLiteral("Canceled "));
+        QCOMPARE(gui.window.panelLabel(3)->text(), QStringLiteral("Errors : 2"));
+        QCOMPARE(gui.window.panelLabel(1)->text(), QStringLiteral("Canceled "));
+    }
+
+    // Panel 1 is half as wide as each of the others, whatever the texts say.
+    void panelWidths_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<QString>("longText");
+        QTest::newRow("800, short texts") << 800 << QString();
+        QTest::newRow("1280, long file name") << 1280 << QString(200, QLatin1Char('x'));
+        QTest::newRow("640, long file name") << 640 << QString(80, QLatin1Char('y'));
+    }
+
+    void panelWidths()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(QString, longText);
+        GuiHarness gui;
+        gui.session.setPanel(2, longText);
+        gui.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        gui.window.resize(windowWidth, 600);
+        QTRY_COMPARE(gui.window.width(), windowWidth);
+        QTest::qWait(0);
+        const int first = gui.window.panelLabel(1)->width();
+        int total = first;
+        for (int panel = 2; panel <= 5; ++panel) {
+            const int width = gui.window.panelLabel(panel)->width();
+            QVERIFY2(std::abs(width - 2 * first) <= 2,
+                     qPrintable(QStringLiteral("panel %1: %2 against %3").arg(panel).arg(width).arg(first)));
+            total += width;
+        }
+        // Together they span the bar.
+        QVERIFY(total > gui.window.statusBar()->width() * 9 / 10);
+    }
+
+    void doubleClickOnPanelOneStopsTheJob()
+    {
+        GuiHarness gui;
+        gui.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QTest::mouseDClick(gui.window.panelLabel(1), Qt::LeftButton);
+        QVERIFY(gui.session.cancelRequested());
+        QCOMPARE(gui.prompter.beeps, 0);
+    }
+
+    // Panel 3 opens the error window modally, even with no errors listed.
+    void doubleClickOnPanelThreeShowsTheErrors()
+    {
+        GuiHarness gui;
+        CreateListColumns(gui.session);
+        gui.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QWidget* shown = nullptr;
+        onNextModal([&shown](QWidget* modal) {
+            shown = modal;
+            modal->close();
+        });
+        QTest::mouseDClick(gui.window.panelLabel(3), Qt::LeftButton);
+        QCOMPARE(shown, gui.window.errorsForm());
+        // Once: a second window would wait here for a person.
+        QTest::qWait(50);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(!gui.session.cancelRequested());
+    }
+
+    void doubleClickOnOtherPanelsDoesNothing_data()
+    {
+        QTest::addColumn<int>("panel");
+        QTest::newRow("2") << 2;
+        QTest::newRow("4") << 4;
+        QTest::newRow("5") << 5;
+    }
+
+    void doubleClickOnOtherPanelsDoesNothing()
+    {
+        QFETCH(int, panel);
+        GuiHarness gui;
+        gui.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QTest::mouseDClick(gui.window.panelLabel(panel), Qt::LeftButton);
+        QTest::qWait(20);
+        QVERIFY(!gui.session.cancelRequested());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(!gui.window.errorsForm()->isVisible());
+    }
+
+    // Hiding the bar moves nothing: its strip stays empty; showing it puts it back there.
+    void showStatusBarLeavesAnEmptyStrip()
+    {
+        GuiHarness gui;
+        gui.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        gui.window.resize(900, 650);
+        QTRY_COMPARE(gui.window.size(), QSize(900, 650));
+        QStatusBar* bar = gui.window.statusBar();
+        const QRect strip = bar->geometry();
+        QHash<QString, QRect> places;
+        for (const char* name : {"ProfileList", "ListView1", "ListView2", "Label5", "tbrMain"})
+            places.insert(QLatin1String(name), gui.window.findChild<QWidget*>(QLatin1String(name))->geometry());
+        QAction* toggle = gui.window.action(QStringLiteral("ShowStatusBarMnu"));
+
+        toggle->trigger();
+
+        QVERIFY(!bar->isVisible());
+        QVERIFY(!toggle->isChecked());
+        QVERIFY(!gui.session.marks().showStatusBar);
+        for (auto it = places.cbegin(); it != places.cend(); ++it)
+            QCOMPARE(gui.window.findChild<QWidget*>(it.key())->geometry(), it.value());
+        const QWidget* atStrip = gui.window.childAt(strip.center());
+        QVERIFY(atStrip == nullptr || atStrip == gui.window.centralWidget());
+
+        toggle->trigger();
+
+        QVERIFY(bar->isVisible());
+        QVERIFY(toggle->isChecked());
+        QVERIFY(gui.session.marks().showStatusBar);
+        QCOMPARE(bar->geometry(), strip);
+        QCOMPARE(gui.window.childAt(strip.center())->window(), &gui.window);
+        QVERIFY(bar->isAncestorOf(gui.window.childAt(strip.center())) || gui.window.childAt(strip.center()) == bar);
+    }
+
+    // A screen reader reads each panel's text.
+    void panelsReadTheirTexts()
+    {
+        GuiHarness gui;
+        gui.session.setPanel(2, QStringLiteral("Source Files: 12"));
+        QAccessibleInterface* first = QAccessible::queryAccessibleInterface(gui.window.panelLabel(1));
+        QAccessibleInterface* second = QAccessible::queryAccessibleInterface(gui.window.panelLabel(2));
+        QVERIFY(first && second);
+        QCOMPARE(first->text(QAccessible::Name), QStringLiteral("Ready"));
+        QCOMPARE(second->text(QAccessible::Name), QStringLiteral("Source Files: 12"));
+        QCOMPARE(second->text(QAccessible::Description), QStringLiteral("Status panel 2"));
+    }
+};
+
+QTEST_MAIN(StatusBarTest)
+#include "tst_statusbar.moc"
