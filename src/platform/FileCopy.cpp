@@ -450,6 +450,12 @@ QString FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int targ
     };
     if (const int e = copyData(in.get(), out.get()))
         return fail(errorText(e));
+    // A replaced file keeps its owner where the system allows it (a run as
+    // root must not leave a person's files owned by root).
+    if (exists && (dest.st_uid != ::geteuid() || dest.st_gid != ::getegid())
+        && ::fchown(out.get(), dest.st_uid, dest.st_gid) != 0) {
+        // Not allowed: the copy belongs to whoever runs the program, as a new file does.
+    }
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
     if (::fchmod(out.get(), before.st_mode & 07777) != 0 || ::futimens(out.get(), times) != 0)
         return fail(errorText(errno));

@@ -119,6 +119,22 @@ private Q_SLOTS:
         QCOMPARE(m_tree->modifiedNs(QStringLiteral("dst/a.txt")), 2000LL * 1000000000);
     }
 
+    void replacedFileKeepsItsOwner()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file away");
+        m_tree->write(QStringLiteral("src/a.txt"), "new", 2000);
+        m_tree->write(QStringLiteral("dst/a.txt"), "old", 1000);
+        QVERIFY(::chown(folder("dst/a.txt").constData(), 12345, 23456) == 0);
+        FileCopier copier;
+        QVERIFY(copier.copyFile(folder("src"), "a.txt", folder("dst")).ok());
+        struct stat st {};
+        QVERIFY(::stat(folder("dst/a.txt").constData(), &st) == 0);
+        QCOMPARE(st.st_uid, uid_t(12345));
+        QCOMPARE(st.st_gid, gid_t(23456));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("new"));
+    }
+
     void largeFileIsCopiedWhole()
     {
         QByteArray content(3 * 1024 * 1024 + 17, Qt::Uninitialized);
