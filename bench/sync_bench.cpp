@@ -102,7 +102,7 @@ double timeCommand(const QString& program, const QStringList& arguments)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char* argv[])
 {

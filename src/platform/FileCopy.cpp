@@ -63,7 +63,8 @@ int readLink(int dir, const QByteArray& name, qint64 sizeHint, QByteArray* text)
 {
     QByteArray buffer(qMax<qint64>(sizeHint, 255) + 1, Qt::Uninitialized);
     for (;;) {
-        const ssize_t n = ::readlinkat(dir, name.constData(), buffer.data(), static_cast<size_t>(buffer.size()));
+        const ssize_t n =
+            ::readlinkat(dir, name.constData(), buffer.data(), static_cast<size_t>(buffer.size()));
         if (n < 0)
             return errno;
         if (n < buffer.size()) {
@@ -74,7 +75,7 @@ int readLink(int dir, const QByteArray& name, qint64 sizeHint, QByteArray* text)
     }
 }
 
-}  // namespace
+} // namespace
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
 {
@@ -177,7 +178,9 @@ FileDescriptor FileCopier::openPath(const QByteArray& path, bool create, bool an
 const QHash<QByteArray, QByteArray>& FileCopier::caseIndex(int folderFd)
 {
     static const QHash<QByteArray, QByteArray> none;
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(folderFd, &st) != 0)
         return none;
     const auto key = std::make_pair(st.st_dev, st.st_ino);
@@ -207,7 +210,9 @@ const QHash<QByteArray, QByteArray>& FileCopier::caseIndex(int folderFd)
 
 void FileCopier::rememberName(int folderFd, const QByteArray& name)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(folderFd, &st) != 0)
         return;
     auto found = m_caseIndexes.find(std::make_pair(st.st_dev, st.st_ino));
@@ -329,7 +334,9 @@ int FileCopier::copyData(int in, int out)
 
 void FileCopier::touched(int folderFd)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(folderFd, &st) != 0 || m_touched.count(st.st_dev))
         return;
     FileDescriptor readable(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -344,18 +351,22 @@ void FileCopier::finish()
     m_touched.clear();
 }
 
-QString FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int targetDir, const QByteArray& targetName,
-                           const DestinationSeen* seen, qint64* sizeBytes, QByteArray* writtenName)
+QString FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int targetDir,
+                           const QByteArray& targetName, const DestinationSeen* seen, qint64* sizeBytes,
+                           QByteArray* writtenName)
 {
     // Never open a device or a pipe: opening alone can block or have effects.
-    struct stat before {};
+    struct stat before
+    {
+    };
     if (::fstatat(sourceDir, sourceName.constData(), &before, 0) != 0)
         return errorText(errno);
     if (S_ISDIR(before.st_mode))
         return errorText(EISDIR);
     if (!S_ISREG(before.st_mode))
         return notRegularText();
-    FileDescriptor in(::openat(sourceDir, sourceName.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor in(
+        ::openat(sourceDir, sourceName.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!in.valid())
         return errorText(errno);
     if (::fstat(in.get(), &before) != 0)
@@ -368,13 +379,16 @@ QString FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int targ
     int dir = targetDir;
     FileDescriptor linkedDir;
     QByteArray name = targetName;
-    struct stat dest {};
+    struct stat dest
+    {
+    };
     bool exists = ::fstatat(dir, name.constData(), &dest, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists) {
         if (errno != ENOENT)
             return errorText(errno);
         const QByteArray other = existingSpelling(dir, name);
-        if (!other.isEmpty() && other != name && ::fstatat(dir, other.constData(), &dest, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!other.isEmpty() && other != name &&
+            ::fstatat(dir, other.constData(), &dest, AT_SYMLINK_NOFOLLOW) == 0) {
             name = other;
             exists = true;
         }
@@ -424,10 +438,10 @@ QString FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int targ
         if (!(st.st_mode & S_IWUSR))
             return errorText(EACCES);
         if (seen) {
-            const bool changed = !seen->existed || nanoseconds(st.st_mtim) != seen->modifiedNs
-                                 || st.st_size != seen->sizeBytes;
-            const bool exactCopy = st.st_size == before.st_size
-                                   && nanoseconds(st.st_mtim) == nanoseconds(before.st_mtim);
+            const bool changed = !seen->existed || nanoseconds(st.st_mtim) != seen->modifiedNs ||
+                                 st.st_size != seen->sizeBytes;
+            const bool exactCopy =
+                st.st_size == before.st_size && nanoseconds(st.st_mtim) == nanoseconds(before.st_mtim);
             if (changed && !exactCopy)
                 return changedSinceScanText();
         }
@@ -452,8 +466,8 @@ QString FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int targ
         return fail(errorText(e));
     // A replaced file keeps its owner where the system allows it (a run as
     // root must not leave a person's files owned by root).
-    if (exists && (dest.st_uid != ::geteuid() || dest.st_gid != ::getegid())
-        && ::fchown(out.get(), dest.st_uid, dest.st_gid) != 0) {
+    if (exists && (dest.st_uid != ::geteuid() || dest.st_gid != ::getegid()) &&
+        ::fchown(out.get(), dest.st_uid, dest.st_gid) != 0) {
         // Not allowed: the copy belongs to whoever runs the program, as a new file does.
     }
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
@@ -464,13 +478,17 @@ QString FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int targ
     if (m_beforeCommit)
         m_beforeCommit(name);
 
-    struct stat after {};
+    struct stat after
+    {
+    };
     if (::fstat(in.get(), &after) != 0)
         return fail(errorText(errno));
     if (after.st_size != before.st_size || nanoseconds(after.st_mtim) != nanoseconds(before.st_mtim))
         return fail(sourceChangedText());
     // The destination may have changed while the data was copied.
-    struct stat now {};
+    struct stat now
+    {
+    };
     if (::fstatat(dir, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
         const QString refused = refusal(now);
         if (!refused.isEmpty())
@@ -489,19 +507,23 @@ QString FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int targ
 QString FileCopier::copyLinkAt(int sourceDir, const QByteArray& sourceName, int targetDir,
                                const QByteArray& targetName)
 {
-    struct stat link {};
+    struct stat link
+    {
+    };
     if (::fstatat(sourceDir, sourceName.constData(), &link, AT_SYMLINK_NOFOLLOW) != 0)
         return errorText(errno);
     QByteArray text;
     if (const int e = readLink(sourceDir, sourceName, link.st_size, &text))
         return errorText(e);
     QByteArray name = targetName;
-    struct stat dest {};
+    struct stat dest
+    {
+    };
     bool exists = ::fstatat(targetDir, name.constData(), &dest, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists) {
         const QByteArray other = existingSpelling(targetDir, name);
-        if (!other.isEmpty() && other != name
-            && ::fstatat(targetDir, other.constData(), &dest, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!other.isEmpty() && other != name &&
+            ::fstatat(targetDir, other.constData(), &dest, AT_SYMLINK_NOFOLLOW) == 0) {
             name = other;
             exists = true;
         }
@@ -538,8 +560,12 @@ bool FileCopier::copyFolder(const QByteArray& from, const QByteArray& to, const 
     if (!source.valid())
         return false;
     FileDescriptor target = openPath(to, true, true, &error);
-    struct stat sourceStat {};
-    struct stat targetStat {};
+    struct stat sourceStat
+    {
+    };
+    struct stat targetStat
+    {
+    };
     ::fstat(source.get(), &sourceStat);
     dev_t skipDev = 0;
     ino_t skipIno = 0;
@@ -550,14 +576,15 @@ bool FileCopier::copyFolder(const QByteArray& from, const QByteArray& to, const 
         skipDev = targetStat.st_dev;
         skipIno = targetStat.st_ino;
     }
-    copyFolderAt(source.get(), from, target.get(), target.valid() ? 0 : error, to, copied, failed, perFile, skipDev,
-                 skipIno);
+    copyFolderAt(source.get(), from, target.get(), target.valid() ? 0 : error, to, copied, failed, perFile,
+                 skipDev, skipIno);
     return true;
 }
 
-void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, int toError, const QByteArray& toPath,
-                              const CopiedCallback& copied, const FailedCallback& failed,
-                              const std::function<void()>& perFile, dev_t skipDev, ino_t skipIno)
+void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, int toError,
+                              const QByteArray& toPath, const CopiedCallback& copied,
+                              const FailedCallback& failed, const std::function<void()>& perFile,
+                              dev_t skipDev, ino_t skipIno)
 {
     // The names are read first, so that the folder is closed again before the
     // sub-folders are visited: deep trees do not pile up open folders.
@@ -583,7 +610,9 @@ void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, 
     for (const QByteArray& name : names) {
         const QByteArray from = joined(fromPath, name);
         const QByteArray to = joined(toPath, name);
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::fstatat(fromFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             failed(from, to, errorText(errno));
             continue;
@@ -591,7 +620,8 @@ void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, 
         if (S_ISDIR(st.st_mode)) {
             if (st.st_dev == skipDev && st.st_ino == skipIno)
                 continue;
-            FileDescriptor sub(::openat(fromFd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            FileDescriptor sub(
+                ::openat(fromFd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!sub.valid()) {
                 failed(from, to, errorText(errno));
                 continue;
@@ -600,8 +630,8 @@ void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, 
             FileDescriptor targetSub;
             if (toFd >= 0)
                 targetSub.reset(openComponent(toFd, name, true, true, &subError));
-            copyFolderAt(sub.get(), from, targetSub.get(), targetSub.valid() ? 0 : subError, to, copied, failed,
-                         perFile, skipDev, skipIno);
+            copyFolderAt(sub.get(), from, targetSub.get(), targetSub.valid() ? 0 : subError, to, copied,
+                         failed, perFile, skipDev, skipIno);
             continue;
         }
         QString error;

@@ -72,9 +72,9 @@ public:
 
     struct Outcome
     {
-        QString error;       // empty when the copy succeeded
+        QString error; // empty when the copy succeeded
         qint64 sizeBytes = 0;
-        QByteArray destination;  // the path written, with the destination's own spelling
+        QByteArray destination; // the path written, with the destination's own spelling
         bool ok() const { return error.isEmpty(); }
     };
 
@@ -89,8 +89,10 @@ public:
     // deleted. A symbolic link is copied as a link; a link to a folder is never
     // followed. A file that fails is reported and passed over. Returns false
     // when from names no folder (nothing is copied or reported then).
-    using CopiedCallback = std::function<void(const QByteArray& from, const QByteArray& to, qint64 sizeBytes)>;
-    using FailedCallback = std::function<void(const QByteArray& from, const QByteArray& to, const QString& reason)>;
+    using CopiedCallback =
+        std::function<void(const QByteArray& from, const QByteArray& to, qint64 sizeBytes)>;
+    using FailedCallback =
+        std::function<void(const QByteArray& from, const QByteArray& to, const QString& reason)>;
     bool copyFolder(const QByteArray& from, const QByteArray& to, const CopiedCallback& copied,
                     const FailedCallback& failed, const std::function<void()>& perFile = {});
 
@@ -102,7 +104,10 @@ public:
     void finish();
 
     // For tests: runs after a file's data is copied, before the copy is put in place.
-    void setBeforeCommit(std::function<void(const QByteArray& destination)> hook) { m_beforeCommit = std::move(hook); }
+    void setBeforeCommit(std::function<void(const QByteArray& destination)> hook)
+    {
+        m_beforeCommit = std::move(hook);
+    }
 
 private:
     struct Folder;
@@ -121,7 +126,8 @@ private:
     QByteArray existingSpelling(int folderFd, const QByteArray& name);
     QString copyAt(int sourceDir, const QByteArray& sourceName, int targetDir, const QByteArray& targetName,
                    const DestinationSeen* seen, qint64* sizeBytes, QByteArray* writtenName);
-    QString copyLinkAt(int sourceDir, const QByteArray& sourceName, int targetDir, const QByteArray& targetName);
+    QString copyLinkAt(int sourceDir, const QByteArray& sourceName, int targetDir,
+                       const QByteArray& targetName);
     int copyData(int in, int out);
     void touched(int folderFd);
     void copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, int toError, const QByteArray& toPath,

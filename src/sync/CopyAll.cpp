@@ -35,7 +35,7 @@ QString failureNotice(int failures, const QStringList& named)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 void CopyAllFolders(Session& session, const QString& code)
 {

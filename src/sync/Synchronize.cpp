@@ -56,8 +56,10 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier)
         const ResultRow& row = list.row(i);
         if (list.checked(i) && row.copyOrNot == 1) {
             session.setPanel(2, displayPath(row.name));
-            const DestinationSeen seen{row.destinationExisted, row.destinationModifiedNs, row.destinationSizeBytes};
-            const FileCopier::Outcome outcome = copier.copyFile(row.sourceFolder, row.name, row.targetFolder, &seen);
+            const DestinationSeen seen{row.destinationExisted, row.destinationModifiedNs,
+                                       row.destinationSizeBytes};
+            const FileCopier::Outcome outcome =
+                copier.copyFile(row.sourceFolder, row.name, row.targetFolder, &seen);
             const QByteArray from = row.sourceFolder + '/' + row.name;
             if (outcome.ok()) {
                 const qint64 sizeKB = row.sizeKB;
@@ -79,7 +81,7 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier)
     }
 }
 
-}  // namespace
+} // namespace
 
 void SyncCmd(Session& session)
 {

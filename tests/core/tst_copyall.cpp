@@ -20,7 +20,7 @@ namespace {
 constexpr qint64 Old = 1000000000;
 constexpr qint64 New = 1100000000;
 
-}  // namespace
+} // namespace
 
 class CopyAllTest : public QObject
 {
@@ -63,7 +63,8 @@ private:
         QCOMPARE(m_tree->read(root + QStringLiteral("/sub/mid.xls")), QByteArray("mid"));
         QCOMPARE(m_tree->read(root + QStringLiteral("/sub/deeper/low.doc")), QByteArray("low"));
         QCOMPARE(m_tree->modifiedNs(root + QStringLiteral("/top.doc")), New * 1000000000);
-        QCOMPARE(m_tree->modifiedNs(root + QStringLiteral("/sub/deeper/low.doc")), New * 1000000000 + 987654321);
+        QCOMPARE(m_tree->modifiedNs(root + QStringLiteral("/sub/deeper/low.doc")),
+                 New * 1000000000 + 987654321);
     }
 
 private Q_SLOTS:
@@ -204,7 +205,8 @@ private Q_SLOTS:
         m_tree->write(QStringLiteral("src/locked.doc"), "new", New);
         m_tree->write(QStringLiteral("src/z.doc"), "z", New);
         m_tree->write(QStringLiteral("dst/locked.doc"), "kept", Old);
-        QVERIFY(::chmod(QFile::encodeName(m_tree->path(QStringLiteral("dst/locked.doc"))).constData(), 0444) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_tree->path(QStringLiteral("dst/locked.doc"))).constData(),
+                        0444) == 0);
         addEntry(QStringLiteral("src"), QStringLiteral("dst"));
         m_session->errorsList().add(QStringLiteral("from the last synchronisation.txt"));
         STMnu(*m_session);
@@ -213,9 +215,10 @@ private Q_SLOTS:
         QVERIFY(m_tree->exists(QStringLiteral("dst/z.doc")));
         QCOMPARE(m_host->prompter.notices.size(), size_t(1));
         const Prompter::Notice& notice = m_host->prompter.notices.front();
-        QVERIFY2(notice.text.startsWith(QLatin1String("1 file could not be copied:")), qPrintable(notice.text));
-        QVERIFY(notice.text.contains(m_tree->path(QStringLiteral("src/locked.doc")) + QStringLiteral(": ")
-                                     + SystemErrorText(EACCES)));
+        QVERIFY2(notice.text.startsWith(QLatin1String("1 file could not be copied:")),
+                 qPrintable(notice.text));
+        QVERIFY(notice.text.contains(m_tree->path(QStringLiteral("src/locked.doc")) + QStringLiteral(": ") +
+                                     SystemErrorText(EACCES)));
         QCOMPARE(notice.icon, Prompter::Icon::Warning);
         // The synchronisation's error list is left as it was.
         QCOMPARE(m_session->errorsList().count(), 1);
@@ -253,7 +256,8 @@ private Q_SLOTS:
         const QFileInfo near(m_tree->path(QStringLiteral("dst/near.doc")));
         QVERIFY(near.isSymLink());
         QCOMPARE(near.symLinkTarget(), m_tree->path(QStringLiteral("dst/real.doc")));
-        QCOMPARE(QFileInfo(m_tree->path(QStringLiteral("dst/far.doc"))).symLinkTarget(), QFile::decodeName(far));
+        QCOMPARE(QFileInfo(m_tree->path(QStringLiteral("dst/far.doc"))).symLinkTarget(),
+                 QFile::decodeName(far));
         // A link to a folder is never followed.
         QVERIFY(QFileInfo(m_tree->path(QStringLiteral("dst/folder"))).isSymLink());
         QVERIFY(m_host->prompter.notices.empty());

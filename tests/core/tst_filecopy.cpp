@@ -26,7 +26,9 @@ QStringList entries(const QString& folder)
 
 int modeOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return static_cast<int>(st.st_mode & 07777);
@@ -73,7 +75,7 @@ int openDeep(const QByteArray& path)
     return fd;
 }
 
-}  // namespace
+} // namespace
 
 class FileCopyTest : public QObject
 {
@@ -128,7 +130,9 @@ private Q_SLOTS:
         QVERIFY(::chown(folder("dst/a.txt").constData(), 12345, 23456) == 0);
         FileCopier copier;
         QVERIFY(copier.copyFile(folder("src"), "a.txt", folder("dst")).ok());
-        struct stat st {};
+        struct stat st
+        {
+        };
         QVERIFY(::stat(folder("dst/a.txt").constData(), &st) == 0);
         QCOMPARE(st.st_uid, uid_t(12345));
         QCOMPARE(st.st_gid, gid_t(23456));
@@ -209,8 +213,8 @@ private Q_SLOTS:
 
     void destinationChangedAfterTheScan_data()
     {
-        QTest::addColumn<bool>("seenExisting");   // what the scan saw
-        QTest::addColumn<int>("nowState");         // 0 missing, 1 as seen, 2 other time, 3 other size, 4 exact copy
+        QTest::addColumn<bool>("seenExisting"); // what the scan saw
+        QTest::addColumn<int>("nowState"); // 0 missing, 1 as seen, 2 other time, 3 other size, 4 exact copy
         QTest::addColumn<bool>("replaced");
         QTest::newRow("new file, still missing") << false << 0 << true;
         QTest::newRow("new file, created since") << false << 2 << false;
@@ -236,20 +240,11 @@ private Q_SLOTS:
             seen.sizeBytes = 3;
         }
         switch (nowState) {
-        case 1:
-            m_tree->write(QStringLiteral("dst/a.txt"), "old", 1000);
-            break;
-        case 2:
-            m_tree->write(QStringLiteral("dst/a.txt"), "old", 2000);
-            break;
-        case 3:
-            m_tree->write(QStringLiteral("dst/a.txt"), "older", 1000);
-            break;
-        case 4:
-            m_tree->write(QStringLiteral("dst/a.txt"), "source!", 3000);
-            break;
-        default:
-            break;
+        case 1: m_tree->write(QStringLiteral("dst/a.txt"), "old", 1000); break;
+        case 2: m_tree->write(QStringLiteral("dst/a.txt"), "old", 2000); break;
+        case 3: m_tree->write(QStringLiteral("dst/a.txt"), "older", 1000); break;
+        case 4: m_tree->write(QStringLiteral("dst/a.txt"), "source!", 3000); break;
+        default: break;
         }
         const QByteArray before = m_tree->read(QStringLiteral("dst/a.txt"));
         FileCopier copier;
@@ -285,7 +280,9 @@ private Q_SLOTS:
     {
         m_tree->write(QStringLiteral("src/big.bin"), QByteArray(1024 * 1024, 'n'), 2000);
         m_tree->write(QStringLiteral("dst/big.bin"), "old", 1000);
-        struct rlimit old {};
+        struct rlimit old
+        {
+        };
         QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
         auto* previous = std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit small = old;

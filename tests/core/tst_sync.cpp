@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr qint64 Old = 1000000000;   // seconds since 1970
+constexpr qint64 Old = 1000000000; // seconds since 1970
 constexpr qint64 New = 1100000000;
 
-}  // namespace
+} // namespace
 
 class SyncTest : public QObject
 {
@@ -40,7 +40,9 @@ private:
         r.name = QFile::encodeName(name);
         r.sourceFolder = QFile::encodeName(m_tree->path(from));
         r.targetFolder = QFile::encodeName(m_tree->path(to));
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::stat((r.sourceFolder + '/' + r.name).constData(), &st) == 0) {
             r.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
             r.sizeBytes = st.st_size;
@@ -102,9 +104,12 @@ private Q_SLOTS:
         m_tree->write(QStringLiteral("dst/a.txt"), "old a", Old);
         m_tree->write(QStringLiteral("dst/b.txt"), QByteArray(1024, 'b'), New);
         m_tree->write(QStringLiteral("src/b.txt"), "old b", Old);
-        m_session->listView1().append(row(QStringLiteral("src/sub"), QStringLiteral("new.txt"), QStringLiteral("dst/sub")));
-        m_session->listView1().append(row(QStringLiteral("src"), QStringLiteral("a.txt"), QStringLiteral("dst")));
-        m_session->listView2().append(row(QStringLiteral("dst"), QStringLiteral("b.txt"), QStringLiteral("src")));
+        m_session->listView1().append(
+            row(QStringLiteral("src/sub"), QStringLiteral("new.txt"), QStringLiteral("dst/sub")));
+        m_session->listView1().append(
+            row(QStringLiteral("src"), QStringLiteral("a.txt"), QStringLiteral("dst")));
+        m_session->listView2().append(
+            row(QStringLiteral("dst"), QStringLiteral("b.txt"), QStringLiteral("src")));
         setListed(2, 1);
 
         SyncCmd(*m_session);
@@ -122,10 +127,11 @@ private Q_SLOTS:
         QCOMPARE(m_host->errorListShown, 0);
         QCOMPARE(panels(), (QStringList{"Ready  ", "", "Errors : 0", "3 of 3  Files copied", "3 KB Copied"}));
         QCOMPARE(m_host->panelHistory[0], (QStringList{"Copying", "Ready  "}));
-        QCOMPARE(m_host->panelHistory[1],
-                 (QStringList{"From source to Target", "new.txt", "a.txt", "From Target to Source", "b.txt", ""}));
+        QCOMPARE(m_host->panelHistory[1], (QStringList{"From source to Target", "new.txt", "a.txt",
+                                                       "From Target to Source", "b.txt", ""}));
         QCOMPARE(m_host->panelHistory[3].first(), QString());
-        QCOMPARE(m_host->panelHistory[3].mid(1), (QStringList{"1 of 3", "2 of 3", "3 of 3", "3 of 3  Files copied"}));
+        QCOMPARE(m_host->panelHistory[3].mid(1),
+                 (QStringList{"1 of 3", "2 of 3", "3 of 3", "3 of 3  Files copied"}));
         QCOMPARE(m_host->prompter.beeps, 1);
         QCOMPARE(m_host->busyHistory, (std::vector<bool>{true, false}));
         QCOMPARE(m_session->progress().value, m_session->progress().maximum);
@@ -159,19 +165,24 @@ private Q_SLOTS:
         QCOMPARE(m_session->counters().syncErrorCount, 0);
         QCOMPARE(m_session->errorsList().count(), 0);
         QCOMPARE(m_session->panel(4), QStringLiteral("0 of 1  Files copied"));
-        QCOMPARE(m_host->panelHistory[1], (QStringList{"From source to Target", "From Target to Source", ""}));
+        QCOMPARE(m_host->panelHistory[1],
+                 (QStringList{"From source to Target", "From Target to Source", ""}));
     }
 
     void failedCopiesBecomeErrorRowsAndOpenTheErrorWindow()
     {
         m_tree->write(QStringLiteral("src/locked.txt"), "new", New);
         m_tree->write(QStringLiteral("dst/locked.txt"), "kept", Old);
-        QVERIFY(::chmod(QFile::encodeName(m_tree->path(QStringLiteral("dst/locked.txt"))).constData(), 0444) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_tree->path(QStringLiteral("dst/locked.txt"))).constData(),
+                        0444) == 0);
         m_tree->write(QStringLiteral("src/fine.txt"), "fine", New);
         m_tree->write(QStringLiteral("dst/gone.txt"), "gone", New);
-        m_session->listView1().append(row(QStringLiteral("src"), QStringLiteral("locked.txt"), QStringLiteral("dst")));
-        m_session->listView1().append(row(QStringLiteral("src"), QStringLiteral("fine.txt"), QStringLiteral("dst")));
-        m_session->listView2().append(row(QStringLiteral("dst"), QStringLiteral("gone.txt"), QStringLiteral("src")));
+        m_session->listView1().append(
+            row(QStringLiteral("src"), QStringLiteral("locked.txt"), QStringLiteral("dst")));
+        m_session->listView1().append(
+            row(QStringLiteral("src"), QStringLiteral("fine.txt"), QStringLiteral("dst")));
+        m_session->listView2().append(
+            row(QStringLiteral("dst"), QStringLiteral("gone.txt"), QStringLiteral("src")));
         QVERIFY(QFile::remove(m_tree->path(QStringLiteral("dst/gone.txt"))));
         setListed(2, 1);
         QSignalSpy failed(m_session.get(), &Session::copyFailed);
@@ -187,7 +198,8 @@ private Q_SLOTS:
 
         QCOMPARE(m_host->errorListShown, 1);
         // The window opens before the end texts and the beep.
-        QCOMPARE(panelsWhileOpen, (QStringList{"Ready  ", "gone.txt", "Errors : 2", "1 of 3", "0 KB Copied"}));
+        QCOMPARE(panelsWhileOpen,
+                 (QStringList{"Ready  ", "gone.txt", "Errors : 2", "1 of 3", "0 KB Copied"}));
         QCOMPARE(beepsWhileOpen, 0);
         QCOMPARE(m_host->prompter.beeps, 1);
         QCOMPARE(m_session->counters().syncErrorCount, 2);
@@ -201,13 +213,15 @@ private Q_SLOTS:
         QCOMPARE(m_session->panel(3), QStringLiteral("Errors : 2"));
         QCOMPARE(failed.count(), 2);
         QCOMPARE(copied.count(), 1);
-        QCOMPARE(copied.first().at(1).toByteArray(), QFile::encodeName(m_tree->path(QStringLiteral("dst/fine.txt"))));
+        QCOMPARE(copied.first().at(1).toByteArray(),
+                 QFile::encodeName(m_tree->path(QStringLiteral("dst/fine.txt"))));
     }
 
     void errorRowsAreClearedOnlyWhenASynchronisationStarts()
     {
         m_tree->write(QStringLiteral("src/a.txt"), "alpha", New);
-        m_session->listView1().append(row(QStringLiteral("src"), QStringLiteral("a.txt"), QStringLiteral("dst")));
+        m_session->listView1().append(
+            row(QStringLiteral("src"), QStringLiteral("a.txt"), QStringLiteral("dst")));
         m_session->errorsList().add(QStringLiteral("earlier.txt"));
         QCOMPARE(m_session->errorsList().count(), 1);
         SyncCmd(*m_session);
@@ -222,7 +236,8 @@ private Q_SLOTS:
         m_session->setProgressRange(0, 1);
         m_session->setProgressValue(0);
         SyncCmd(*m_session);
-        QCOMPARE(panels(), (QStringList{"Ready  ", "", "Source Size: 0KB", "  Files copied", "Target Size: 0KB"}));
+        QCOMPARE(panels(),
+                 (QStringList{"Ready  ", "", "Source Size: 0KB", "  Files copied", "Target Size: 0KB"}));
         QCOMPARE(m_host->errorListShown, 0);
         QCOMPARE(m_host->prompter.beeps, 1);
         QCOMPARE(m_session->progress().value, 1.0);
@@ -268,8 +283,10 @@ private Q_SLOTS:
         m_tree->write(QStringLiteral("src/a.txt"), QByteArray(3000, 'a'), New);
         m_tree->write(QStringLiteral("src/b.txt"), "b", New);
         m_tree->write(QStringLiteral("dst/b.txt"), "old", Old);
-        m_session->listView1().append(row(QStringLiteral("src"), QStringLiteral("a.txt"), QStringLiteral("dst")));
-        m_session->listView1().append(row(QStringLiteral("src"), QStringLiteral("b.txt"), QStringLiteral("dst")));
+        m_session->listView1().append(
+            row(QStringLiteral("src"), QStringLiteral("a.txt"), QStringLiteral("dst")));
+        m_session->listView1().append(
+            row(QStringLiteral("src"), QStringLiteral("b.txt"), QStringLiteral("dst")));
         setListed(2, 0);
         SyncCmd(*m_session);
         const Session::SyncCounters first = m_session->counters();
@@ -287,7 +304,8 @@ private Q_SLOTS:
     {
         m_tree->write(QStringLiteral("src/a.txt"), "source", New);
         m_tree->makeFolder(QStringLiteral("dst"));
-        m_session->listView1().append(row(QStringLiteral("src"), QStringLiteral("a.txt"), QStringLiteral("dst")));
+        m_session->listView1().append(
+            row(QStringLiteral("src"), QStringLiteral("a.txt"), QStringLiteral("dst")));
         // Someone saves a file of that name after the scan.
         m_tree->write(QStringLiteral("dst/a.txt"), "someone's work", New + 50);
         SyncCmd(*m_session);
@@ -316,8 +334,10 @@ private Q_SLOTS:
         m_session->setMarks(marks);
         m_tree->write(QStringLiteral("src/a.txt"), "a", New);
         m_tree->write(QStringLiteral("dst/b.txt"), "b", New);
-        m_session->listView1().append(row(QStringLiteral("src"), QStringLiteral("a.txt"), QStringLiteral("dst/one")));
-        m_session->listView2().append(row(QStringLiteral("dst"), QStringLiteral("b.txt"), QStringLiteral("src/two")));
+        m_session->listView1().append(
+            row(QStringLiteral("src"), QStringLiteral("a.txt"), QStringLiteral("dst/one")));
+        m_session->listView2().append(
+            row(QStringLiteral("dst"), QStringLiteral("b.txt"), QStringLiteral("src/two")));
         SyncCmd(*m_session);
         QCOMPARE(m_tree->exists(QStringLiteral("dst/one/a.txt")), sourceFiles);
         QCOMPARE(m_tree->exists(QStringLiteral("src/two/b.txt")), targetFiles);
@@ -333,8 +353,10 @@ private Q_SLOTS:
             m_tree->write(QStringLiteral("src/") + QLatin1String(name), name, New);
         m_tree->write(QStringLiteral("dst/back.txt"), "back", New);
         for (const char* name : {"1.txt", "2.txt", "3.txt"})
-            m_session->listView1().append(row(QStringLiteral("src"), QLatin1String(name), QStringLiteral("dst")));
-        m_session->listView2().append(row(QStringLiteral("dst"), QStringLiteral("back.txt"), QStringLiteral("src/sub")));
+            m_session->listView1().append(
+                row(QStringLiteral("src"), QLatin1String(name), QStringLiteral("dst")));
+        m_session->listView2().append(
+            row(QStringLiteral("dst"), QStringLiteral("back.txt"), QStringLiteral("src/sub")));
         // A cancel left over from before does not stop the run.
         m_session->setCancelRequested(true);
         m_host->onYield = [this](int) { m_session->setCancelRequested(true); };
@@ -361,7 +383,8 @@ private Q_SLOTS:
         for (const char* name : {"1.txt", "2.txt", "3.txt"})
             m_tree->write(QStringLiteral("src/") + QLatin1String(name), name, New);
         for (const char* name : {"1.txt", "2.txt", "3.txt"})
-            m_session->listView1().append(row(QStringLiteral("src"), QLatin1String(name), QStringLiteral("dst")));
+            m_session->listView1().append(
+                row(QStringLiteral("src"), QLatin1String(name), QStringLiteral("dst")));
         m_host->onYield = [this](int) {
             if (m_session->listView1().count() > 0)
                 m_session->listView1().clear();

@@ -42,7 +42,8 @@ private Q_SLOTS:
         TempTree tree;
         const bool toTarget = key == QLatin1String("ST");
         for (int i = 1; i <= 2; ++i)
-            tree.write(QStringLiteral("%1%2/sub/f.txt").arg(toTarget ? "src" : "dst").arg(i), "f", 1000000000);
+            tree.write(QStringLiteral("%1%2/sub/f.txt").arg(toTarget ? "src" : "dst").arg(i), "f",
+                       1000000000);
         GuiHarness gui;
         CreateListColumns(gui.session);
         addEntry(gui, tree, QStringLiteral("src1"), QStringLiteral("dst1"));
@@ -81,7 +82,8 @@ private Q_SLOTS:
         TempTree tree;
         tree.write(QStringLiteral("src/locked.txt"), "new", 1100000000);
         tree.write(QStringLiteral("dst/locked.txt"), "kept", 1000000000);
-        QVERIFY(::chmod(QFile::encodeName(tree.path(QStringLiteral("dst/locked.txt"))).constData(), 0444) == 0);
+        QVERIFY(::chmod(QFile::encodeName(tree.path(QStringLiteral("dst/locked.txt"))).constData(), 0444) ==
+                0);
         GuiHarness gui;
         CreateListColumns(gui.session);
         addEntry(gui, tree, QStringLiteral("src"), QStringLiteral("dst"));
