@@ -32,7 +32,7 @@ bool makeFile(const std::string& path, off_t size, time_t seconds)
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -68,9 +68,9 @@ int main(int argc, char** argv)
     }
     for (long i = 0; i < files; ++i) {
         const long folder = i % folders;
-        const std::string relative = "/group-" + std::to_string(folder / perGroup) + "/folder-"
-                                     + std::to_string(folder % perGroup) + "/file-" + std::to_string(i) + "."
-                                     + extensions[i % 8];
+        const std::string relative = "/group-" + std::to_string(folder / perGroup) + "/folder-" +
+                                     std::to_string(folder % perGroup) + "/file-" + std::to_string(i) + "." +
+                                     extensions[i % 8];
         const off_t size = sizes(random);
         const time_t when = older + static_cast<time_t>(i % 86400);
         const long kind = i % 100;

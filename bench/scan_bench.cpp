@@ -39,12 +39,14 @@ public:
 
 long maxRssKB()
 {
-    struct rusage usage {};
+    struct rusage usage
+    {
+    };
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -35,8 +35,8 @@ constexpr size_t PathChunk = 3000;
 int64_t nanoseconds(const struct timespec& time)
 {
     int64_t result = 0;
-    if (__builtin_mul_overflow(static_cast<int64_t>(time.tv_sec), int64_t(1000000000), &result)
-        || __builtin_add_overflow(result, static_cast<int64_t>(time.tv_nsec), &result))
+    if (__builtin_mul_overflow(static_cast<int64_t>(time.tv_sec), int64_t(1000000000), &result) ||
+        __builtin_add_overflow(result, static_cast<int64_t>(time.tv_nsec), &result))
         return time.tv_sec < 0 ? INT64_MIN : INT64_MAX;
     return result;
 }
@@ -56,7 +56,9 @@ int openFolderBelow(int parentFd, const char* relative, bool oneName)
 #ifdef VELMORA_HAVE_OPENAT2
     static std::atomic<bool> available{true};
     if (available.load(std::memory_order_relaxed)) {
-        struct open_how how {};
+        struct open_how how
+        {
+        };
         how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
         how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
         const long fd = ::syscall(SYS_openat2, parentFd, relative, &how, sizeof how);
@@ -82,8 +84,7 @@ class Walker
 public:
     Walker(bool subFolders, FolderWalkVisitor& visitor)
         : m_subFolders(subFolders), m_visitor(visitor), m_buffer(ReadBufferSize)
-    {
-    }
+    {}
 
     ~Walker()
     {
@@ -109,15 +110,15 @@ public:
 private:
     struct Level
     {
-        int fd;           // -1 while closed
-        uint32_t folder;  // the visitor's number for it
-        size_t pathEnd;   // where its name ends in m_path
+        int fd;          // -1 while closed
+        uint32_t folder; // the visitor's number for it
+        size_t pathEnd;  // where its name ends in m_path
     };
 
     struct Pending
     {
         size_t depth;
-        size_t nameOffset;  // in m_pendingNames
+        size_t nameOffset; // in m_pendingNames
         size_t nameLength;
     };
 
@@ -240,7 +241,9 @@ private:
 
     void handleEntry(int fd, uint32_t folder, unsigned char type, const char* name, size_t length)
     {
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (type == DT_UNKNOWN) {
             if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 return;
@@ -265,17 +268,16 @@ private:
                 clearStaleTemporary(fd, name, length);
                 return;
             }
-            if (!m_visitor.wantsFile(folder, name, length)
-                || ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            if (!m_visitor.wantsFile(folder, name, length) ||
+                ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
                 return;
             break;
         case DT_LNK:
-            if (IsOwnTemporaryName(name, length) || !m_visitor.wantsFile(folder, name, length)
-                || ::fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+            if (IsOwnTemporaryName(name, length) || !m_visitor.wantsFile(folder, name, length) ||
+                ::fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
                 return;
             break;
-        default:
-            return;
+        default: return;
         }
         m_visitor.file(folder, name, length, nanoseconds(st.st_mtim), static_cast<int64_t>(st.st_size));
     }
@@ -285,10 +287,10 @@ private:
     std::vector<char> m_buffer;
     std::vector<Level> m_levels;
     size_t m_open = 0;  // open descriptors below the root
-    std::string m_path;  // the current folder's path below the root
+    std::string m_path; // the current folder's path below the root
     std::vector<Pending> m_pending;
     std::string m_pendingNames;
-    std::vector<std::pair<size_t, size_t>> m_found;  // the sub-folders of the folder being read
+    std::vector<std::pair<size_t, size_t>> m_found; // the sub-folders of the folder being read
     std::string m_foundNames;
     bool m_stopped = false;
 };
@@ -302,7 +304,9 @@ std::vector<FolderId> folderChain(const QByteArray& path)
     int fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return chain;
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return chain;
@@ -332,7 +336,7 @@ bool contains(const std::vector<FolderId>& chain, const FolderId& id)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 size_t TrimAtNul(const char* buffer, size_t capacity)
 {

@@ -45,8 +45,8 @@ public:
     {
         const std::string_view nameA = m_a.name(rowA);
         const std::string_view nameB = m_b.name(rowB);
-        return FoldedNamesEqual(nameA.data(), nameA.size(), nameB.data(), nameB.size())
-               && foldersEqual(m_a.folderOf(rowA), m_b.folderOf(rowB));
+        return FoldedNamesEqual(nameA.data(), nameA.size(), nameB.data(), nameB.size()) &&
+               foldersEqual(m_a.folderOf(rowA), m_b.folderOf(rowB));
     }
 
 private:
@@ -86,6 +86,13 @@ private:
 class PartnerIndex
 {
 public:
+    struct Slot
+    {
+        uint32_t tag = 0;
+        uint32_t first = NoRow;  // a row of the path: the key
+        uint32_t cursor = NoRow; // the first row of the path still open
+    };
+
     PartnerIndex(const FileTable& b, const std::vector<uint64_t>& folderHashesB) : m_self(b, b)
     {
         size_t open = 0;
@@ -119,7 +126,6 @@ public:
     // The slot of the path of row a of A, or null when B has no open row with it.
     // Its cursor is the first open row of B with that path, NoRow when every
     // one has been matched.
-    struct Slot;
     Slot* lookup(uint64_t hash, size_t rowA, KeyComparer& comparer)
     {
         if (m_slots.empty())
@@ -131,18 +137,10 @@ public:
     // The cursor's row has been matched: the cursor moves to the next row of the path.
     void taken(Slot& slot) { slot.cursor = m_next[slot.cursor]; }
 
-    struct Slot
-    {
-        uint32_t tag = 0;
-        uint32_t first = NoRow;   // a row of the path: the key
-        uint32_t cursor = NoRow;  // the first row of the path still open
-    };
-
 private:
     static uint32_t tagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
 
-    template <typename Equal>
-    Slot& find(uint64_t hash, Equal&& sameKey)
+    template <typename Equal> Slot& find(uint64_t hash, Equal&& sameKey)
     {
         const uint32_t tag = tagOf(hash);
         for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
@@ -158,7 +156,7 @@ private:
     size_t m_mask = 0;
 };
 
-}  // namespace
+} // namespace
 
 QByteArray ParentFolder(const QByteArray& path)
 {
@@ -180,8 +178,8 @@ QByteArray JoinRoot(const QByteArray& root, const QByteArray& relPath)
 void AddToTotal(qint32& total, int64_t amount)
 {
     const int64_t sum = int64_t(total) + amount;
-    if (amount < std::numeric_limits<qint32>::min() || amount > std::numeric_limits<qint32>::max()
-        || sum < std::numeric_limits<qint32>::min() || sum > std::numeric_limits<qint32>::max())
+    if (amount < std::numeric_limits<qint32>::min() || amount > std::numeric_limits<qint32>::max() ||
+        sum < std::numeric_limits<qint32>::min() || sum > std::numeric_limits<qint32>::max())
         return;
     total = static_cast<qint32>(sum);
 }

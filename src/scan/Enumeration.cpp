@@ -28,8 +28,7 @@ public:
                 const ExcludeList& excludes)
         : m_session(session), m_patterns(patterns), m_table(table), m_copyOrNot(copyOrNot),
           m_excludes(excludes), m_groups(static_cast<size_t>(std::max(0, patterns.count() - 1)))
-    {
-    }
+    {}
 
     bool stopRequested() override
     {
@@ -43,7 +42,8 @@ public:
         return m_group >= 0 && !m_excludes.excludes(m_table, folder, name, length);
     }
 
-    void file(uint32_t folder, const char* name, size_t length, int64_t modifiedNs, int64_t sizeBytes) override
+    void file(uint32_t folder, const char* name, size_t length, int64_t modifiedNs,
+              int64_t sizeBytes) override
     {
         const FileTable::Row row = m_table.makeRow(folder, name, length, modifiedNs, sizeBytes, m_copyOrNot);
         // The first pattern's rows go straight into the table; the others wait
@@ -77,7 +77,7 @@ private:
     int m_group = -1;
 };
 
-}  // namespace
+} // namespace
 
 SearchPatterns::SearchPatterns(const QStringList& patterns)
 {
@@ -104,8 +104,8 @@ ExcludeList::ExcludeList(const QStringList& items)
 {
     for (const QString& item : items) {
         const QByteArray suffix = QByteArray(".") + item.toUtf8();
-        m_suffixes.push_back({foldedPath(suffix.constData(), static_cast<size_t>(suffix.size())),
-                              suffix.contains('/')});
+        m_suffixes.push_back(
+            {foldedPath(suffix.constData(), static_cast<size_t>(suffix.size())), suffix.contains('/')});
     }
 }
 
@@ -122,8 +122,8 @@ bool ExcludeList::excludes(const FileTable& table, uint32_t folder, const char* 
             relPath += '/';
         relPath.append(name, static_cast<qsizetype>(length));
         const std::string folded = foldedPath(relPath.constData(), static_cast<size_t>(relPath.size()));
-        if (folded.size() >= suffix.folded.size()
-            && folded.compare(folded.size() - suffix.folded.size(), suffix.folded.size(), suffix.folded) == 0)
+        if (folded.size() >= suffix.folded.size() &&
+            folded.compare(folded.size() - suffix.folded.size(), suffix.folded.size(), suffix.folded) == 0)
             return true;
     }
     return false;

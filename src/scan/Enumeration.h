@@ -39,7 +39,7 @@ private:
     struct Suffix
     {
         std::string folded;
-        bool spansFolders;  // holds a "/": compared with the whole RelPath
+        bool spansFolders; // holds a "/": compared with the whole RelPath
     };
     std::vector<Suffix> m_suffixes;
 };

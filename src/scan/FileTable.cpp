@@ -2,7 +2,6 @@
 
 #include "scan/DateTimeText.h"
 
-
 #include <algorithm>
 #include <cstring>
 
@@ -10,7 +9,7 @@ namespace {
 
 constexpr size_t NameChunkSize = 256 * 1024;
 
-}  // namespace
+} // namespace
 
 int64_t SizeKBOf(int64_t bytes)
 {
@@ -92,12 +91,14 @@ void FileTable::addRow(const QByteArray& relPath, int64_t modifiedNs, int64_t si
         const QByteArray part = relPath.mid(start, slash - start);
         uint32_t child = NoFolder;
         for (uint32_t i = folder + 1; i < m_folders.size(); ++i) {
-            if (m_folders[i].parent == folder && folderName(i) == std::string_view(part.constData(), part.size())) {
+            if (m_folders[i].parent == folder &&
+                folderName(i) == std::string_view(part.constData(), part.size())) {
                 child = i;
                 break;
             }
         }
-        folder = child != NoFolder ? child : addFolder(folder, part.constData(), static_cast<size_t>(part.size()));
+        folder =
+            child != NoFolder ? child : addFolder(folder, part.constData(), static_cast<size_t>(part.size()));
         start = slash + 1;
     }
     const QByteArray name = relPath.mid(start);

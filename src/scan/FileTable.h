@@ -21,10 +21,10 @@ public:
 
     struct Row
     {
-        uint64_t name = 0;  // place of the name in the name store
+        uint64_t name = 0; // place of the name in the name store
         int64_t modifiedNs = 0;
         int64_t sizeBytes = 0;
-        uint32_t folderAndDone = 0;  // the folder's number; the top bit is the Done mark
+        uint32_t folderAndDone = 0; // the folder's number; the top bit is the Done mark
         uint16_t nameLength = 0;
         int16_t copyOrNot = 0;
     };

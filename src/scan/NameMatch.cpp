@@ -70,7 +70,7 @@ uint64_t hashBytes(const char* data, size_t length, bool foldAscii)
     return mix(h ^ length);
 }
 
-}  // namespace
+} // namespace
 
 bool IsAscii(const char* text, size_t length)
 {
@@ -144,10 +144,9 @@ bool FoldedEndsWith(const char* name, size_t length, const std::string& foldedSu
         return true;
     }
     const std::string folded = FoldedName(name, length);
-    return folded.size() >= foldedSuffix.size()
-           && std::memcmp(folded.data() + folded.size() - foldedSuffix.size(), foldedSuffix.data(),
-                          foldedSuffix.size())
-                  == 0;
+    return folded.size() >= foldedSuffix.size() &&
+           std::memcmp(folded.data() + folded.size() - foldedSuffix.size(), foldedSuffix.data(),
+                       foldedSuffix.size()) == 0;
 }
 
 WildcardPattern::WildcardPattern(const QString& pattern)
@@ -159,8 +158,8 @@ WildcardPattern::WildcardPattern(const QString& pattern)
         m_kind = Kind::Every;
     } else if (m_folded == "*.") {
         m_kind = Kind::NoDot;
-    } else if (m_folded.size() >= 2 && m_folded[0] == '*'
-               && m_folded.find_first_of("*?", 1) == std::string::npos) {
+    } else if (m_folded.size() >= 2 && m_folded[0] == '*' &&
+               m_folded.find_first_of("*?", 1) == std::string::npos) {
         m_kind = Kind::Suffix;
         m_suffix = m_folded.substr(1);
     } else {
@@ -172,14 +171,10 @@ WildcardPattern::WildcardPattern(const QString& pattern)
 bool WildcardPattern::matches(const char* name, size_t length) const
 {
     switch (m_kind) {
-    case Kind::Every:
-        return true;
-    case Kind::NoDot:
-        return std::memchr(name, '.', length) == nullptr;
-    case Kind::Suffix:
-        return FoldedEndsWith(name, length, m_suffix);
-    case Kind::General:
-        break;
+    case Kind::Every: return true;
+    case Kind::NoDot: return std::memchr(name, '.', length) == nullptr;
+    case Kind::Suffix: return FoldedEndsWith(name, length, m_suffix);
+    case Kind::General: break;
     }
     if (IsAscii(name, length)) {
         if (m_asciiPattern) {

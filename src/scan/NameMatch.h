@@ -46,8 +46,8 @@ private:
     enum class Kind { Every, NoDot, Suffix, General };
 
     Kind m_kind = Kind::General;
-    std::string m_folded;      // the whole pattern, folded
-    std::string m_suffix;      // Suffix: the folded text after the "*"
-    std::u32string m_unicode;  // General: the folded pattern as characters
+    std::string m_folded;     // the whole pattern, folded
+    std::string m_suffix;     // Suffix: the folded text after the "*"
+    std::u32string m_unicode; // General: the folded pattern as characters
     bool m_asciiPattern = true;
 };

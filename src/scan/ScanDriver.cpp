@@ -41,8 +41,8 @@ bool folderReady(Session& session, const QString& folder)
     if (FolderCanBeEntered(nativePath(folder)))
         return true;
     const Prompter::Answer answer = session.host().askYesNo(
-        {QStringLiteral("The Folder   ") + folder + QStringLiteral("   does not Exist , Create it ?"), AppTitle,
-         Prompter::Icon::Question, Prompter::Answer::Yes});
+        {QStringLiteral("The Folder   ") + folder + QStringLiteral("   does not Exist , Create it ?"),
+         AppTitle, Prompter::Icon::Question, Prompter::Answer::Yes});
     if (answer == Prompter::Answer::No)
         return false;
     MakeOneFolder(nativePath(folder));
@@ -68,9 +68,9 @@ void scanEntry(Session& session, int row)
     // A tree compared with a copy of itself inside it would copy into itself.
     if (FoldersOverlap(sourceRoot, targetRoot)) {
         session.host().showNotice(
-            {QStringLiteral("The Folders   ") + source + QStringLiteral("   and   ") + target
-                 + QStringLiteral("   are the same folder, or one is inside the other. This entry is not "
-                                  "scanned."),
+            {QStringLiteral("The Folders   ") + source + QStringLiteral("   and   ") + target +
+                 QStringLiteral("   are the same folder, or one is inside the other. This entry is not "
+                                "scanned."),
              AppTitle, Prompter::Icon::Warning});
         return;
     }
@@ -106,7 +106,7 @@ void scanEntry(Session& session, int row)
     SwapValues(totals.sourceSizeKB, totals.targetSizeKB);
 }
 
-}  // namespace
+} // namespace
 
 bool ScanRunning(const Session& session)
 {
@@ -165,11 +165,11 @@ void ScanFiles(Session& session)
     const QLocale& locale = session.locale();
     session.setPanel(1, session.cancelRequested() ? QStringLiteral("Canceled") : QStringLiteral("Ready  "));
     session.setPanel(2, QStringLiteral("Source Files: ") + QString::number(totals.sourceFileCount));
-    session.setPanel(3, QStringLiteral("Source Size: ") + GroupedNumberText(totals.sourceSizeKB, locale)
-                            + QStringLiteral("KB"));
+    session.setPanel(3, QStringLiteral("Source Size: ") + GroupedNumberText(totals.sourceSizeKB, locale) +
+                            QStringLiteral("KB"));
     session.setPanel(4, QStringLiteral("Target Files: ") + QString::number(totals.targetFileCount));
-    session.setPanel(5, QStringLiteral("Target Size: ") + GroupedNumberText(totals.targetSizeKB, locale)
-                            + QStringLiteral("KB"));
+    session.setPanel(5, QStringLiteral("Target Size: ") + GroupedNumberText(totals.targetSizeKB, locale) +
+                            QStringLiteral("KB"));
     session.setProgressMinimum(0);
     session.setProgressValue(session.progress().maximum);
     session.setProgressMaximum(double(totals.sourceSizeKB) + double(totals.targetSizeKB) + 1);

@@ -19,8 +19,7 @@ void ScanOnly(Session& session);
 void ScanSyncOnly(Session& session);
 void ScanSyncMnu(Session& session);
 
-template <typename T>
-void SwapValues(T& a, T& b)
+template <typename T> void SwapValues(T& a, T& b)
 {
     std::swap(a, b);
 }

@@ -52,8 +52,8 @@ QStringList shortRows(const ResultListModel& list)
     QStringList rows;
     for (int i = 1; i <= list.count(); ++i) {
         const ResultRow& r = list.row(i);
-        rows.append(QString::fromUtf8(r.name + '|' + r.sourceFolder + '|' + r.targetFolder + '|')
-                    + ResultListModel::statusText(r.status));
+        rows.append(QString::fromUtf8(r.name + '|' + r.sourceFolder + '|' + r.targetFolder + '|') +
+                    ResultListModel::statusText(r.status));
     }
     return rows;
 }
@@ -100,8 +100,8 @@ struct Reference
 {
     QList<RefRow> lists[2];
     Session::ScanTotals totals;
-    int openRows = 0;      // open rows of A taken up so far, over both calls
-    int cancelAt = -1;     // the open row at which the cancel arrives
+    int openRows = 0;  // open rows of A taken up so far, over both calls
+    int cancelAt = -1; // the open row at which the cancel arrives
     bool cancelled = false;
 };
 
@@ -141,8 +141,8 @@ void referenceCompare(Reference& ref, QList<Spec>& A, QList<Spec>& B, int listA,
         }
         const QByteArray nameA = pathA.mid(pathA.lastIndexOf('/') + 1);
         if (!b) {
-            ref.lists[listA].append({nameA, parentOf(pathA), parentOf(pathB), ResultStatus::NewFile, a.modifiedNs,
-                                     a.sizeBytes, a.copyOrNot, false, 0, 0});
+            ref.lists[listA].append({nameA, parentOf(pathA), parentOf(pathB), ResultStatus::NewFile,
+                                     a.modifiedNs, a.sizeBytes, a.copyOrNot, false, 0, 0});
             add(ref.totals.sourceFileCount, 1);
             add(ref.totals.sourceSizeKB, (a.sizeBytes + 512) / 1024);
         } else {
@@ -155,8 +155,8 @@ void referenceCompare(Reference& ref, QList<Spec>& A, QList<Spec>& B, int listA,
                 add(ref.totals.sourceSizeKB, (a.sizeBytes + 512) / 1024);
             } else if (seconds(a.modifiedNs) < seconds(b->modifiedNs)) {
                 ref.lists[listB].append({pathB2.mid(pathB2.lastIndexOf('/') + 1), parentOf(pathB2),
-                                         parentOf(pathA), ResultStatus::OverWrite, b->modifiedNs, b->sizeBytes,
-                                         b->copyOrNot, true, a.modifiedNs, a.sizeBytes});
+                                         parentOf(pathA), ResultStatus::OverWrite, b->modifiedNs,
+                                         b->sizeBytes, b->copyOrNot, true, a.modifiedNs, a.sizeBytes});
                 add(ref.totals.targetFileCount, 1);
                 add(ref.totals.targetSizeKB, (b->sizeBytes + 512) / 1024);
             }
@@ -168,9 +168,9 @@ void referenceCompare(Reference& ref, QList<Spec>& A, QList<Spec>& B, int listA,
 
 QList<Spec> randomTable(QRandomGenerator& random)
 {
-    static const QList<QByteArray> folders{"",      "sub/",     "SUB/",          "sub/deep/", "Sub/Deep/",
-                                           "été/",  "ÉTÉ/",     "d\xff/",        "D\xff/",    "d\xfe/"};
-    static const QList<QByteArray> names{"a.txt", "A.TXT", "b.doc",  "B.Doc",  "é.txt", "É.TXT",
+    static const QList<QByteArray> folders{"",     "sub/", "SUB/",   "sub/deep/", "Sub/Deep/",
+                                           "été/", "ÉTÉ/", "d\xff/", "D\xff/",    "d\xfe/"};
+    static const QList<QByteArray> names{"a.txt",  "A.TXT",   "b.doc", "B.Doc", "é.txt", "É.TXT",
                                          "straße", "STRASSE", "x\xff", "X\xff", "x\xfe", "c"};
     QList<Spec> specs;
     const int count = random.bounded(60);
@@ -186,7 +186,7 @@ QList<Spec> randomTable(QRandomGenerator& random)
     return specs;
 }
 
-}  // namespace
+} // namespace
 
 class CompareTest : public QObject
 {
@@ -266,25 +266,26 @@ private Q_SLOTS:
                                      << QStringList{"a.txt|/src|/tgt|New File"} << QStringList{};
         QTest::newRow("target only") << QStringList{} << QStringList{"a.txt@10"} << QByteArray("/src")
                                      << QStringList{} << QStringList{"a.txt|/tgt|/src|New File"};
-        QTest::newRow("source newer") << QStringList{"sub/a.txt@11"} << QStringList{"sub/a.txt@10"}
-                                      << QByteArray("/src") << QStringList{"a.txt|/src/sub|/tgt/sub|OverWrite"}
-                                      << QStringList{};
-        QTest::newRow("target newer") << QStringList{"sub/a.txt@10"} << QStringList{"sub/a.txt@11"}
-                                      << QByteArray("/src") << QStringList{}
-                                      << QStringList{"a.txt|/tgt/sub|/src/sub|OverWrite"};
+        QTest::newRow("source newer")
+            << QStringList{"sub/a.txt@11"} << QStringList{"sub/a.txt@10"} << QByteArray("/src")
+            << QStringList{"a.txt|/src/sub|/tgt/sub|OverWrite"} << QStringList{};
+        QTest::newRow("target newer")
+            << QStringList{"sub/a.txt@10"} << QStringList{"sub/a.txt@11"} << QByteArray("/src")
+            << QStringList{} << QStringList{"a.txt|/tgt/sub|/src/sub|OverWrite"};
         QTest::newRow("same second") << QStringList{"a.txt@10.1"} << QStringList{"a.txt@10.9"}
                                      << QByteArray("/src") << QStringList{} << QStringList{};
-        QTest::newRow("one second apart") << QStringList{"a.txt@10.9"} << QStringList{"a.txt@11.0"}
-                                          << QByteArray("/src") << QStringList{}
-                                          << QStringList{"a.txt|/tgt|/src|OverWrite"};
+        QTest::newRow("one second apart")
+            << QStringList{"a.txt@10.9"} << QStringList{"a.txt@11.0"} << QByteArray("/src") << QStringList{}
+            << QStringList{"a.txt|/tgt|/src|OverWrite"};
         QTest::newRow("case only, source newer")
             << QStringList{"Report.DOC@11"} << QStringList{"report.doc@10"} << QByteArray("/src")
             << QStringList{"Report.DOC|/src|/tgt|OverWrite"} << QStringList{};
         QTest::newRow("case only, target newer")
             << QStringList{"Report.DOC@10"} << QStringList{"report.doc@11"} << QByteArray("/src")
             << QStringList{} << QStringList{"report.doc|/tgt|/src|OverWrite"};
-        QTest::newRow("folder case") << QStringList{"Sub/a@11"} << QStringList{"SUB/a@10"} << QByteArray("/src")
-                                     << QStringList{"a|/src/Sub|/tgt/Sub|OverWrite"} << QStringList{};
+        QTest::newRow("folder case") << QStringList{"Sub/a@11"} << QStringList{"SUB/a@10"}
+                                     << QByteArray("/src") << QStringList{"a|/src/Sub|/tgt/Sub|OverWrite"}
+                                     << QStringList{};
         QTest::newRow("folder on the source only")
             << QStringList{"new/x@1", "new/deeper/y@1"} << QStringList{"other@1"} << QByteArray("/src")
             << QStringList{"x|/src/new|/tgt/new|New File", "y|/src/new/deeper|/tgt/new/deeper|New File"}
@@ -295,9 +296,9 @@ private Q_SLOTS:
         QTest::newRow("two target files of one path")
             << QStringList{"a.txt@12"} << QStringList{"A.txt@11", "a.TXT@13"} << QByteArray("/src")
             << QStringList{"a.txt|/src|/tgt|OverWrite"} << QStringList{"a.TXT|/tgt|/src|New File"};
-        QTest::newRow("file system root") << QStringList{"a@11", "d/b@1"} << QStringList{} << QByteArray("/")
-                                          << QStringList{"a||/tgt|New File", "b|/d|/tgt/d|New File"}
-                                          << QStringList{};
+        QTest::newRow("file system root")
+            << QStringList{"a@11", "d/b@1"} << QStringList{} << QByteArray("/")
+            << QStringList{"a||/tgt|New File", "b|/d|/tgt/d|New File"} << QStringList{};
         QTest::newRow("root with a trailing slash")
             << QStringList{"d/a@11"} << QStringList{} << QByteArray("/src/")
             << QStringList{"a|/src/d|/tgt/d|New File"} << QStringList{};
@@ -307,8 +308,8 @@ private Q_SLOTS:
             << QStringList{"b@10", "a@10", "s@5"} << QStringList{"c@1", "a@11", "b@11", "s@5"}
             << QByteArray("/src") << QStringList{}
             << QStringList{"b|/tgt|/src|OverWrite", "a|/tgt|/src|OverWrite", "c|/tgt|/src|New File"};
-        QTest::newRow("empty tables") << QStringList{} << QStringList{} << QByteArray("/src") << QStringList{}
-                                      << QStringList{};
+        QTest::newRow("empty tables")
+            << QStringList{} << QStringList{} << QByteArray("/src") << QStringList{} << QStringList{};
     }
 
     void situations()
@@ -339,7 +340,8 @@ private Q_SLOTS:
         FileTable s = tableOf({{"d/new.bin", 20 * Second + 5, 1536, 0, false},
                                {"d/old.bin", 30 * Second + 7, 2048, 0, false},
                                {"d/back.bin", 40 * Second, 511, 0, false}});
-        FileTable t = tableOf({{"d/old.bin", 29 * Second, 100, 1, false}, {"D/BACK.BIN", 41 * Second, 512, 1, false}});
+        FileTable t =
+            tableOf({{"d/old.bin", 29 * Second, 100, 1, false}, {"D/BACK.BIN", 41 * Second, 512, 1, false}});
         compareEntry(s, t, "/s", "/t");
         const ResultListModel& lv1 = m_session->listView1();
         QCOMPARE(lv1.count(), 2);
@@ -454,7 +456,8 @@ private Q_SLOTS:
         Session::ScanTotals& totals = m_session->totals();
         totals.sourceFileCount = INT32_MAX;
         totals.sourceSizeKB = INT32_MAX - 1;
-        FileTable s = tableOf({{"a", Second, 2048, 1, false}, {"huge", Second, qint64(1) << 42, 1, false},
+        FileTable s = tableOf({{"a", Second, 2048, 1, false},
+                               {"huge", Second, qint64(1) << 42, 1, false},
                                {"b", Second, 512, 1, false}});
         FileTable t;
         CompareTables(*m_session, s, t, m_session->listView1(), m_session->listView2(), "/s", "/t");

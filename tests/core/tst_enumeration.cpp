@@ -56,16 +56,20 @@ void referenceWalk(const QByteArray& root, const QByteArray& rel, const QByteArr
     }
     QList<QByteArray> folders;
     for (const QByteArray& name : names) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (name == "." || name == ".." || ::lstat((folder + '/' + name).constData(), &st) != 0)
             continue;
         if (S_ISDIR(st.st_mode))
             folders.append(name);
     }
     for (const QByteArray& name : names) {
-        struct stat st {};
-        if (name == "." || name == ".." || ::stat((folder + '/' + name).constData(), &st) != 0
-            || !S_ISREG(st.st_mode) || IsOwnTemporaryName(name.constData(), static_cast<size_t>(name.size())))
+        struct stat st
+        {
+        };
+        if (name == "." || name == ".." || ::stat((folder + '/' + name).constData(), &st) != 0 ||
+            !S_ISREG(st.st_mode) || IsOwnTemporaryName(name.constData(), static_cast<size_t>(name.size())))
             continue;
         if (!referenceMatch(pattern, name))
             continue;
@@ -95,7 +99,8 @@ QList<QByteArray> referenceRows(const QByteArray& root, const QList<QByteArray>&
 
 int openDescriptors()
 {
-    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System).size());
+    return static_cast<int>(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System).size());
 }
 
 // Removes a folder tree through descriptors, for trees whose paths are too long
@@ -119,7 +124,7 @@ void removeTreeAt(int parentFd, const char* name)
     ::unlinkat(parentFd, name, AT_REMOVEDIR);
 }
 
-}  // namespace
+} // namespace
 
 class EnumerationTest : public QObject
 {
@@ -240,7 +245,9 @@ private Q_SLOTS:
             QSKIP("no regular file directly in /");
         for (const QByteArray& name : rows) {
             QVERIFY2(!name.contains('/'), name.constData());
-            struct stat st {};
+            struct stat st
+            {
+            };
             QVERIFY2(::stat(("/" + name).constData(), &st) == 0 && S_ISREG(st.st_mode), name.constData());
         }
     }
@@ -255,9 +262,10 @@ private Q_SLOTS:
         QTest::newRow("below half") << "s511.bin" << qint64(511) << qint64(0) << "0";
         QTest::newRow("half rounds up") << "s512.bin" << qint64(512) << qint64(1) << "1";
         QTest::newRow("one and a half") << "s1536.bin" << qint64(1536) << qint64(2) << "2";
-        QTest::newRow("a thousand and a half KB") << "s1.5m.bin" << qint64(1536000) << qint64(1500) << "1,500";
-        QTest::newRow("over 4 GiB, sparse") << "big.bin" << (qint64(5) << 30) + 1 << qint64(5242880)
-                                            << "5,242,880";
+        QTest::newRow("a thousand and a half KB")
+            << "s1.5m.bin" << qint64(1536000) << qint64(1500) << "1,500";
+        QTest::newRow("over 4 GiB, sparse")
+            << "big.bin" << (qint64(5) << 30) + 1 << qint64(5242880) << "5,242,880";
     }
 
     void sizeInKB()
@@ -267,8 +275,8 @@ private Q_SLOTS:
         QFETCH(qint64, kb);
         QFETCH(QString, text);
         m_tree->write(QStringLiteral("sizes/") + name, QByteArray());
-        QVERIFY(::truncate(QFile::encodeName(m_tree->path(QStringLiteral("sizes/") + name)).constData(), bytes)
-                == 0);
+        QVERIFY(::truncate(QFile::encodeName(m_tree->path(QStringLiteral("sizes/") + name)).constData(),
+                           bytes) == 0);
         const FileTable table = fill(QFile::encodeName(m_tree->path(QStringLiteral("sizes"))), {"*.*"});
         QCOMPARE(table.count(), size_t(1));
         QCOMPARE(table.sizeBytes(0), bytes);
@@ -280,11 +288,13 @@ private Q_SLOTS:
     {
         // Local time is UTC moved by the offset in force now, whatever the file's date.
         const int offset = CurrentUtcOffsetSeconds();
-        const qint64 midnight = QDateTime(QDate(2024, 3, 5), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch() - offset;
+        const qint64 midnight =
+            QDateTime(QDate(2024, 3, 5), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch() - offset;
         m_tree->write(QStringLiteral("times/midnight.txt"), "m");
         m_tree->setModified(QStringLiteral("times/midnight.txt"), midnight);
         m_tree->write(QStringLiteral("times/afternoon.txt"), "a");
-        m_tree->setModified(QStringLiteral("times/afternoon.txt"), midnight + 13 * 3600 + 2 * 60 + 3, 987654321);
+        m_tree->setModified(QStringLiteral("times/afternoon.txt"), midnight + 13 * 3600 + 2 * 60 + 3,
+                            987654321);
         const FileTable table = fill(QFile::encodeName(m_tree->path(QStringLiteral("times"))), {"*.*"});
         QCOMPARE(table.count(), size_t(2));
         for (size_t i = 0; i < 2; ++i) {
@@ -293,7 +303,8 @@ private Q_SLOTS:
                 QCOMPARE(table.ModifiedText(i, QLocale::system(), offset), QStringLiteral("3/5/24"));
             } else {
                 QCOMPARE(table.Modified(i), (midnight + 46923) * 1000000000 + 987654321);
-                QCOMPARE(table.ModifiedText(i, QLocale::system(), offset), QStringLiteral("3/5/24 1:02:03 PM"));
+                QCOMPARE(table.ModifiedText(i, QLocale::system(), offset),
+                         QStringLiteral("3/5/24 1:02:03 PM"));
             }
         }
     }
@@ -305,7 +316,8 @@ private Q_SLOTS:
         symlink(".", QStringLiteral("root/loop"));
         symlink("..", QStringLiteral("root/sub/up"));
         symlink("sub", QStringLiteral("root/sublink"));
-        QVERIFY(::mkfifo(QFile::encodeName(m_tree->path(QStringLiteral("root/pipe.doc"))).constData(), 0644) == 0);
+        QVERIFY(::mkfifo(QFile::encodeName(m_tree->path(QStringLiteral("root/pipe.doc"))).constData(),
+                         0644) == 0);
         const FileTable table = fill(root(), {"*.*"});
         const QList<QByteArray> rows = relPaths(table);
         QCOMPARE(rows.size(), 13);
@@ -336,14 +348,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("excludes");
         QTest::addColumn<QList<QByteArray>>("left");
         QTest::newRow("one extension, any case")
-            << QStringList{"*.*"} << QStringList{"doc"}
-            << QList<QByteArray>{"a.txt", "d.xls", ".hidden", "noext", "sub/y.txt", "sub/deeper/more.xls",
-                                 "nomatch/plain.txt"};
+            << QStringList{"*.*"} << QStringList{"doc"} << QList<QByteArray>{"a.txt",
+                                                                             "d.xls",
+                                                                             ".hidden",
+                                                                             "noext",
+                                                                             "sub/y.txt",
+                                                                             "sub/deeper/more.xls",
+                                                                             "nomatch/plain.txt"};
         QTest::newRow("two extensions")
             << QStringList{"*.doc", "*.xls"} << QStringList{"XLS", "txt"}
             << QList<QByteArray>{"b.doc", "c.DOC", "sub/x.doc", "sub/deeper/z.doc", ".hiddendir/h.doc"};
-        QTest::newRow("across a folder") << QStringList{"*.doc"} << QStringList{"hiddendir/h.doc"}
-                                         << QList<QByteArray>{"b.doc", "c.DOC", "sub/x.doc", "sub/deeper/z.doc"};
+        QTest::newRow("across a folder")
+            << QStringList{"*.doc"} << QStringList{"hiddendir/h.doc"}
+            << QList<QByteArray>{"b.doc", "c.DOC", "sub/x.doc", "sub/deeper/z.doc"};
     }
 
     void excludeListLeavesFilesOut()
@@ -453,7 +470,8 @@ private Q_SLOTS:
         std::sort(expected.begin(), expected.end());
         QCOMPARE(rows, expected);
 
-        const int parent = ::open(QFile::encodeName(m_tree->path(QString())).constData(), O_RDONLY | O_DIRECTORY);
+        const int parent =
+            ::open(QFile::encodeName(m_tree->path(QString())).constData(), O_RDONLY | O_DIRECTORY);
         removeTreeAt(parent, "deep");
         ::close(parent);
         QVERIFY(!m_tree->exists(QStringLiteral("deep")));
@@ -461,8 +479,10 @@ private Q_SLOTS:
 
     void rootThatIsNoFolderGivesNothing()
     {
-        QCOMPARE(fill(QFile::encodeName(m_tree->path(QStringLiteral("missing"))), {"*.*"}).count(), size_t(0));
-        QCOMPARE(fill(QFile::encodeName(m_tree->path(QStringLiteral("root/a.txt"))), {"*.*"}).count(), size_t(0));
+        QCOMPARE(fill(QFile::encodeName(m_tree->path(QStringLiteral("missing"))), {"*.*"}).count(),
+                 size_t(0));
+        QCOMPARE(fill(QFile::encodeName(m_tree->path(QStringLiteral("root/a.txt"))), {"*.*"}).count(),
+                 size_t(0));
         QCOMPARE(fill(QByteArray(), {"*.*"}).count(), size_t(0));
     }
 
@@ -492,13 +512,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<bool>("overlap");
-        QTest::newRow("same") << "root" << "root" << true;
-        QTest::newRow("same, spelled otherwise") << "root" << "root/sub/.." << true;
-        QTest::newRow("inside") << "root" << "root/sub/deeper" << true;
-        QTest::newRow("around") << "root/sub" << "root" << true;
-        QTest::newRow("through a link") << "root/sub" << "link" << true;
-        QTest::newRow("siblings") << "root/sub" << "root/nomatch" << false;
-        QTest::newRow("missing") << "root" << "root/missing" << false;
+        QTest::newRow("same") << "root"
+                              << "root" << true;
+        QTest::newRow("same, spelled otherwise") << "root"
+                                                 << "root/sub/.." << true;
+        QTest::newRow("inside") << "root"
+                                << "root/sub/deeper" << true;
+        QTest::newRow("around") << "root/sub"
+                                << "root" << true;
+        QTest::newRow("through a link") << "root/sub"
+                                        << "link" << true;
+        QTest::newRow("siblings") << "root/sub"
+                                  << "root/nomatch" << false;
+        QTest::newRow("missing") << "root"
+                                 << "root/missing" << false;
     }
 
     void foldersThatOverlap()
@@ -507,7 +534,8 @@ private Q_SLOTS:
         QFETCH(QString, b);
         QFETCH(bool, overlap);
         symlink("root/sub/deeper", QStringLiteral("link"));
-        QCOMPARE(FoldersOverlap(QFile::encodeName(m_tree->path(a)), QFile::encodeName(m_tree->path(b))), overlap);
+        QCOMPARE(FoldersOverlap(QFile::encodeName(m_tree->path(a)), QFile::encodeName(m_tree->path(b))),
+                 overlap);
     }
 };
 

@@ -134,7 +134,8 @@ private Q_SLOTS:
         QFETCH(QString, pattern);
         QFETCH(QByteArray, name);
         QFETCH(bool, matches);
-        QCOMPARE(WildcardPattern(pattern).matches(name.constData(), static_cast<size_t>(name.size())), matches);
+        QCOMPARE(WildcardPattern(pattern).matches(name.constData(), static_cast<size_t>(name.size())),
+                 matches);
     }
 
     void foldedNames_data()

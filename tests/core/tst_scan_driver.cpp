@@ -33,7 +33,7 @@ QList<double> values(const std::vector<Host::Progress>& history)
     return result;
 }
 
-}  // namespace
+} // namespace
 
 class ScanDriverTest : public QObject
 {
@@ -77,7 +77,10 @@ private:
         m_tree->write(target + QStringLiteral("/d.txt"), "same", 1500);
     }
 
-    const QStringList& panels(int panel) const { return m_host->panelHistory[static_cast<size_t>(panel - 1)]; }
+    const QStringList& panels(int panel) const
+    {
+        return m_host->panelHistory[static_cast<size_t>(panel - 1)];
+    }
 
 private Q_SLOTS:
     void init()
@@ -127,13 +130,14 @@ private Q_SLOTS:
         QCOMPARE(panels(4).last(), QStringLiteral("Target Files: 1"));
         QCOMPARE(panels(5).last(), QStringLiteral("Target Size: 3KB"));
         // Range 0 to 1 in steps per entry, then the range in KB, full.
-        QCOMPARE(values(m_host->progressHistory),
-                 (QList<double>{0, 0, 0.1, 0.25, 0.5, 0.75, 0.75, 1, 1, 6}));
+        QCOMPARE(values(m_host->progressHistory), (QList<double>{0, 0, 0.1, 0.25, 0.5, 0.75, 0.75, 1, 1, 6}));
         QCOMPARE(m_session->progress().maximum, 6.0);
         QCOMPARE(names(m_session->listView1()), (QStringList{"a.txt", "b.txt"}));
         QCOMPARE(names(m_session->listView2()), QStringList{"c.txt"});
-        QCOMPARE(m_session->listView1().row(2).sourceFolder, QFile::encodeName(path(QStringLiteral("src/sub"))));
-        QCOMPARE(m_session->listView1().row(2).targetFolder, QFile::encodeName(path(QStringLiteral("dst/sub"))));
+        QCOMPARE(m_session->listView1().row(2).sourceFolder,
+                 QFile::encodeName(path(QStringLiteral("src/sub"))));
+        QCOMPARE(m_session->listView1().row(2).targetFolder,
+                 QFile::encodeName(path(QStringLiteral("dst/sub"))));
         QCOMPARE(m_session->listView2().row(1).status, ResultStatus::OverWrite);
         QVERIFY(m_host->prompter.questions.empty());
         QVERIFY(m_host->prompter.notices.empty());
@@ -142,7 +146,8 @@ private Q_SLOTS:
     void sizeTextGroupedByTheLocale()
     {
         m_tree->write(QStringLiteral("src/big.bin"), QByteArray());
-        QVERIFY(::truncate(QFile::encodeName(path(QStringLiteral("src/big.bin"))).constData(), 1234 * 1024) == 0);
+        QVERIFY(::truncate(QFile::encodeName(path(QStringLiteral("src/big.bin"))).constData(), 1234 * 1024) ==
+                0);
         m_tree->makeFolder(QStringLiteral("dst"));
         addEntry(QStringLiteral("src"), QStringLiteral("dst"));
         ScanCmd(*m_session);
@@ -161,8 +166,8 @@ private Q_SLOTS:
         ScanCmd(*m_session);
         QCOMPARE(m_host->prompter.questions.size(), size_t(1));
         const Prompter::Question& q = m_host->prompter.questions.front();
-        QCOMPARE(q.text, QStringLiteral("The Folder   ") + path(QStringLiteral("nosuch"))
-                             + QStringLiteral("   does not Exist , Create it ?"));
+        QCOMPARE(q.text, QStringLiteral("The Folder   ") + path(QStringLiteral("nosuch")) +
+                             QStringLiteral("   does not Exist , Create it ?"));
         QCOMPARE(q.caption, QStringLiteral("Velmora Backup"));
         QCOMPARE(q.defaultButton, Prompter::Answer::Yes);
         QVERIFY(!m_tree->exists(QStringLiteral("nosuch")));
@@ -261,9 +266,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("target");
-        QTest::newRow("same folder") << "src" << "src/";
-        QTest::newRow("target inside source") << "src" << "src/sub";
-        QTest::newRow("source inside target") << "src/sub" << "src";
+        QTest::newRow("same folder") << "src"
+                                     << "src/";
+        QTest::newRow("target inside source") << "src"
+                                              << "src/sub";
+        QTest::newRow("source inside target") << "src/sub"
+                                              << "src";
     }
 
     void sameOrNestedFoldersAreNotScanned()

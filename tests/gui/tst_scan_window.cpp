@@ -100,9 +100,9 @@ private Q_SLOTS:
         m_gui->prompter.answers = {create ? Prompter::Answer::Yes : Prompter::Answer::No};
         menuAction("ScanCmd")->trigger();
         QCOMPARE(m_gui->prompter.questions.size(), size_t(1));
-        QCOMPARE(m_gui->prompter.questions.front().text, QStringLiteral("The Folder   ")
-                                                             + m_tree->path(QStringLiteral("target"))
-                                                             + QStringLiteral("   does not Exist , Create it ?"));
+        QCOMPARE(m_gui->prompter.questions.front().text,
+                 QStringLiteral("The Folder   ") + m_tree->path(QStringLiteral("target")) +
+                     QStringLiteral("   does not Exist , Create it ?"));
         QCOMPARE(m_tree->exists(QStringLiteral("target")), create);
         QCOMPARE(m_gui->session.listView1().count(), create ? 2 : 0);
         QCOMPARE(panel(2), create ? QStringLiteral("Source Files: 2") : QStringLiteral("Source Files: 0"));
@@ -170,11 +170,13 @@ private Q_SLOTS:
                 return;
             sent = true;
             if (how == QLatin1String("Esc"))
-                QTest::keyClick(m_gui->window.findChild<QWidget*>(QStringLiteral("ListView1")), Qt::Key_Escape);
+                QTest::keyClick(m_gui->window.findChild<QWidget*>(QStringLiteral("ListView1")),
+                                Qt::Key_Escape);
             else if (how == QLatin1String("Cancel button"))
                 toolbarButton("Cancel")->trigger();
             else
-                QTest::mouseDClick(m_gui->window.findChild<QLabel*>(QStringLiteral("Panel1")), Qt::LeftButton);
+                QTest::mouseDClick(m_gui->window.findChild<QLabel*>(QStringLiteral("Panel1")),
+                                   Qt::LeftButton);
         });
         stopper.start();
         menuAction("ScanCmd")->trigger();
