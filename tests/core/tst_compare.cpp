@@ -15,7 +15,7 @@ namespace {
 
 constexpr qint64 Second = 1000000000;
 
-struct Spec
+struct TestFile
 {
     QByteArray rel;
     qint64 modifiedNs;
@@ -24,10 +24,10 @@ struct Spec
     bool done;
 };
 
-FileTable tableOf(const QList<Spec>& specs)
+FileTable tableOf(const QList<TestFile>& files)
 {
     FileTable table;
-    for (const Spec& s : specs) {
+    for (const TestFile& s : files) {
         table.addRow(s.rel, s.modifiedNs, s.sizeBytes, s.copyOrNot);
         if (s.done)
             table.setDone(table.count() - 1);
@@ -36,15 +36,15 @@ FileTable tableOf(const QList<Spec>& specs)
 }
 
 // "rel@seconds" items, sizes 1 KB.
-QList<Spec> specsOf(const QStringList& items, qint16 copyOrNot = 1)
+QList<TestFile> filesOf(const QStringList& items, qint16 copyOrNot = 1)
 {
-    QList<Spec> specs;
+    QList<TestFile> files;
     for (const QString& item : items) {
         const QStringList parts = item.split(QLatin1Char('@'));
         const double seconds = parts.value(1).toDouble();
-        specs.append({parts[0].toUtf8(), qint64(seconds * Second), 1024, copyOrNot, false});
+        files.append({parts[0].toUtf8(), qint64(seconds * Second), 1024, copyOrNot, false});
     }
-    return specs;
+    return files;
 }
 
 QStringList shortRows(const ResultListModel& list)
@@ -117,13 +117,13 @@ void add(qint32& total, qint64 amount)
         total = qint32(sum);
 }
 
-// The comparison as first written: a straight search of B for every open row of A.
-void referenceCompare(Reference& ref, QList<Spec>& A, QList<Spec>& B, int listA, int listB,
+// The plain comparison: a straight search of B for every open row of A.
+void referenceCompare(Reference& ref, QList<TestFile>& A, QList<TestFile>& B, int listA, int listB,
                       const QByteArray& rootA, const QByteArray& rootB)
 {
     if (ref.cancelled)
         return;
-    for (Spec& a : A) {
+    for (TestFile& a : A) {
         if (a.done)
             continue;
         if (++ref.openRows == ref.cancelAt) {
@@ -132,8 +132,8 @@ void referenceCompare(Reference& ref, QList<Spec>& A, QList<Spec>& B, int listA,
         }
         const QByteArray pathA = joinRoot(rootA, a.rel);
         const QByteArray pathB = joinRoot(rootB, a.rel);
-        Spec* b = nullptr;
-        for (Spec& candidate : B) {
+        TestFile* b = nullptr;
+        for (TestFile& candidate : B) {
             if (!candidate.done && upperKey(candidate.rel) == upperKey(a.rel)) {
                 b = &candidate;
                 break;
@@ -166,24 +166,24 @@ void referenceCompare(Reference& ref, QList<Spec>& A, QList<Spec>& B, int listA,
     }
 }
 
-QList<Spec> randomTable(QRandomGenerator& random)
+QList<TestFile> randomTable(QRandomGenerator& random)
 {
     static const QList<QByteArray> folders{"",     "sub/", "SUB/",   "sub/deep/", "Sub/Deep/",
                                            "été/", "ÉTÉ/", "d\xff/", "D\xff/",    "d\xfe/"};
     static const QList<QByteArray> names{"a.txt",  "A.TXT",   "b.doc", "B.Doc", "é.txt", "É.TXT",
                                          "straße", "STRASSE", "x\xff", "X\xff", "x\xfe", "c"};
-    QList<Spec> specs;
+    QList<TestFile> files;
     const int count = random.bounded(60);
     for (int i = 0; i < count; ++i) {
-        Spec s;
+        TestFile s;
         s.rel = folders[random.bounded(folders.size())] + names[random.bounded(names.size())];
         s.modifiedNs = (1700000000 + random.bounded(4)) * Second + random.bounded(Second);
         s.sizeBytes = random.bounded(4) == 0 ? random.bounded(1 << 30) * qint64(16) : random.bounded(5000);
         s.copyOrNot = qint16(random.bounded(2));
         s.done = random.bounded(10) == 0;
-        specs.append(s);
+        files.append(s);
     }
-    return specs;
+    return files;
 }
 
 } // namespace
@@ -319,8 +319,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, sourceRoot);
         QFETCH(QStringList, listView1);
         QFETCH(QStringList, listView2);
-        FileTable s = tableOf(specsOf(source));
-        FileTable t = tableOf(specsOf(target));
+        FileTable s = tableOf(filesOf(source));
+        FileTable t = tableOf(filesOf(target));
         compareEntry(s, t, sourceRoot, "/tgt");
         QCOMPARE(shortRows(m_session->listView1()), listView1);
         QCOMPARE(shortRows(m_session->listView2()), listView2);
@@ -386,8 +386,8 @@ private Q_SLOTS:
         QRandomGenerator random(seed);
         Reference ref;
         for (int entry = 0; entry < 3; ++entry) {
-            QList<Spec> a = randomTable(random);
-            QList<Spec> b = randomTable(random);
+            QList<TestFile> a = randomTable(random);
+            QList<TestFile> b = randomTable(random);
             FileTable s = tableOf(a);
             FileTable t = tableOf(b);
             compareEntry(s, t, "/src/", "/tgt");
@@ -418,8 +418,8 @@ private Q_SLOTS:
         QFETCH(quint32, seed);
         QFETCH(int, cancelAt);
         QRandomGenerator random(seed);
-        QList<Spec> a = randomTable(random);
-        QList<Spec> b = randomTable(random);
+        QList<TestFile> a = randomTable(random);
+        QList<TestFile> b = randomTable(random);
         FileTable s = tableOf(a);
         FileTable t = tableOf(b);
         // Every open row of A yields once: the cancel arrives at the given one.
@@ -442,8 +442,8 @@ private Q_SLOTS:
 
     void cancelledBeforeItStartsDoesNothing()
     {
-        FileTable s = tableOf(specsOf({"a@1"}));
-        FileTable t = tableOf(specsOf({"a@2"}));
+        FileTable s = tableOf(filesOf({"a@1"}));
+        FileTable t = tableOf(filesOf({"a@2"}));
         m_session->setCancelRequested(true);
         compareEntry(s, t, "/s", "/t");
         QCOMPARE(m_session->listView2().count(), 0);
@@ -468,7 +468,7 @@ private Q_SLOTS:
 
     void fileIconsFollowTheMarkRowByRow()
     {
-        FileTable s = tableOf(specsOf({"a@1", "b@1", "c@1"}));
+        FileTable s = tableOf(filesOf({"a@1", "b@1", "c@1"}));
         FileTable t;
         m_host->onYield = [this](int yields) {
             if (yields == 2) {
@@ -487,7 +487,7 @@ private Q_SLOTS:
 
     void rowsReachTheListBeforeEachYield()
     {
-        FileTable s = tableOf(specsOf({"a@1", "b@1", "c@1"}));
+        FileTable s = tableOf(filesOf({"a@1", "b@1", "c@1"}));
         FileTable t;
         QList<int> seen;
         m_host->onYield = [this, &seen](int) { seen.append(m_session->listView1().count()); };

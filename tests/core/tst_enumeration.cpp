@@ -41,7 +41,7 @@ bool referenceMatch(const QByteArray& pattern, const QByteArray& name)
     return name.toLower().endsWith(pattern.mid(1).toLower());
 }
 
-// The walk as first written: for one pattern, a pass that gathers the folder's
+// The plain walk: for one pattern, a pass that gathers the folder's
 // sub-folders, a pass that records its matching files, then each sub-folder in
 // turn; one such walk per pattern, a file kept by the first pattern that takes it.
 void referenceWalk(const QByteArray& root, const QByteArray& rel, const QByteArray& pattern,
