@@ -39,9 +39,7 @@ public:
 
 long maxRssKB()
 {
-    struct rusage usage
-    {
-    };
+    struct rusage usage = {};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }

@@ -56,9 +56,7 @@ int openFolderBelow(int parentFd, const char* relative, bool oneName)
 #ifdef VELMORA_HAVE_OPENAT2
     static std::atomic<bool> available{true};
     if (available.load(std::memory_order_relaxed)) {
-        struct open_how how
-        {
-        };
+        struct open_how how = {};
         how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
         how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
         const long fd = ::syscall(SYS_openat2, parentFd, relative, &how, sizeof how);
@@ -241,10 +239,11 @@ private:
 
     void handleEntry(int fd, uint32_t folder, unsigned char type, const char* name, size_t length)
     {
-        struct stat st
-        {
-        };
-        if (type == DT_UNKNOWN) {
+        struct stat st = {};
+        // Without a type from the folder listing the status is read first, and
+        // serves the file as well.
+        const bool known = type == DT_UNKNOWN;
+        if (known) {
             if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 return;
             if (S_ISDIR(st.st_mode))
@@ -269,7 +268,7 @@ private:
                 return;
             }
             if (!m_visitor.wantsFile(folder, name, length) ||
-                ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                (!known && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) || !S_ISREG(st.st_mode))
                 return;
             break;
         case DT_LNK:
@@ -304,9 +303,7 @@ std::vector<FolderId> folderChain(const QByteArray& path)
     int fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return chain;
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return chain;

@@ -56,18 +56,14 @@ void referenceWalk(const QByteArray& root, const QByteArray& rel, const QByteArr
     }
     QList<QByteArray> folders;
     for (const QByteArray& name : names) {
-        struct stat st
-        {
-        };
+        struct stat st = {};
         if (name == "." || name == ".." || ::lstat((folder + '/' + name).constData(), &st) != 0)
             continue;
         if (S_ISDIR(st.st_mode))
             folders.append(name);
     }
     for (const QByteArray& name : names) {
-        struct stat st
-        {
-        };
+        struct stat st = {};
         if (name == "." || name == ".." || ::stat((folder + '/' + name).constData(), &st) != 0 ||
             !S_ISREG(st.st_mode) || IsOwnTemporaryName(name.constData(), static_cast<size_t>(name.size())))
             continue;
@@ -245,9 +241,7 @@ private Q_SLOTS:
             QSKIP("no regular file directly in /");
         for (const QByteArray& name : rows) {
             QVERIFY2(!name.contains('/'), name.constData());
-            struct stat st
-            {
-            };
+            struct stat st = {};
             QVERIFY2(::stat(("/" + name).constData(), &st) == 0 && S_ISREG(st.st_mode), name.constData());
         }
     }
