@@ -134,9 +134,12 @@ public:
     // still repaints and takes input several times a second.
     void yieldSometimes()
     {
-        if (m_yieldInterval == 0 || m_sinceYield.hasExpired(m_yieldInterval))
+        if (yieldDue())
             yieldNow();
     }
+    // Whether yieldSometimes would yield now: a job flushes what the window
+    // should show before it yields.
+    bool yieldDue() const { return m_yieldInterval == 0 || m_sinceYield.hasExpired(m_yieldInterval); }
     void setYieldInterval(qint64 milliseconds) { m_yieldInterval = milliseconds; }
 
 Q_SIGNALS:

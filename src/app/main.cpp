@@ -16,7 +16,12 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     // Lets the desktop match the window to the installed entry and its icon.
     QApplication::setDesktopFileName(ApplicationId);
-    QApplication::setWindowIcon(QIcon::fromTheme(ApplicationId));
+    // The installed theme icon, or the same picture built into the program.
+    Q_INIT_RESOURCE(appicon);
+    QIcon builtIn;
+    for (const char* size : {"32", "64", "256"})
+        builtIn.addFile(QStringLiteral(":/icons/velmora-%1.png").arg(QLatin1String(size)));
+    QApplication::setWindowIcon(QIcon::fromTheme(ApplicationId, builtIn));
 
     Session session;
     // The command line is the arguments after the program's name, joined with

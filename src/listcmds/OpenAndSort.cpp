@@ -31,7 +31,10 @@ void OpenFile(Session& session)
 
 void ResultListColumnClick(Session&, ResultListModel& list, int position)
 {
+    // The first click also makes the list keep itself sorted, so that it takes
+    // visible effect; until then the rows stand in the order the scan found them.
     list.setSortKey(position - 1);
+    list.setSorted(true);
 }
 
 bool ResultListMouseDown(Session& session, ResultListModel& list, int button)

@@ -43,6 +43,15 @@ QString GeneralDateTimeText(qint64 localSeconds, const QLocale& locale)
     return date + QLatin1Char(' ') + locale.toString(moment.time(), cachedFormat);
 }
 
+QString ModifiedTimeText(qint64 modifiedNs, const QLocale& locale, int utcOffsetSeconds)
+{
+    // Whole seconds, towards the past for times before 1970.
+    qint64 seconds = modifiedNs / 1000000000;
+    if (modifiedNs % 1000000000 < 0)
+        --seconds;
+    return GeneralDateTimeText(seconds + utcOffsetSeconds, locale);
+}
+
 int CurrentUtcOffsetSeconds()
 {
     return QDateTime::currentDateTime().offsetFromUtc();

@@ -9,6 +9,11 @@
 // zone name, since the seconds are already local.
 QString GeneralDateTimeText(qint64 localSeconds, const QLocale& locale);
 
+// The general date-time text of a last-write time given in nanoseconds since
+// 1970 UTC, taken to the whole second (fractions dropped) and moved into local
+// time by the given offset.
+QString ModifiedTimeText(qint64 modifiedNs, const QLocale& locale, int utcOffsetSeconds);
+
 // The current offset of local time from UTC, in seconds. A scan takes it once and
 // applies it to every file, whatever offset was in force at the file's own time.
 int CurrentUtcOffsetSeconds();

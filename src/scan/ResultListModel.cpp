@@ -71,11 +71,7 @@ void ResultListModel::setTextFormat(const QLocale& locale, int utcOffsetSeconds)
 
 QString ResultListModel::modifiedText(qint64 modifiedNs) const
 {
-    // Whole seconds, fractions dropped (towards the past for times before 1970).
-    qint64 seconds = modifiedNs / 1000000000;
-    if (modifiedNs % 1000000000 < 0)
-        --seconds;
-    return GeneralDateTimeText(seconds + m_utcOffsetSeconds, m_locale);
+    return ModifiedTimeText(modifiedNs, m_locale, m_utcOffsetSeconds);
 }
 
 void ResultListModel::eraseStoredRows(int first0, int count)

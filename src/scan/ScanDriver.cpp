@@ -1,9 +1,213 @@
 #include "scan/ScanDriver.h"
 
+#include "app/Captions.h"
 #include "app/Session.h"
+#include "platform/FileSystem.h"
+#include "platform/FolderWalk.h"
+#include "platform/NativePath.h"
+#include "profile/ProfileEntry.h"
+#include "scan/Compare.h"
+#include "scan/DateTimeText.h"
+#include "scan/Enumeration.h"
+#include "scan/ExtensionFilter.h"
+#include "sync/Synchronize.h"
 
-void ScanFiles(Session&) {}
-void ScanCmd(Session&) {}
-void ScanOnly(Session&) {}
-void ScanSyncOnly(Session&) {}
-void ScanSyncMnu(Session&) {}
+#include <QSet>
+
+namespace {
+
+QSet<const Session*>& runningScans()
+{
+    static QSet<const Session*> running;
+    return running;
+}
+
+class RunningScan
+{
+public:
+    explicit RunningScan(const Session& session) : m_session(&session) { runningScans().insert(m_session); }
+    ~RunningScan() { runningScans().remove(m_session); }
+    RunningScan(const RunningScan&) = delete;
+    RunningScan& operator=(const RunningScan&) = delete;
+
+private:
+    const Session* m_session;
+};
+
+// Tests one folder of an entry and offers to make a missing one; false when
+// the person chose not to, and the entry is then passed over.
+bool folderReady(Session& session, const QString& folder)
+{
+    if (FolderCanBeEntered(nativePath(folder)))
+        return true;
+    const Prompter::Answer answer = session.host().askYesNo(
+        {QStringLiteral("The Folder   ") + folder + QStringLiteral("   does not Exist , Create it ?"),
+         AppTitle, Prompter::Icon::Question, Prompter::Answer::Yes});
+    if (answer == Prompter::Answer::No)
+        return false;
+    MakeOneFolder(nativePath(folder));
+    return true;
+}
+
+// The file icons are drawn by the views from the rows' file types and cached
+// per type, so the reset holds nothing but its yield.
+void resetIconList(Session& session)
+{
+    session.yieldNow();
+}
+
+void scanEntry(Session& session, int row)
+{
+    TextListModel& profiles = session.profileList();
+    const QString source = profiles.text(row);
+    const QString target = profiles.subItem(row, 1);
+    if (!folderReady(session, source) || !folderReady(session, target))
+        return;
+    const QByteArray sourceRoot = nativePath(source);
+    const QByteArray targetRoot = nativePath(target);
+    // A tree compared with a copy of itself inside it would copy into itself.
+    if (FoldersOverlap(sourceRoot, targetRoot)) {
+        session.host().showNotice(
+            {QStringLiteral("The Folders   ") + source + QStringLiteral("   and   ") + target +
+                 QStringLiteral("   are the same folder, or one is inside the other. This entry is not "
+                                "scanned."),
+             AppTitle, Prompter::Icon::Warning});
+        return;
+    }
+
+    ExtensionFilter filter;
+    filter.readIncludeText(profiles.subItem(row, 2));
+    filter.readExcludeText(profiles.subItem(row, 3));
+    const double maximum = session.progress().maximum;
+    session.setProgressValue(maximum / 4);
+
+    FileTable SourceTable;
+    FileTable TargetTable;
+    const bool includeSubDirs = FlagValue(profiles.subItem(row, 4)) != 0;
+    const qint16 flagS = FlagValue(profiles.subItem(row, 5));
+    const qint16 flagT = FlagValue(profiles.subItem(row, 6));
+    const QStringList patterns = filter.searchPatterns();
+    const ExcludeList excludes(filter.ExcludeNone ? QStringList() : filter.ExcludeExts);
+    FillFileTable(session, sourceRoot, SourceTable, patterns, includeSubDirs, flagS, excludes);
+    FillFileTable(session, targetRoot, TargetTable, patterns, includeSubDirs, flagT, excludes);
+    session.setProgressValue(maximum * 2 / 4);
+
+    session.setPanel(1, QStringLiteral("Comparing"));
+    CompareTables(session, SourceTable, TargetTable, session.listView1(), session.listView2(), sourceRoot,
+                  targetRoot);
+    session.setProgressValue(maximum * 3 / 4);
+
+    Session::ScanTotals& totals = session.totals();
+    SwapValues(totals.sourceFileCount, totals.targetFileCount);
+    SwapValues(totals.sourceSizeKB, totals.targetSizeKB);
+    CompareTables(session, TargetTable, SourceTable, session.listView2(), session.listView1(), targetRoot,
+                  sourceRoot);
+    SwapValues(totals.sourceFileCount, totals.targetFileCount);
+    SwapValues(totals.sourceSizeKB, totals.targetSizeKB);
+}
+
+} // namespace
+
+bool ScanRunning(const Session& session)
+{
+    return runningScans().contains(&session);
+}
+
+void ScanFiles(Session& session)
+{
+    if (ScanRunning(session))
+        return;
+    const RunningScan running(session);
+
+    session.setCancelRequested(false);
+    session.setPanel(1, QStringLiteral("Ready"));
+    for (int panel = 2; panel <= Session::PanelCount; ++panel)
+        session.setPanel(panel, QString());
+    session.setProgressRange(0, 1);
+    session.setProgressValue(0);
+    session.setProgressValue(session.progress().maximum / 10);
+    session.setBusyPointer(true);
+    session.setPanel(1, QStringLiteral("Scanning"));
+
+    ResultListModel& listView1 = session.listView1();
+    ResultListModel& listView2 = session.listView2();
+    listView1.clear();
+    listView2.clear();
+    // One offset for the whole scan: every time of both sides is shown with it.
+    const int utcOffset = CurrentUtcOffsetSeconds();
+    listView1.setTextFormat(session.locale(), utcOffset);
+    listView2.setTextFormat(session.locale(), utcOffset);
+    session.yieldNow();
+    resetIconList(session);
+    session.totals() = {};
+
+    const int rows = session.profileList().count();
+    for (int row = 1; row <= rows; ++row) {
+        if (session.cancelRequested())
+            break;
+        session.yieldNow();
+        session.setPanel(1, QStringLiteral("Scanning"));
+        // Entries deleted while the scan yielded are no longer there to scan.
+        if (row > session.profileList().count())
+            break;
+        if (session.selectedEntriesOnly() && !session.profileList().selected(row))
+            continue;
+        scanEntry(session, row);
+    }
+
+    for (ResultListModel* list : {&listView1, &listView2}) {
+        if (list->isSorted())
+            list->resort();
+    }
+
+    session.setBusyPointer(false);
+    const Session::ScanTotals& totals = session.totals();
+    const QLocale& locale = session.locale();
+    session.setPanel(1, session.cancelRequested() ? QStringLiteral("Canceled") : QStringLiteral("Ready  "));
+    session.setPanel(2, QStringLiteral("Source Files: ") + QString::number(totals.sourceFileCount));
+    session.setPanel(3, QStringLiteral("Source Size: ") + GroupedNumberText(totals.sourceSizeKB, locale) +
+                            QStringLiteral("KB"));
+    session.setPanel(4, QStringLiteral("Target Files: ") + QString::number(totals.targetFileCount));
+    session.setPanel(5, QStringLiteral("Target Size: ") + GroupedNumberText(totals.targetSizeKB, locale) +
+                            QStringLiteral("KB"));
+    session.setProgressMinimum(0);
+    session.setProgressValue(session.progress().maximum);
+    session.setProgressMaximum(double(totals.sourceSizeKB) + double(totals.targetSizeKB) + 1);
+    session.setProgressValue(session.progress().maximum);
+}
+
+void ScanCmd(Session& session)
+{
+    if (ScanRunning(session))
+        return;
+    session.setSelectedEntriesOnly(false);
+    ScanFiles(session);
+}
+
+void ScanOnly(Session& session)
+{
+    if (ScanRunning(session))
+        return;
+    session.setSelectedEntriesOnly(true);
+    ScanFiles(session);
+    session.beep();
+}
+
+void ScanSyncOnly(Session& session)
+{
+    if (ScanRunning(session))
+        return;
+    session.setSelectedEntriesOnly(true);
+    ScanFiles(session);
+    SyncCmd(session);
+}
+
+void ScanSyncMnu(Session& session)
+{
+    if (ScanRunning(session))
+        return;
+    session.setSelectedEntriesOnly(false);
+    ScanFiles(session);
+    SyncCmd(session);
+    session.beep();
+}

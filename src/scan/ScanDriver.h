@@ -5,8 +5,13 @@
 class Session;
 
 // The Scan command: walks every entry of ProfileList (or the selected ones when
-// SelectedEntriesOnly is set) and fills ListView1 and ListView2.
+// SelectedEntriesOnly is set), compares its two folders and fills ListView1 and
+// ListView2, driving the status panels and the progress bar as it goes.
 void ScanFiles(Session& session);
+
+// Whether a scan is under way on the session (a command started from a yield
+// of a running scan finds it so, and leaves it alone).
+bool ScanRunning(const Session& session);
 
 // The scan commands of the menus and the toolbar.
 void ScanCmd(Session& session);
@@ -14,8 +19,7 @@ void ScanOnly(Session& session);
 void ScanSyncOnly(Session& session);
 void ScanSyncMnu(Session& session);
 
-template <typename T>
-void SwapValues(T& a, T& b)
+template <typename T> void SwapValues(T& a, T& b)
 {
     std::swap(a, b);
 }

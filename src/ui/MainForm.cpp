@@ -279,11 +279,9 @@ void MainForm::createControls()
     m_label3->setBuddy(m_listView1);
     m_label5->setBuddy(m_listView2);
 
-    // The result lists keep their rows in order of the column a header click
-    // chose, the file names at first.
+    // The result lists show the scan's own order until a header click sorts
+    // them; from then on they keep their rows in order of the chosen column.
     for (ReportListView* view : {m_listView1, m_listView2}) {
-        view->listModel()->setSorted(true);
-        view->header()->setSortIndicatorShown(true);
         syncSortIndicator(view);
         // The header moves its indicator along when columns are inserted before it.
         connect(view->listModel(), &QAbstractItemModel::columnsInserted, this,
@@ -498,7 +496,8 @@ void MainForm::connectLists()
 
 void MainForm::syncSortIndicator(ReportListView* view)
 {
-    // The lists sort ascending only; the header shows which column orders them.
+    // The lists sort ascending only; once sorted, the header shows which column orders them.
+    view->header()->setSortIndicatorShown(view->listModel()->isSorted());
     view->header()->setSortIndicator(view->listModel()->sortKey(), Qt::AscendingOrder);
 }
 

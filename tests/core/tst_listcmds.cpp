@@ -520,14 +520,16 @@ private Q_SLOTS:
         QCOMPARE(names(list1()), order);
     }
 
-    void columnClickOnAnUnsortedListOnlySetsTheKey()
+    void firstColumnClickSortsAListInScanOrder()
     {
         addRow(list2(), "b");
         addRow(list2(), "a");
-        ResultListColumnClick(*m_session, list2(), 1);
-        QCOMPARE(list2().sortKey(), 0);
         QVERIFY(!list2().isSorted());
         QCOMPARE(names(list2()), (QStringList{"b", "a"}));
+        ResultListColumnClick(*m_session, list2(), 1);
+        QCOMPARE(list2().sortKey(), 0);
+        QVERIFY(list2().isSorted());
+        QCOMPARE(names(list2()), (QStringList{"a", "b"}));
     }
 
     void onlyTheRightButtonActivatesAndPopsUp_data()

@@ -26,15 +26,21 @@ private:
     std::unique_ptr<ScriptedHost> m_host;
     std::unique_ptr<Session> m_session;
 
-    // A profile file with the given sources (targets "/t1", "/t2", ...).
+    // A folder of the test's own, named like "/s1": a profile opened from the
+    // command line is scanned, and its folders must exist for the scan to ask nothing.
+    QString folder(const QString& name) const { return m_dir->path() + QStringLiteral("/folders") + name; }
+
+    // A profile file with the given sources (targets "/t1", "/t2", ...), as folders of the test.
     QString makeProfile(const QString& relativePath, const QStringList& sources)
     {
         TextListModel list(QStringLiteral("ProfileList"), false);
         int n = 0;
         for (const QString& source : sources) {
             ProfileEntry entry;
-            entry.source = source;
-            entry.target = QStringLiteral("/t%1").arg(++n);
+            entry.source = folder(source);
+            entry.target = folder(QStringLiteral("/t%1").arg(++n));
+            QDir().mkpath(entry.source);
+            QDir().mkpath(entry.target);
             entry.appendRow(list);
         }
         const QString path = m_dir->filePath(relativePath);
@@ -121,7 +127,7 @@ private Q_SLOTS:
         Load(*m_session);
         QCOMPARE(m_session->currentProfilePath(), path);
         QCOMPARE(m_session->profileList().count(), 2);
-        QCOMPARE(m_session->profileList().text(2), QStringLiteral("/s2"));
+        QCOMPARE(m_session->profileList().text(2), folder(QStringLiteral("/s2")));
         QCOMPARE(m_session->caption(), QStringLiteral("Velmora Backup [last]"));
         QVERIFY(m_host->welcomeMessages.isEmpty());
         QVERIFY(!m_session->profileChanged());
@@ -145,7 +151,7 @@ private Q_SLOTS:
         m_session->setCommandLine(path);
         Load(*m_session);
         QCOMPARE(m_session->currentProfilePath(), path);
-        QCOMPARE(m_session->profileList().text(1), QStringLiteral("/a"));
+        QCOMPARE(m_session->profileList().text(1), folder(QStringLiteral("/a")));
         QCOMPARE(m_session->caption(), QStringLiteral("Velmora Backup [work]"));
         QVERIFY(m_host->welcomeMessages.isEmpty());
         QCOMPARE(m_host->prompter.unexpected, 0);

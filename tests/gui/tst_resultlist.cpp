@@ -372,12 +372,11 @@ private Q_SLOTS:
         QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
     }
 
-    void rowsAreOrderedByNameFromTheStart()
+    void rowsKeepTheScanOrderUntilAHeaderClick()
     {
-        QVERIFY(list(1).isSorted());
-        QVERIFY(list(2).isSorted());
-        QCOMPARE(list(1).sortKey(), 0);
-        QCOMPARE(view(2)->header()->sortIndicatorSection(), 0);
+        QVERIFY(!list(1).isSorted());
+        QVERIFY(!list(2).isSorted());
+        QVERIFY(!view(2)->header()->isSortIndicatorShown());
     }
 
     void listsHaveTheirAccessibleNames()

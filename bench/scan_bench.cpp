@@ -1,0 +1,76 @@
+// One scan of a pair of folders through the core, with a host that shows
+// nothing. Prints the seconds the scan took, the rows it listed and the peak
+// resident memory of the process (before and after the scan), one line:
+//   seconds=<s> rows1=<n> rows2=<n> maxrss_before_kb=<k> maxrss_after_kb=<k>
+#include "app/Host.h"
+#include "app/Session.h"
+#include "profile/ProfileEntry.h"
+#include "scan/ScanDriver.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+class SilentHost final : public Host
+{
+public:
+    Answer askYesNo(const Question&) override { return Answer::No; }
+    void showNotice(const Notice&) override {}
+    std::optional<QString> chooseFile(const FileDialogRequest&) override { return std::nullopt; }
+    QString browseForFolder(const QString&, const QString&) override { return {}; }
+    void beep() override {}
+    bool openWithAssociatedProgram(const QByteArray&) override { return false; }
+    void showPanel(int, const QString&) override {}
+    void showProgress(const Progress&) override {}
+    void setBusyPointer(bool) override {}
+    void yieldToEvents() override { QCoreApplication::processEvents(); }
+    void setCaption(const QString&) override {}
+    void setStatusBarVisible(bool) override {}
+    void showMainWindow() override {}
+    void showErrorList() override {}
+    void runEntryDialog(EntryEditor&) override {}
+    bool showWelcome(const QString&) override { return false; }
+};
+
+long maxRssKB()
+{
+    struct rusage usage = {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // The settings store is never written; keep it out of the real home anyway.
+    QStandardPaths::setTestModeEnabled(true);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s SOURCE TARGET [INCLUDE=*]\n", argv[0]);
+        return 2;
+    }
+    SilentHost host;
+    Session session;
+    session.setHost(&host);
+    ProfileEntry entry;
+    entry.source = QString::fromLocal8Bit(argv[1]);
+    entry.target = QString::fromLocal8Bit(argv[2]);
+    if (argc > 3)
+        entry.include = QString::fromLocal8Bit(argv[3]);
+    entry.appendRow(session.profileList());
+
+    const long before = maxRssKB();
+    QElapsedTimer timer;
+    timer.start();
+    ScanFiles(session);
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    std::printf("seconds=%.4f rows1=%d rows2=%d maxrss_before_kb=%ld maxrss_after_kb=%ld\n", seconds,
+                session.listView1().count(), session.listView2().count(), before, maxRssKB());
+    return 0;
+}

@@ -1,0 +1,365 @@
+#include "platform/FolderWalk.h"
+
+#include "platform/FileSystem.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#define VELMORA_HAVE_OPENAT2 1
+#endif
+
+namespace {
+
+// getdents64 reads this much of a folder at a time; one buffer serves the whole walk.
+constexpr size_t ReadBufferSize = 64 * 1024;
+// Folders kept open along the path being walked. Deeper trees reopen a folder
+// from an open ancestor when the walk comes back to it, so a tree of any depth
+// needs no more descriptors than this.
+constexpr size_t OpenFolderLimit = 16;
+// Reopening goes through at most this many bytes of path per call, well inside PATH_MAX.
+constexpr size_t PathChunk = 3000;
+
+int64_t nanoseconds(const struct timespec& time)
+{
+    int64_t result = 0;
+    if (__builtin_mul_overflow(static_cast<int64_t>(time.tv_sec), int64_t(1000000000), &result) ||
+        __builtin_add_overflow(result, static_cast<int64_t>(time.tv_nsec), &result))
+        return time.tv_sec < 0 ? INT64_MIN : INT64_MAX;
+    return result;
+}
+
+void closeQuietly(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Opens a folder below parentFd by a relative path of one or more names, never
+// through a symbolic link.
+int openFolderBelow(int parentFd, const char* relative, bool oneName)
+{
+    if (oneName)
+        return ::openat(parentFd, relative, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+#ifdef VELMORA_HAVE_OPENAT2
+    static std::atomic<bool> available{true};
+    if (available.load(std::memory_order_relaxed)) {
+        struct open_how how = {};
+        how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const long fd = ::syscall(SYS_openat2, parentFd, relative, &how, sizeof how);
+        if (fd >= 0 || (errno != ENOSYS && errno != EINVAL && errno != E2BIG && errno != EPERM))
+            return static_cast<int>(fd);
+        available.store(false, std::memory_order_relaxed);
+    }
+#endif
+    return ::openat(parentFd, relative, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// A temporary file a copy of this program left behind: removed when the
+// process that made it is gone.
+void clearStaleTemporary(int folderFd, const char* name, size_t length)
+{
+    const long owner = TemporaryNameOwner(name, length);
+    if (owner > 0 && ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH)
+        ::unlinkat(folderFd, name, 0);
+}
+
+class Walker
+{
+public:
+    Walker(bool subFolders, FolderWalkVisitor& visitor)
+        : m_subFolders(subFolders), m_visitor(visitor), m_buffer(ReadBufferSize)
+    {}
+
+    ~Walker()
+    {
+        for (const Level& level : m_levels)
+            closeQuietly(level.fd);
+    }
+
+    bool run(const QByteArray& root)
+    {
+        const int rootFd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (rootFd < 0)
+            return false;
+        m_levels.push_back({rootFd, m_visitor.folder(FolderWalkVisitor::NoFolder, "", 0), 0});
+        readFolder(0);
+        while (!m_stopped && !m_pending.empty()) {
+            const Pending next = m_pending.back();
+            m_pending.pop_back();
+            enter(next);
+        }
+        return true;
+    }
+
+private:
+    struct Level
+    {
+        int fd;          // -1 while closed
+        uint32_t folder; // the visitor's number for it
+        size_t pathEnd;  // where its name ends in m_path
+    };
+
+    struct Pending
+    {
+        size_t depth;
+        size_t nameOffset; // in m_pendingNames
+        size_t nameLength;
+    };
+
+    // Enters a sub-folder waiting to be walked. Its parent is the level above it
+    // on the current path: everything pushed after it has been walked already.
+    void enter(const Pending& next)
+    {
+        truncateLevels(next.depth);
+        const int parentFd = levelFd(next.depth - 1);
+        const std::string name(m_pendingNames, next.nameOffset, next.nameLength);
+        m_pendingNames.resize(next.nameOffset);
+        if (parentFd < 0)
+            return;
+        const int fd = openFolderBelow(parentFd, name.c_str(), true);
+        if (fd < 0)
+            return;
+        const uint32_t folder = m_visitor.folder(m_levels.back().folder, name.data(), name.size());
+        if (next.depth > 1)
+            m_path += '/';
+        m_path += name;
+        m_levels.push_back({fd, folder, m_path.size()});
+        ++m_open;
+        limitOpenFolders(next.depth);
+        readFolder(next.depth);
+    }
+
+    void truncateLevels(size_t depth)
+    {
+        while (m_levels.size() > depth) {
+            if (m_levels.back().fd >= 0) {
+                ::close(m_levels.back().fd);
+                --m_open;
+            }
+            m_levels.pop_back();
+        }
+        m_path.resize(m_levels.back().pathEnd);
+    }
+
+    // Closes the shallowest open folders (never the root, never keep) while too many are open.
+    void limitOpenFolders(size_t keep)
+    {
+        for (size_t i = 1; m_open > OpenFolderLimit && i < m_levels.size(); ++i) {
+            if (i != keep && m_levels[i].fd >= 0) {
+                ::close(m_levels[i].fd);
+                m_levels[i].fd = -1;
+                --m_open;
+            }
+        }
+    }
+
+    // The descriptor of the folder at depth, reopened from its nearest open ancestor when closed.
+    int levelFd(size_t depth)
+    {
+        if (m_levels[depth].fd >= 0)
+            return m_levels[depth].fd;
+        size_t base = depth;
+        while (m_levels[base].fd < 0)
+            --base;
+        size_t from = m_levels[base].pathEnd + (base > 0 ? 1 : 0);
+        const size_t to = m_levels[depth].pathEnd;
+        int fd = m_levels[base].fd;
+        bool owned = false;
+        while (from < to && fd >= 0) {
+            size_t end = to;
+            if (end - from > PathChunk) {
+                end = m_path.rfind('/', from + PathChunk);
+                if (end == std::string::npos || end <= from)
+                    end = m_path.find('/', from + 1);
+                if (end == std::string::npos || end > to)
+                    end = to;
+            }
+            const std::string part(m_path, from, end - from);
+            const int next = openFolderBelow(fd, part.c_str(), part.find('/') == std::string::npos);
+            if (owned)
+                ::close(fd);
+            fd = next;
+            owned = true;
+            from = end + 1;
+        }
+        if (fd < 0)
+            return -1;
+        m_levels[depth].fd = fd;
+        ++m_open;
+        limitOpenFolders(depth);
+        return fd;
+    }
+
+    void readFolder(size_t depth)
+    {
+        const int fd = m_levels[depth].fd;
+        const uint32_t folder = m_levels[depth].folder;
+        m_foundNames.clear();
+        m_found.clear();
+        for (;;) {
+            const ssize_t got = ::getdents64(fd, m_buffer.data(), m_buffer.size());
+            if (got <= 0)
+                break;
+            for (ssize_t at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(m_buffer.data() + at);
+                at += entry->d_reclen;
+                if (m_visitor.stopRequested()) {
+                    m_stopped = true;
+                    return;
+                }
+                const size_t capacity = entry->d_reclen - offsetof(struct dirent64, d_name);
+                const char* name = entry->d_name;
+                const size_t length = TrimAtNul(name, capacity);
+                if (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.')))
+                    continue;
+                handleEntry(fd, folder, entry->d_type, name, length);
+            }
+        }
+        // Sub-folders wait in reverse order, so that the first one found is walked first.
+        for (size_t i = m_found.size(); i-- > 0;) {
+            const auto [offset, length] = m_found[i];
+            m_pending.push_back({depth + 1, m_pendingNames.size(), length});
+            m_pendingNames.append(m_foundNames, offset, length);
+        }
+    }
+
+    void handleEntry(int fd, uint32_t folder, unsigned char type, const char* name, size_t length)
+    {
+        struct stat st = {};
+        // Without a type from the folder listing the status is read first, and
+        // serves the file as well.
+        const bool known = type == DT_UNKNOWN;
+        if (known) {
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return;
+            if (S_ISDIR(st.st_mode))
+                type = DT_DIR;
+            else if (S_ISLNK(st.st_mode))
+                type = DT_LNK;
+            else if (S_ISREG(st.st_mode))
+                type = DT_REG;
+            else
+                return;
+        }
+        switch (type) {
+        case DT_DIR:
+            if (m_subFolders) {
+                m_found.emplace_back(m_foundNames.size(), length);
+                m_foundNames.append(name, length);
+            }
+            return;
+        case DT_REG:
+            if (IsOwnTemporaryName(name, length)) {
+                clearStaleTemporary(fd, name, length);
+                return;
+            }
+            if (!m_visitor.wantsFile(folder, name, length) ||
+                (!known && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) || !S_ISREG(st.st_mode))
+                return;
+            break;
+        case DT_LNK:
+            if (IsOwnTemporaryName(name, length) || !m_visitor.wantsFile(folder, name, length) ||
+                ::fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+                return;
+            break;
+        default: return;
+        }
+        m_visitor.file(folder, name, length, nanoseconds(st.st_mtim), static_cast<int64_t>(st.st_size));
+    }
+
+    bool m_subFolders;
+    FolderWalkVisitor& m_visitor;
+    std::vector<char> m_buffer;
+    std::vector<Level> m_levels;
+    size_t m_open = 0;  // open descriptors below the root
+    std::string m_path; // the current folder's path below the root
+    std::vector<Pending> m_pending;
+    std::string m_pendingNames;
+    std::vector<std::pair<size_t, size_t>> m_found; // the sub-folders of the folder being read
+    std::string m_foundNames;
+    bool m_stopped = false;
+};
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+// The folder and each folder above it, up to the root of the file system.
+std::vector<FolderId> folderChain(const QByteArray& path)
+{
+    std::vector<FolderId> chain;
+    int fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return chain;
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return chain;
+    }
+    chain.emplace_back(st.st_dev, st.st_ino);
+    for (;;) {
+        const int parent = ::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = parent;
+        if (fd < 0 || ::fstat(fd, &st) != 0)
+            break;
+        const FolderId id(st.st_dev, st.st_ino);
+        if (id == chain.back())
+            break;
+        chain.push_back(id);
+    }
+    closeQuietly(fd);
+    return chain;
+}
+
+bool contains(const std::vector<FolderId>& chain, const FolderId& id)
+{
+    for (const FolderId& each : chain) {
+        if (each == id)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+size_t TrimAtNul(const char* buffer, size_t capacity)
+{
+    return ::strnlen(buffer, capacity);
+}
+
+bool WalkFolderTree(const QByteArray& root, bool subFolders, FolderWalkVisitor& visitor)
+{
+    Walker walker(subFolders, visitor);
+    return walker.run(root);
+}
+
+bool FolderCanBeEntered(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return ::faccessat(AT_FDCWD, path.constData(), X_OK, AT_EACCESS) == 0;
+}
+
+bool FoldersOverlap(const QByteArray& a, const QByteArray& b)
+{
+    const std::vector<FolderId> chainA = folderChain(a);
+    const std::vector<FolderId> chainB = folderChain(b);
+    if (chainA.empty() || chainB.empty())
+        return false;
+    return contains(chainB, chainA.front()) || contains(chainA, chainB.front());
+}

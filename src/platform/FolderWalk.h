@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+
+// The length of the text in a fixed-size name buffer: up to, not including, its
+// first NUL; the whole buffer when it has none.
+size_t TrimAtNul(const char* buffer, size_t capacity);
+
+// What a tree walk reports, and how it is steered.
+class FolderWalkVisitor
+{
+public:
+    static constexpr uint32_t NoFolder = UINT32_MAX;
+
+    virtual ~FolderWalkVisitor() = default;
+
+    // Polled once per folder entry read; true ends the walk at once.
+    virtual bool stopRequested() = 0;
+    // Whether a file of this name is wanted, asked before its status is read.
+    virtual bool wantsFile(uint32_t folder, const char* name, size_t length) = 0;
+    // A wanted file: a regular file, or a symbolic link to one (with the
+    // target's time and size).
+    virtual void file(uint32_t folder, const char* name, size_t length, int64_t modifiedNs,
+                      int64_t sizeBytes) = 0;
+    // A folder: the root (parent NoFolder, empty name) or a sub-folder about to
+    // be walked. Returns the number by which the walk names it from then on.
+    virtual uint32_t folder(uint32_t parent, const char* name, size_t length) = 0;
+};
+
+// Walks the folder root and, with subFolders, every folder below it, depth
+// first: a folder's files in the order the file system lists them, then each
+// of its sub-folders in that order. Symbolic links to folders are not walked
+// into; broken links, FIFOs, sockets and devices are passed over; folders that
+// cannot be read are passed over. The program's own temporary files are never
+// reported, and those whose process has gone are removed.
+// Returns false when root itself cannot be opened as a folder.
+bool WalkFolderTree(const QByteArray& root, bool subFolders, FolderWalkVisitor& visitor);
+
+// Whether path names a folder that could be made the current folder: it exists,
+// is a folder (or a link to one) and may be entered. The current folder is left
+// alone.
+bool FolderCanBeEntered(const QByteArray& path);
+
+// Whether the two folders are the same folder or one lies inside the other,
+// judged by the folders themselves (device and inode), not by their names, so
+// that links and bind mounts are seen through. False when either cannot be opened.
+bool FoldersOverlap(const QByteArray& a, const QByteArray& b);

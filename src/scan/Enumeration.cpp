@@ -1,0 +1,147 @@
+#include "scan/Enumeration.h"
+
+#include "app/Session.h"
+#include "platform/FolderWalk.h"
+
+namespace {
+
+// The folded form of a path: each name folded on its own.
+std::string foldedPath(const char* path, size_t length)
+{
+    std::string folded;
+    size_t start = 0;
+    for (size_t i = 0; i <= length; ++i) {
+        if (i == length || path[i] == '/') {
+            AppendFoldedName(folded, path + start, i - start);
+            if (i < length)
+                folded += '/';
+            start = i + 1;
+        }
+    }
+    return folded;
+}
+
+class TableFiller final : public FolderWalkVisitor
+{
+public:
+    TableFiller(Session& session, const SearchPatterns& patterns, FileTable& table, int16_t copyOrNot,
+                const ExcludeList& excludes)
+        : m_session(session), m_patterns(patterns), m_table(table), m_copyOrNot(copyOrNot),
+          m_excludes(excludes), m_groups(static_cast<size_t>(std::max(0, patterns.count() - 1)))
+    {}
+
+    bool stopRequested() override
+    {
+        m_session.yieldSometimes();
+        return m_session.cancelRequested();
+    }
+
+    bool wantsFile(uint32_t folder, const char* name, size_t length) override
+    {
+        m_group = m_patterns.firstMatch(name, length);
+        return m_group >= 0 && !m_excludes.excludes(m_table, folder, name, length);
+    }
+
+    void file(uint32_t folder, const char* name, size_t length, int64_t modifiedNs,
+              int64_t sizeBytes) override
+    {
+        const FileTable::Row row = m_table.makeRow(folder, name, length, modifiedNs, sizeBytes, m_copyOrNot);
+        // The first pattern's rows go straight into the table; the others wait
+        // for the walk to end, to follow in pattern order.
+        if (m_group == 0)
+            m_table.appendRow(row);
+        else
+            m_groups[static_cast<size_t>(m_group - 1)].push_back(row);
+    }
+
+    uint32_t folder(uint32_t parent, const char* name, size_t length) override
+    {
+        return m_table.addFolder(parent, name, length);
+    }
+
+    void finish()
+    {
+        for (std::vector<FileTable::Row>& group : m_groups) {
+            m_table.appendRows(group);
+            std::vector<FileTable::Row>().swap(group);
+        }
+    }
+
+private:
+    Session& m_session;
+    const SearchPatterns& m_patterns;
+    FileTable& m_table;
+    int16_t m_copyOrNot;
+    const ExcludeList& m_excludes;
+    std::vector<std::vector<FileTable::Row>> m_groups;
+    int m_group = -1;
+};
+
+} // namespace
+
+SearchPatterns::SearchPatterns(const QStringList& patterns)
+{
+    for (const QString& text : patterns) {
+        WildcardPattern pattern(text);
+        bool repeated = false;
+        for (const WildcardPattern& earlier : m_patterns)
+            repeated = repeated || earlier.folded() == pattern.folded();
+        if (!repeated)
+            m_patterns.push_back(std::move(pattern));
+    }
+}
+
+int SearchPatterns::firstMatch(const char* name, size_t length) const
+{
+    for (size_t i = 0; i < m_patterns.size(); ++i) {
+        if (m_patterns[i].matches(name, length))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+ExcludeList::ExcludeList(const QStringList& items)
+{
+    for (const QString& item : items) {
+        const QByteArray suffix = QByteArray(".") + item.toUtf8();
+        m_suffixes.push_back(
+            {foldedPath(suffix.constData(), static_cast<size_t>(suffix.size())), suffix.contains('/')});
+    }
+}
+
+bool ExcludeList::excludes(const FileTable& table, uint32_t folder, const char* name, size_t length) const
+{
+    for (const Suffix& suffix : m_suffixes) {
+        if (!suffix.spansFolders) {
+            if (FoldedEndsWith(name, length, suffix.folded))
+                return true;
+            continue;
+        }
+        QByteArray relPath = table.folderPath(folder);
+        if (!relPath.isEmpty())
+            relPath += '/';
+        relPath.append(name, static_cast<qsizetype>(length));
+        const std::string folded = foldedPath(relPath.constData(), static_cast<size_t>(relPath.size()));
+        if (folded.size() >= suffix.folded.size() &&
+            folded.compare(folded.size() - suffix.folded.size(), suffix.folded.size(), suffix.folded) == 0)
+            return true;
+    }
+    return false;
+}
+
+void FillFileTable(Session& session, const QByteArray& root, FileTable& table, const QStringList& patterns,
+                   bool includeSubDirs, int16_t copyOrNot, const ExcludeList& excludes)
+{
+    const SearchPatterns compiled(patterns);
+    FindFilesAPI(session, root, compiled, table, includeSubDirs, copyOrNot, excludes);
+}
+
+void FindFilesAPI(Session& session, const QByteArray& path, const SearchPatterns& patterns, FileTable& table,
+                  bool includeSubDirs, int16_t copyOrNot, const ExcludeList& excludes)
+{
+    if (session.cancelRequested() || patterns.count() == 0)
+        return;
+    TableFiller filler(session, patterns, table, copyOrNot, excludes);
+    WalkFolderTree(path, includeSubDirs, filler);
+    filler.finish();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "scan/FileTable.h"
+#include "scan/NameMatch.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+class Session;
+
+// The include patterns of one enumeration, compiled. A pattern whose folded
+// text repeats an earlier one is dropped; a name belongs to the first pattern
+// that matches it.
+class SearchPatterns
+{
+public:
+    explicit SearchPatterns(const QStringList& patterns);
+    // The number of the first pattern that matches, -1 for none.
+    int firstMatch(const char* name, size_t length) const;
+    int count() const { return static_cast<int>(m_patterns.size()); }
+
+private:
+    std::vector<WildcardPattern> m_patterns;
+};
+
+// The exclude list of an entry: a file whose RelPath ends in "." and one of its
+// items, case ignored, is not recorded.
+class ExcludeList
+{
+public:
+    explicit ExcludeList(const QStringList& items = {});
+    bool isEmpty() const { return m_suffixes.empty(); }
+    bool excludes(const FileTable& table, uint32_t folder, const char* name, size_t length) const;
+
+private:
+    struct Suffix
+    {
+        std::string folded;
+        bool spansFolders; // holds a "/": compared with the whole RelPath
+    };
+    std::vector<Suffix> m_suffixes;
+};
+
+// Walks root (and, with includeSubDirs, every folder below it) once and appends
+// a row for every file whose name matches one of the patterns and that the
+// exclude list lets through. The rows are gathered per pattern, in pattern
+// order, each file at most once; within a pattern depth first, files before
+// folders. RelPath is the path below root, whether root ends in "/" or not.
+// Polls CancelRequested per folder entry, and yields now and then; a cancel
+// keeps the rows recorded so far.
+void FillFileTable(Session& session, const QByteArray& root, FileTable& table, const QStringList& patterns,
+                   bool includeSubDirs, int16_t copyOrNot, const ExcludeList& excludes = ExcludeList());
+
+// The walk itself, relative to the enumeration root path.
+void FindFilesAPI(Session& session, const QByteArray& path, const SearchPatterns& patterns, FileTable& table,
+                  bool includeSubDirs, int16_t copyOrNot, const ExcludeList& excludes);

@@ -1,0 +1,520 @@
+// The comparison of two file tables into the result lists: the situations it
+// tells apart, the form of the rows, the totals, and, on random tables, the
+// very rows in the very order of a plain reading of the algorithm.
+#include "ScriptedHost.h"
+#include "TestEnvironment.h"
+#include "app/Session.h"
+#include "scan/Compare.h"
+#include "scan/ScanDriver.h"
+
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QTest>
+
+namespace {
+
+constexpr qint64 Second = 1000000000;
+
+struct TestFile
+{
+    QByteArray rel;
+    qint64 modifiedNs;
+    qint64 sizeBytes;
+    qint16 copyOrNot;
+    bool done;
+};
+
+FileTable tableOf(const QList<TestFile>& files)
+{
+    FileTable table;
+    for (const TestFile& s : files) {
+        table.addRow(s.rel, s.modifiedNs, s.sizeBytes, s.copyOrNot);
+        if (s.done)
+            table.setDone(table.count() - 1);
+    }
+    return table;
+}
+
+// "rel@seconds" items, sizes 1 KB.
+QList<TestFile> filesOf(const QStringList& items, qint16 copyOrNot = 1)
+{
+    QList<TestFile> files;
+    for (const QString& item : items) {
+        const QStringList parts = item.split(QLatin1Char('@'));
+        const double seconds = parts.value(1).toDouble();
+        files.append({parts[0].toUtf8(), qint64(seconds * Second), 1024, copyOrNot, false});
+    }
+    return files;
+}
+
+QStringList shortRows(const ResultListModel& list)
+{
+    QStringList rows;
+    for (int i = 1; i <= list.count(); ++i) {
+        const ResultRow& r = list.row(i);
+        rows.append(QString::fromUtf8(r.name + '|' + r.sourceFolder + '|' + r.targetFolder + '|') +
+                    ResultListModel::statusText(r.status));
+    }
+    return rows;
+}
+
+// Upper case as the comparison reads it: the text's upper case when the path is
+// UTF-8, otherwise name by name, ASCII letters only for a name that is not.
+QByteArray upperKey(const QByteArray& rel)
+{
+    QStringDecoder whole(QStringDecoder::Utf8);
+    const QString text = whole.decode(rel);
+    if (!whole.hasError())
+        return text.toUpper().toUtf8();
+    QByteArrayList key;
+    for (const QByteArray& part : rel.split('/')) {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString name = decoder.decode(part);
+        key.append(decoder.hasError() ? part.toUpper() : name.toUpper().toUtf8());
+    }
+    return key.join('/');
+}
+
+QByteArray joinRoot(const QByteArray& root, const QByteArray& rel)
+{
+    return root.endsWith('/') ? root + rel : root + '/' + rel;
+}
+
+QByteArray parentOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray() : path.left(slash);
+}
+
+struct RefRow
+{
+    QByteArray name, source, target;
+    ResultStatus status;
+    qint64 modifiedNs, sizeBytes;
+    qint16 copyOrNot;
+    bool destinationExisted;
+    qint64 destinationModifiedNs, destinationSizeBytes;
+};
+
+struct Reference
+{
+    QList<RefRow> lists[2];
+    Session::ScanTotals totals;
+    int openRows = 0;  // open rows of A taken up so far, over both calls
+    int cancelAt = -1; // the open row at which the cancel arrives
+    bool cancelled = false;
+};
+
+qint64 seconds(qint64 ns)
+{
+    return ns / Second - (ns % Second < 0 ? 1 : 0);
+}
+
+void add(qint32& total, qint64 amount)
+{
+    const qint64 sum = qint64(total) + amount;
+    if (sum >= INT32_MIN && sum <= INT32_MAX)
+        total = qint32(sum);
+}
+
+// The plain comparison: a straight search of B for every open row of A.
+void referenceCompare(Reference& ref, QList<TestFile>& A, QList<TestFile>& B, int listA, int listB,
+                      const QByteArray& rootA, const QByteArray& rootB)
+{
+    if (ref.cancelled)
+        return;
+    for (TestFile& a : A) {
+        if (a.done)
+            continue;
+        if (++ref.openRows == ref.cancelAt) {
+            ref.cancelled = true;
+            return;
+        }
+        const QByteArray pathA = joinRoot(rootA, a.rel);
+        const QByteArray pathB = joinRoot(rootB, a.rel);
+        TestFile* b = nullptr;
+        for (TestFile& candidate : B) {
+            if (!candidate.done && upperKey(candidate.rel) == upperKey(a.rel)) {
+                b = &candidate;
+                break;
+            }
+        }
+        const QByteArray nameA = pathA.mid(pathA.lastIndexOf('/') + 1);
+        if (!b) {
+            ref.lists[listA].append({nameA, parentOf(pathA), parentOf(pathB), ResultStatus::NewFile,
+                                     a.modifiedNs, a.sizeBytes, a.copyOrNot, false, 0, 0});
+            add(ref.totals.sourceFileCount, 1);
+            add(ref.totals.sourceSizeKB, (a.sizeBytes + 512) / 1024);
+        } else {
+            const QByteArray pathB2 = joinRoot(rootB, b->rel);
+            if (seconds(a.modifiedNs) > seconds(b->modifiedNs)) {
+                ref.lists[listA].append({nameA, parentOf(pathA), parentOf(pathB), ResultStatus::OverWrite,
+                                         a.modifiedNs, a.sizeBytes, a.copyOrNot, true, b->modifiedNs,
+                                         b->sizeBytes});
+                add(ref.totals.sourceFileCount, 1);
+                add(ref.totals.sourceSizeKB, (a.sizeBytes + 512) / 1024);
+            } else if (seconds(a.modifiedNs) < seconds(b->modifiedNs)) {
+                ref.lists[listB].append({pathB2.mid(pathB2.lastIndexOf('/') + 1), parentOf(pathB2),
+                                         parentOf(pathA), ResultStatus::OverWrite, b->modifiedNs,
+                                         b->sizeBytes, b->copyOrNot, true, a.modifiedNs, a.sizeBytes});
+                add(ref.totals.targetFileCount, 1);
+                add(ref.totals.targetSizeKB, (b->sizeBytes + 512) / 1024);
+            }
+            b->done = true;
+        }
+        a.done = true;
+    }
+}
+
+QList<TestFile> randomTable(QRandomGenerator& random)
+{
+    static const QList<QByteArray> folders{"",     "sub/", "SUB/",   "sub/deep/", "Sub/Deep/",
+                                           "été/", "ÉTÉ/", "d\xff/", "D\xff/",    "d\xfe/"};
+    static const QList<QByteArray> names{"a.txt",  "A.TXT",   "b.doc", "B.Doc", "é.txt", "É.TXT",
+                                         "straße", "STRASSE", "x\xff", "X\xff", "x\xfe", "c"};
+    QList<TestFile> files;
+    const int count = random.bounded(60);
+    for (int i = 0; i < count; ++i) {
+        TestFile s;
+        s.rel = folders[random.bounded(folders.size())] + names[random.bounded(names.size())];
+        s.modifiedNs = (1700000000 + random.bounded(4)) * Second + random.bounded(Second);
+        s.sizeBytes = random.bounded(4) == 0 ? random.bounded(1 << 30) * qint64(16) : random.bounded(5000);
+        s.copyOrNot = qint16(random.bounded(2));
+        s.done = random.bounded(10) == 0;
+        files.append(s);
+    }
+    return files;
+}
+
+} // namespace
+
+class CompareTest : public QObject
+{
+    Q_OBJECT
+public:
+    static void initMain() { TestEnvironment::isolate(); }
+
+private:
+    std::unique_ptr<ScriptedHost> m_host;
+    std::unique_ptr<Session> m_session;
+
+    // Both calls of an entry, as the scan runs them.
+    void compareEntry(FileTable& source, FileTable& target, const QByteArray& sourceRoot,
+                      const QByteArray& targetRoot)
+    {
+        Session& s = *m_session;
+        CompareTables(s, source, target, s.listView1(), s.listView2(), sourceRoot, targetRoot);
+        SwapValues(s.totals().sourceFileCount, s.totals().targetFileCount);
+        SwapValues(s.totals().sourceSizeKB, s.totals().targetSizeKB);
+        CompareTables(s, target, source, s.listView2(), s.listView1(), targetRoot, sourceRoot);
+        SwapValues(s.totals().sourceFileCount, s.totals().targetFileCount);
+        SwapValues(s.totals().sourceSizeKB, s.totals().targetSizeKB);
+    }
+
+    void compareWithReference(const Reference& ref)
+    {
+        ResultListModel* lists[2] = {&m_session->listView1(), &m_session->listView2()};
+        for (int l = 0; l < 2; ++l) {
+            QCOMPARE(lists[l]->count(), ref.lists[l].size());
+            for (int i = 0; i < lists[l]->count(); ++i) {
+                const ResultRow& got = lists[l]->row(i + 1);
+                const RefRow& want = ref.lists[l][i];
+                QCOMPARE(got.name, want.name);
+                QCOMPARE(got.sourceFolder, want.source);
+                QCOMPARE(got.targetFolder, want.target);
+                QCOMPARE(got.status, want.status);
+                QCOMPARE(got.modifiedNs, want.modifiedNs);
+                QCOMPARE(got.sizeBytes, want.sizeBytes);
+                QCOMPARE(got.sizeKB, (want.sizeBytes + 512) / 1024);
+                QCOMPARE(got.copyOrNot, want.copyOrNot);
+                QCOMPARE(got.destinationExisted, want.destinationExisted);
+                QCOMPARE(got.destinationModifiedNs, want.destinationModifiedNs);
+                QCOMPARE(got.destinationSizeBytes, want.destinationSizeBytes);
+                QVERIFY(got.checked);
+            }
+        }
+        const Session::ScanTotals& t = m_session->totals();
+        QCOMPARE(t.sourceFileCount, ref.totals.sourceFileCount);
+        QCOMPARE(t.sourceSizeKB, ref.totals.sourceSizeKB);
+        QCOMPARE(t.targetFileCount, ref.totals.targetFileCount);
+        QCOMPARE(t.targetSizeKB, ref.totals.targetSizeKB);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_host = std::make_unique<ScriptedHost>();
+        m_session = std::make_unique<Session>();
+        m_session->setHost(m_host.get());
+        m_session->setYieldInterval(0);
+    }
+
+    void cleanup()
+    {
+        m_session.reset();
+        m_host.reset();
+    }
+
+    void situations_data()
+    {
+        QTest::addColumn<QStringList>("source");
+        QTest::addColumn<QStringList>("target");
+        QTest::addColumn<QByteArray>("sourceRoot");
+        QTest::addColumn<QStringList>("listView1");
+        QTest::addColumn<QStringList>("listView2");
+        QTest::newRow("source only") << QStringList{"a.txt@10"} << QStringList{} << QByteArray("/src")
+                                     << QStringList{"a.txt|/src|/tgt|New File"} << QStringList{};
+        QTest::newRow("target only") << QStringList{} << QStringList{"a.txt@10"} << QByteArray("/src")
+                                     << QStringList{} << QStringList{"a.txt|/tgt|/src|New File"};
+        QTest::newRow("source newer")
+            << QStringList{"sub/a.txt@11"} << QStringList{"sub/a.txt@10"} << QByteArray("/src")
+            << QStringList{"a.txt|/src/sub|/tgt/sub|OverWrite"} << QStringList{};
+        QTest::newRow("target newer")
+            << QStringList{"sub/a.txt@10"} << QStringList{"sub/a.txt@11"} << QByteArray("/src")
+            << QStringList{} << QStringList{"a.txt|/tgt/sub|/src/sub|OverWrite"};
+        QTest::newRow("same second") << QStringList{"a.txt@10.1"} << QStringList{"a.txt@10.9"}
+                                     << QByteArray("/src") << QStringList{} << QStringList{};
+        QTest::newRow("one second apart")
+            << QStringList{"a.txt@10.9"} << QStringList{"a.txt@11.0"} << QByteArray("/src") << QStringList{}
+            << QStringList{"a.txt|/tgt|/src|OverWrite"};
+        QTest::newRow("case only, source newer")
+            << QStringList{"Report.DOC@11"} << QStringList{"report.doc@10"} << QByteArray("/src")
+            << QStringList{"Report.DOC|/src|/tgt|OverWrite"} << QStringList{};
+        QTest::newRow("case only, target newer")
+            << QStringList{"Report.DOC@10"} << QStringList{"report.doc@11"} << QByteArray("/src")
+            << QStringList{} << QStringList{"report.doc|/tgt|/src|OverWrite"};
+        QTest::newRow("folder case") << QStringList{"Sub/a@11"} << QStringList{"SUB/a@10"}
+                                     << QByteArray("/src") << QStringList{"a|/src/Sub|/tgt/Sub|OverWrite"}
+                                     << QStringList{};
+        QTest::newRow("folder on the source only")
+            << QStringList{"new/x@1", "new/deeper/y@1"} << QStringList{"other@1"} << QByteArray("/src")
+            << QStringList{"x|/src/new|/tgt/new|New File", "y|/src/new/deeper|/tgt/new/deeper|New File"}
+            << QStringList{"other|/tgt|/src|New File"};
+        QTest::newRow("two source files of one path")
+            << QStringList{"a.txt@10", "A.TXT@12"} << QStringList{"a.txt@11"} << QByteArray("/src")
+            << QStringList{"A.TXT|/src|/tgt|New File"} << QStringList{"a.txt|/tgt|/src|OverWrite"};
+        QTest::newRow("two target files of one path")
+            << QStringList{"a.txt@12"} << QStringList{"A.txt@11", "a.TXT@13"} << QByteArray("/src")
+            << QStringList{"a.txt|/src|/tgt|OverWrite"} << QStringList{"a.TXT|/tgt|/src|New File"};
+        QTest::newRow("file system root")
+            << QStringList{"a@11", "d/b@1"} << QStringList{} << QByteArray("/")
+            << QStringList{"a||/tgt|New File", "b|/d|/tgt/d|New File"} << QStringList{};
+        QTest::newRow("root with a trailing slash")
+            << QStringList{"d/a@11"} << QStringList{} << QByteArray("/src/")
+            << QStringList{"a|/src/d|/tgt/d|New File"} << QStringList{};
+        // ListView2: newer target copies in the order of their source partners,
+        // then the target-only files in target order.
+        QTest::newRow("order of the target list")
+            << QStringList{"b@10", "a@10", "s@5"} << QStringList{"c@1", "a@11", "b@11", "s@5"}
+            << QByteArray("/src") << QStringList{}
+            << QStringList{"b|/tgt|/src|OverWrite", "a|/tgt|/src|OverWrite", "c|/tgt|/src|New File"};
+        QTest::newRow("empty tables")
+            << QStringList{} << QStringList{} << QByteArray("/src") << QStringList{} << QStringList{};
+    }
+
+    void situations()
+    {
+        QFETCH(QStringList, source);
+        QFETCH(QStringList, target);
+        QFETCH(QByteArray, sourceRoot);
+        QFETCH(QStringList, listView1);
+        QFETCH(QStringList, listView2);
+        FileTable s = tableOf(filesOf(source));
+        FileTable t = tableOf(filesOf(target));
+        compareEntry(s, t, sourceRoot, "/tgt");
+        QCOMPARE(shortRows(m_session->listView1()), listView1);
+        QCOMPARE(shortRows(m_session->listView2()), listView2);
+        const Session::ScanTotals& totals = m_session->totals();
+        QCOMPARE(totals.sourceFileCount, listView1.size());
+        QCOMPARE(totals.sourceSizeKB, listView1.size());
+        QCOMPARE(totals.targetFileCount, listView2.size());
+        QCOMPARE(totals.targetSizeKB, listView2.size());
+        for (size_t i = 0; i < s.count(); ++i)
+            QVERIFY(s.Done(i));
+        for (size_t i = 0; i < t.count(); ++i)
+            QVERIFY(t.Done(i));
+    }
+
+    void rowCarriesWhatTheScanSaw()
+    {
+        FileTable s = tableOf({{"d/new.bin", 20 * Second + 5, 1536, 0, false},
+                               {"d/old.bin", 30 * Second + 7, 2048, 0, false},
+                               {"d/back.bin", 40 * Second, 511, 0, false}});
+        FileTable t =
+            tableOf({{"d/old.bin", 29 * Second, 100, 1, false}, {"D/BACK.BIN", 41 * Second, 512, 1, false}});
+        compareEntry(s, t, "/s", "/t");
+        const ResultListModel& lv1 = m_session->listView1();
+        QCOMPARE(lv1.count(), 2);
+        const ResultRow& created = lv1.row(1);
+        QCOMPARE(created.name, QByteArray("new.bin"));
+        QCOMPARE(created.modifiedNs, 20 * Second + 5);
+        QCOMPARE(created.sizeBytes, qint64(1536));
+        QCOMPARE(created.sizeKB, qint64(2));
+        QCOMPARE(created.copyOrNot, qint16(0));
+        QVERIFY(created.checked);
+        QVERIFY(!created.destinationExisted);
+        const ResultRow& replacing = lv1.row(2);
+        QCOMPARE(replacing.status, ResultStatus::OverWrite);
+        QVERIFY(replacing.destinationExisted);
+        QCOMPARE(replacing.destinationModifiedNs, 29 * Second);
+        QCOMPARE(replacing.destinationSizeBytes, qint64(100));
+        const ResultRow& back = m_session->listView2().row(1);
+        QCOMPARE(back.name, QByteArray("BACK.BIN"));
+        QCOMPARE(back.sourceFolder, QByteArray("/t/D"));
+        QCOMPARE(back.targetFolder, QByteArray("/s/d"));
+        QCOMPARE(back.copyOrNot, qint16(1));
+        QCOMPARE(back.sizeKB, qint64(1));
+        QCOMPARE(back.destinationModifiedNs, 40 * Second);
+        QCOMPARE(back.destinationSizeBytes, qint64(511));
+        QCOMPARE(m_session->totals().sourceSizeKB, 2 + 2);
+        QCOMPARE(m_session->totals().targetSizeKB, 1);
+    }
+
+    void sameAsPlainAlgorithmOnRandomTables_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<bool>("yieldAlways");
+        for (quint32 seed = 1; seed <= 40; ++seed)
+            QTest::addRow("seed %u", seed) << seed << (seed % 2 == 0);
+    }
+
+    void sameAsPlainAlgorithmOnRandomTables()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(bool, yieldAlways);
+        m_session->setYieldInterval(yieldAlways ? 0 : 1000000);
+        QRandomGenerator random(seed);
+        Reference ref;
+        for (int entry = 0; entry < 3; ++entry) {
+            QList<TestFile> a = randomTable(random);
+            QList<TestFile> b = randomTable(random);
+            FileTable s = tableOf(a);
+            FileTable t = tableOf(b);
+            compareEntry(s, t, "/src/", "/tgt");
+            referenceCompare(ref, a, b, 0, 1, "/src/", "/tgt");
+            std::swap(ref.totals.sourceFileCount, ref.totals.targetFileCount);
+            std::swap(ref.totals.sourceSizeKB, ref.totals.targetSizeKB);
+            referenceCompare(ref, b, a, 1, 0, "/tgt", "/src/");
+            std::swap(ref.totals.sourceFileCount, ref.totals.targetFileCount);
+            std::swap(ref.totals.sourceSizeKB, ref.totals.targetSizeKB);
+            for (qsizetype i = 0; i < a.size(); ++i)
+                QCOMPARE(s.Done(size_t(i)), a[i].done);
+            for (qsizetype i = 0; i < b.size(); ++i)
+                QCOMPARE(t.Done(size_t(i)), b[i].done);
+        }
+        compareWithReference(ref);
+    }
+
+    void cancelStopsBeforeTheNextOpenRow_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("cancelAt");
+        for (quint32 seed = 1; seed <= 10; ++seed)
+            QTest::addRow("seed %u", seed) << seed << int(seed * 3);
+    }
+
+    void cancelStopsBeforeTheNextOpenRow()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(int, cancelAt);
+        QRandomGenerator random(seed);
+        QList<TestFile> a = randomTable(random);
+        QList<TestFile> b = randomTable(random);
+        FileTable s = tableOf(a);
+        FileTable t = tableOf(b);
+        // Every open row of A yields once: the cancel arrives at the given one.
+        m_host->onYield = [this, cancelAt](int yields) {
+            if (yields == cancelAt)
+                m_session->setCancelRequested(true);
+        };
+        compareEntry(s, t, "/src", "/tgt");
+        Reference ref;
+        ref.cancelAt = cancelAt;
+        referenceCompare(ref, a, b, 0, 1, "/src", "/tgt");
+        std::swap(ref.totals.sourceFileCount, ref.totals.targetFileCount);
+        std::swap(ref.totals.sourceSizeKB, ref.totals.targetSizeKB);
+        referenceCompare(ref, b, a, 1, 0, "/tgt", "/src");
+        std::swap(ref.totals.sourceFileCount, ref.totals.targetFileCount);
+        std::swap(ref.totals.sourceSizeKB, ref.totals.targetSizeKB);
+        compareWithReference(ref);
+        QCOMPARE(m_session->cancelRequested(), ref.cancelled);
+    }
+
+    void cancelledBeforeItStartsDoesNothing()
+    {
+        FileTable s = tableOf(filesOf({"a@1"}));
+        FileTable t = tableOf(filesOf({"a@2"}));
+        m_session->setCancelRequested(true);
+        compareEntry(s, t, "/s", "/t");
+        QCOMPARE(m_session->listView2().count(), 0);
+        QVERIFY(!s.Done(0));
+        QVERIFY(!t.Done(0));
+    }
+
+    void totalsThatWouldOverflowStayAsTheyWere()
+    {
+        Session::ScanTotals& totals = m_session->totals();
+        totals.sourceFileCount = INT32_MAX;
+        totals.sourceSizeKB = INT32_MAX - 1;
+        FileTable s = tableOf({{"a", Second, 2048, 1, false},
+                               {"huge", Second, qint64(1) << 42, 1, false},
+                               {"b", Second, 512, 1, false}});
+        FileTable t;
+        CompareTables(*m_session, s, t, m_session->listView1(), m_session->listView2(), "/s", "/t");
+        QCOMPARE(m_session->listView1().count(), 3);
+        QCOMPARE(totals.sourceFileCount, INT32_MAX);
+        QCOMPARE(totals.sourceSizeKB, INT32_MAX);
+    }
+
+    void fileIconsFollowTheMarkRowByRow()
+    {
+        FileTable s = tableOf(filesOf({"a@1", "b@1", "c@1"}));
+        FileTable t;
+        m_host->onYield = [this](int yields) {
+            if (yields == 2) {
+                Session::ViewMarks marks = m_session->marks();
+                marks.showFileIcons = false;
+                m_session->setMarks(marks);
+            }
+        };
+        CompareTables(*m_session, s, t, m_session->listView1(), m_session->listView2(), "/s", "/t");
+        const ResultListModel& lv1 = m_session->listView1();
+        QCOMPARE(lv1.count(), 3);
+        QVERIFY(lv1.row(1).hasIcon);
+        QVERIFY(!lv1.row(2).hasIcon);
+        QVERIFY(!lv1.row(3).hasIcon);
+    }
+
+    void rowsReachTheListBeforeEachYield()
+    {
+        FileTable s = tableOf(filesOf({"a@1", "b@1", "c@1"}));
+        FileTable t;
+        QList<int> seen;
+        m_host->onYield = [this, &seen](int) { seen.append(m_session->listView1().count()); };
+        CompareTables(*m_session, s, t, m_session->listView1(), m_session->listView2(), "/s", "/t");
+        QCOMPARE(seen, (QList<int>{0, 1, 2}));
+        QCOMPARE(m_session->listView1().count(), 3);
+    }
+
+    void parentFolderAndName_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("parent");
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("nested") << QByteArray("/a/b/c.txt") << QByteArray("/a/b") << QByteArray("c.txt");
+        QTest::newRow("in the root") << QByteArray("/c.txt") << QByteArray() << QByteArray("c.txt");
+        QTest::newRow("no slash") << QByteArray("c.txt") << QByteArray() << QByteArray("c.txt");
+    }
+
+    void parentFolderAndName()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, parent);
+        QFETCH(QByteArray, name);
+        QCOMPARE(ParentFolder(path), parent);
+        QCOMPARE(NameFromPath(path), name);
+    }
+};
+
+QTEST_GUILESS_MAIN(CompareTest)
+#include "tst_compare.moc"

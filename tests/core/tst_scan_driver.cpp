@@ -1,0 +1,430 @@
+// The Scan command from start to end: status panels, progress, pointer,
+// questions about missing folders, the entries it visits, the totals, the end
+// texts, cancel, and the four scan commands.
+#include "ScriptedHost.h"
+#include "TempTree.h"
+#include "TestEnvironment.h"
+#include "app/Session.h"
+#include "app/Startup.h"
+#include "profile/ProfileEntry.h"
+#include "scan/ScanDriver.h"
+#include "sync/Synchronize.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+QStringList names(const ResultListModel& list)
+{
+    QStringList result;
+    for (int i = 1; i <= list.count(); ++i)
+        result.append(list.text(i));
+    return result;
+}
+
+QList<double> values(const std::vector<Host::Progress>& history)
+{
+    QList<double> result;
+    for (const Host::Progress& p : history)
+        result.append(p.value);
+    return result;
+}
+
+} // namespace
+
+class ScanDriverTest : public QObject
+{
+    Q_OBJECT
+public:
+    static void initMain()
+    {
+        TestEnvironment::isolate();
+        qputenv("LC_ALL", "en_US.UTF-8");
+        qputenv("LANG", "en_US.UTF-8");
+    }
+
+private:
+    std::unique_ptr<TempTree> m_tree;
+    std::unique_ptr<ScriptedHost> m_host;
+    std::unique_ptr<Session> m_session;
+
+    QString path(const QString& relative) const { return m_tree->path(relative); }
+
+    void addEntry(const QString& source, const QString& target, const QString& include = QStringLiteral("*"),
+                  const QString& exclude = QString(), qint16 subDirs = 1)
+    {
+        ProfileEntry entry;
+        entry.source = path(source);
+        entry.target = path(target);
+        entry.include = include;
+        entry.exclude = exclude;
+        entry.includeSubDirs = subDirs;
+        entry.appendRow(m_session->profileList());
+    }
+
+    // A pair of folders: a.txt and sub/b.txt on the source only, c.txt newer on
+    // the target, d.txt the same on both.
+    void makePair(const QString& source, const QString& target)
+    {
+        m_tree->write(source + QStringLiteral("/a.txt"), QByteArray(2048, 'a'), 1000);
+        m_tree->write(source + QStringLiteral("/sub/b.txt"), "b", 1000);
+        m_tree->write(source + QStringLiteral("/c.txt"), "old", 1000);
+        m_tree->write(target + QStringLiteral("/c.txt"), QByteArray(3072, 'c'), 2000);
+        m_tree->write(source + QStringLiteral("/d.txt"), "same", 1500);
+        m_tree->write(target + QStringLiteral("/d.txt"), "same", 1500);
+    }
+
+    const QStringList& panels(int panel) const
+    {
+        return m_host->panelHistory[static_cast<size_t>(panel - 1)];
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_tree = std::make_unique<TempTree>();
+        m_host = std::make_unique<ScriptedHost>();
+        m_session = std::make_unique<Session>();
+        m_session->setHost(m_host.get());
+        m_session->setYieldInterval(0);
+        CreateListColumns(*m_session);
+    }
+
+    void cleanup()
+    {
+        m_session.reset();
+        m_host.reset();
+        m_tree.reset();
+    }
+
+    void emptyProfileEndTexts()
+    {
+        m_session->setProgressRange(0, 500);
+        m_session->setProgressValue(400);
+        m_host->progressHistory.clear();
+        ScanCmd(*m_session);
+        QCOMPARE(panels(1), (QStringList{"Ready", "Scanning", "Ready  "}));
+        QCOMPARE(panels(2), (QStringList{"", "Source Files: 0"}));
+        QCOMPARE(panels(3), (QStringList{"", "Source Size: 0KB"}));
+        QCOMPARE(panels(4), (QStringList{"", "Target Files: 0"}));
+        QCOMPARE(panels(5), (QStringList{"", "Target Size: 0KB"}));
+        QCOMPARE(m_session->progress().minimum, 0.0);
+        QCOMPARE(m_session->progress().maximum, 1.0);
+        QCOMPARE(m_session->progress().value, 1.0);
+        QCOMPARE(m_host->busyHistory, (std::vector<bool>{true, false}));
+        QCOMPARE(m_host->prompter.beeps, 0);
+        QVERIFY(m_host->prompter.questions.empty());
+    }
+
+    void oneEntryStepByStep()
+    {
+        makePair(QStringLiteral("src"), QStringLiteral("dst"));
+        addEntry(QStringLiteral("src"), QStringLiteral("dst"));
+        ScanCmd(*m_session);
+        QCOMPARE(panels(1), (QStringList{"Ready", "Scanning", "Scanning", "Comparing", "Ready  "}));
+        QCOMPARE(panels(2).last(), QStringLiteral("Source Files: 2"));
+        QCOMPARE(panels(3).last(), QStringLiteral("Source Size: 2KB"));
+        QCOMPARE(panels(4).last(), QStringLiteral("Target Files: 1"));
+        QCOMPARE(panels(5).last(), QStringLiteral("Target Size: 3KB"));
+        // Range 0 to 1 in steps per entry, then the range in KB, full.
+        QCOMPARE(values(m_host->progressHistory), (QList<double>{0, 0, 0.1, 0.25, 0.5, 0.75, 0.75, 1, 1, 6}));
+        QCOMPARE(m_session->progress().maximum, 6.0);
+        QCOMPARE(names(m_session->listView1()), (QStringList{"a.txt", "b.txt"}));
+        QCOMPARE(names(m_session->listView2()), QStringList{"c.txt"});
+        QCOMPARE(m_session->listView1().row(2).sourceFolder,
+                 QFile::encodeName(path(QStringLiteral("src/sub"))));
+        QCOMPARE(m_session->listView1().row(2).targetFolder,
+                 QFile::encodeName(path(QStringLiteral("dst/sub"))));
+        QCOMPARE(m_session->listView2().row(1).status, ResultStatus::OverWrite);
+        QVERIFY(m_host->prompter.questions.empty());
+        QVERIFY(m_host->prompter.notices.empty());
+    }
+
+    void sizeTextGroupedByTheLocale()
+    {
+        m_tree->write(QStringLiteral("src/big.bin"), QByteArray());
+        QVERIFY(::truncate(QFile::encodeName(path(QStringLiteral("src/big.bin"))).constData(), 1234 * 1024) ==
+                0);
+        m_tree->makeFolder(QStringLiteral("dst"));
+        addEntry(QStringLiteral("src"), QStringLiteral("dst"));
+        ScanCmd(*m_session);
+        QCOMPARE(m_session->panel(2), QStringLiteral("Source Files: 1"));
+        QCOMPARE(m_session->panel(3), QStringLiteral("Source Size: 1,234KB"));
+        QCOMPARE(m_session->progress().maximum, 1235.0);
+        QCOMPARE(m_session->listView1().subItem(1, 5), QStringLiteral("1,234"));
+    }
+
+    void missingSourceAnsweredNo()
+    {
+        makePair(QStringLiteral("src2"), QStringLiteral("dst2"));
+        addEntry(QStringLiteral("nosuch"), QStringLiteral("nosuch-target"));
+        addEntry(QStringLiteral("src2"), QStringLiteral("dst2"));
+        m_host->prompter.answers = {Prompter::Answer::No};
+        ScanCmd(*m_session);
+        QCOMPARE(m_host->prompter.questions.size(), size_t(1));
+        const Prompter::Question& q = m_host->prompter.questions.front();
+        QCOMPARE(q.text, QStringLiteral("The Folder   ") + path(QStringLiteral("nosuch")) +
+                             QStringLiteral("   does not Exist , Create it ?"));
+        QCOMPARE(q.caption, QStringLiteral("Velmora Backup"));
+        QCOMPARE(q.defaultButton, Prompter::Answer::Yes);
+        QVERIFY(!m_tree->exists(QStringLiteral("nosuch")));
+        QVERIFY(!m_tree->exists(QStringLiteral("nosuch-target")));
+        QCOMPARE(names(m_session->listView1()), (QStringList{"a.txt", "b.txt"}));
+        QCOMPARE(m_session->panel(1), QStringLiteral("Ready  "));
+    }
+
+    void missingTargetAnsweredYes()
+    {
+        makePair(QStringLiteral("src"), QStringLiteral("unused"));
+        addEntry(QStringLiteral("src"), QStringLiteral("made"));
+        m_host->prompter.answers = {Prompter::Answer::Yes};
+        ScanCmd(*m_session);
+        QCOMPARE(m_host->prompter.questions.size(), size_t(1));
+        QVERIFY(m_host->prompter.questions.front().text.contains(path(QStringLiteral("made"))));
+        QVERIFY(QFileInfo(path(QStringLiteral("made"))).isDir());
+        const ResultListModel& lv1 = m_session->listView1();
+        QStringList listed = names(lv1);
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"a.txt", "b.txt", "c.txt", "d.txt"}));
+        for (int i = 1; i <= lv1.count(); ++i)
+            QCOMPARE(lv1.row(i).status, ResultStatus::NewFile);
+        QCOMPARE(m_session->listView2().count(), 0);
+    }
+
+    void folderThatCannotBeMadeListsTheOtherSideAsNew()
+    {
+        makePair(QStringLiteral("src"), QStringLiteral("unused"));
+        addEntry(QStringLiteral("src"), QStringLiteral("no/such/parent"));
+        m_host->prompter.answers = {Prompter::Answer::Yes};
+        ScanCmd(*m_session);
+        QVERIFY(!m_tree->exists(QStringLiteral("no")));
+        QCOMPARE(m_session->listView1().count(), 4);
+        QVERIFY(m_host->prompter.notices.empty());
+    }
+
+    void includeListOrdersThePatterns()
+    {
+        for (const char* side : {"src", "dst"}) {
+            for (const char* name : {"1.xls", "2.doc", "3.txt", "4.DOC", "5.Xls"})
+                m_tree->write(QStringLiteral("%1/%2").arg(QLatin1String(side), QLatin1String(name)), side,
+                              side == QByteArrayView("src") ? 1000 : 2000);
+        }
+        addEntry(QStringLiteral("src"), QStringLiteral("dst"), QStringLiteral("doc, xls"));
+        ScanCmd(*m_session);
+        const QStringList rows = names(m_session->listView2());
+        QCOMPARE(rows.size(), 4);
+        QVERIFY(rows[0].endsWith(QLatin1String("doc"), Qt::CaseInsensitive));
+        QVERIFY(rows[1].endsWith(QLatin1String("doc"), Qt::CaseInsensitive));
+        QVERIFY(rows[2].endsWith(QLatin1String("xls"), Qt::CaseInsensitive));
+        QVERIFY(rows[3].endsWith(QLatin1String("xls"), Qt::CaseInsensitive));
+        QCOMPARE(m_session->listView1().count(), 0);
+    }
+
+    void excludeListIsApplied()
+    {
+        m_tree->write(QStringLiteral("src/keep.txt"), "k");
+        m_tree->write(QStringLiteral("src/drop.TMP"), "d");
+        m_tree->write(QStringLiteral("dst/other.tmp"), "o");
+        addEntry(QStringLiteral("src"), QStringLiteral("dst"), QStringLiteral("*"), QStringLiteral("tmp"));
+        ScanCmd(*m_session);
+        QCOMPARE(names(m_session->listView1()), QStringList{"keep.txt"});
+        QCOMPARE(m_session->listView2().count(), 0);
+        QCOMPARE(m_session->panel(2), QStringLiteral("Source Files: 1"));
+    }
+
+    void twoEntriesInARow()
+    {
+        makePair(QStringLiteral("s1"), QStringLiteral("t1"));
+        m_tree->write(QStringLiteral("s2/z.txt"), "z", 1000);
+        m_tree->write(QStringLiteral("t2/y.txt"), QByteArray(1024, 'y'), 1000);
+        addEntry(QStringLiteral("s1"), QStringLiteral("t1"));
+        addEntry(QStringLiteral("s2"), QStringLiteral("t2"));
+        ScanCmd(*m_session);
+        QCOMPARE(names(m_session->listView1()), (QStringList{"a.txt", "b.txt", "z.txt"}));
+        QCOMPARE(names(m_session->listView2()), (QStringList{"c.txt", "y.txt"}));
+        QCOMPARE(m_session->panel(2), QStringLiteral("Source Files: 3"));
+        QCOMPARE(m_session->panel(4), QStringLiteral("Target Files: 2"));
+        QCOMPARE(m_session->panel(5), QStringLiteral("Target Size: 4KB"));
+    }
+
+    void bothSidesEqualListNothing()
+    {
+        m_tree->write(QStringLiteral("src/x.txt"), "x", 1000);
+        m_tree->write(QStringLiteral("dst/X.TXT"), "other size", 1000);
+        addEntry(QStringLiteral("src"), QStringLiteral("dst"));
+        m_session->listView1().append(ResultRow{});
+        ScanCmd(*m_session);
+        QCOMPARE(m_session->listView1().count(), 0);
+        QCOMPARE(m_session->listView2().count(), 0);
+        QCOMPARE(m_session->panel(2), QStringLiteral("Source Files: 0"));
+    }
+
+    void sameOrNestedFoldersAreNotScanned_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("same folder") << "src"
+                                     << "src/";
+        QTest::newRow("target inside source") << "src"
+                                              << "src/sub";
+        QTest::newRow("source inside target") << "src/sub"
+                                              << "src";
+    }
+
+    void sameOrNestedFoldersAreNotScanned()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        makePair(QStringLiteral("src"), QStringLiteral("dst"));
+        addEntry(source, target);
+        addEntry(QStringLiteral("src"), QStringLiteral("dst"));
+        ScanCmd(*m_session);
+        QCOMPARE(m_host->prompter.notices.size(), size_t(1));
+        const QString text = m_host->prompter.notices.front().text;
+        QVERIFY2(text.contains(path(source)) && text.contains(path(target)), qPrintable(text));
+        // The next entry is scanned as usual.
+        QCOMPARE(names(m_session->listView1()), (QStringList{"a.txt", "b.txt"}));
+    }
+
+    void currentFolderStaysWhereItWas()
+    {
+        makePair(QStringLiteral("src"), QStringLiteral("dst"));
+        addEntry(QStringLiteral("src"), QStringLiteral("dst"));
+        const QString before = QDir::currentPath();
+        ScanCmd(*m_session);
+        QCOMPARE(QDir::currentPath(), before);
+        QCOMPARE(m_session->listView1().count(), 2);
+    }
+
+    void scanOnlyTakesTheSelectedEntries_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("none") << QList<int>{} << QStringList{};
+        QTest::newRow("second") << QList<int>{2} << QStringList{"two.txt"};
+        QTest::newRow("first and third") << QList<int>{1, 3} << QStringList{"one.txt", "three.txt"};
+    }
+
+    void scanOnlyTakesTheSelectedEntries()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(QStringList, listed);
+        const QStringList files{"one.txt", "two.txt", "three.txt"};
+        for (int i = 0; i < 3; ++i) {
+            m_tree->write(QStringLiteral("s%1/").arg(i) + files[i], "x");
+            m_tree->makeFolder(QStringLiteral("t%1").arg(i));
+            addEntry(QStringLiteral("s%1").arg(i), QStringLiteral("t%1").arg(i));
+        }
+        for (int row : selected)
+            m_session->profileList().setSelected(row, true);
+        ScanOnly(*m_session);
+        QVERIFY(m_session->selectedEntriesOnly());
+        QCOMPARE(names(m_session->listView1()), listed);
+        QCOMPARE(m_host->prompter.beeps, 1);
+        QCOMPARE(m_session->panel(1), QStringLiteral("Ready  "));
+        QCOMPARE(m_session->panel(2), QStringLiteral("Source Files: %1").arg(listed.size()));
+    }
+
+    void scanCommandsAndTheirBeeps()
+    {
+        makePair(QStringLiteral("src"), QStringLiteral("dst"));
+        addEntry(QStringLiteral("src"), QStringLiteral("dst"));
+        m_session->profileList().setSelected(1, true);
+
+        ScanCmd(*m_session);
+        QCOMPARE(m_host->prompter.beeps, 0);
+        QVERIFY(!m_session->selectedEntriesOnly());
+
+        // The Synchronize command beeps on its own: the scan-and-sync commands
+        // add one beep to what it gives (ScanSyncOnly none).
+        const int before = m_host->prompter.beeps;
+        SyncCmd(*m_session);
+        const int syncBeeps = m_host->prompter.beeps - before;
+
+        m_host->prompter.beeps = 0;
+        ScanSyncMnu(*m_session);
+        QVERIFY(!m_session->selectedEntriesOnly());
+        QCOMPARE(m_host->prompter.beeps, syncBeeps + 1);
+
+        m_host->prompter.beeps = 0;
+        ScanSyncOnly(*m_session);
+        QVERIFY(m_session->selectedEntriesOnly());
+        QCOMPARE(m_host->prompter.beeps, syncBeeps);
+    }
+
+    void cancelMidScanKeepsWhatWasListed()
+    {
+        for (int i = 0; i < 20; ++i)
+            m_tree->write(QStringLiteral("src/f%1.txt").arg(i), "x");
+        m_tree->makeFolder(QStringLiteral("dst"));
+        addEntry(QStringLiteral("src"), QStringLiteral("dst"));
+        addEntry(QStringLiteral("src"), QStringLiteral("dst"));
+        m_host->onYield = [this](int) {
+            if (m_session->listView1().count() >= 3)
+                m_session->setCancelRequested(true);
+        };
+        ScanCmd(*m_session);
+        const int listed = m_session->listView1().count();
+        QCOMPARE(listed, 3);
+        QCOMPARE(m_session->panel(1), QStringLiteral("Canceled"));
+        QCOMPARE(m_session->panel(2), QStringLiteral("Source Files: 3"));
+        QCOMPARE(m_session->totals().sourceFileCount, 3);
+        QCOMPARE(m_session->progress().value, m_session->progress().maximum);
+        QVERIFY(!panels(1).contains(QStringLiteral("Ready  ")));
+
+        // The next scan starts afresh.
+        m_host->onYield = nullptr;
+        ScanCmd(*m_session);
+        QCOMPARE(m_session->listView1().count(), 40);
+        QCOMPARE(m_session->panel(1), QStringLiteral("Ready  "));
+    }
+
+    void sortedListIsPutBackInOrder()
+    {
+        for (const char* name : {"b.txt", "c.txt", "a.txt"})
+            m_tree->write(QStringLiteral("src/") + QLatin1String(name), "x");
+        m_tree->makeFolder(QStringLiteral("dst"));
+        addEntry(QStringLiteral("src"), QStringLiteral("dst"));
+        m_session->listView1().setSortKey(0);
+        m_session->listView1().setSorted(true);
+        ScanCmd(*m_session);
+        QCOMPARE(names(m_session->listView1()), (QStringList{"a.txt", "b.txt", "c.txt"}));
+    }
+
+    void aScanStartedWhileOneRunsIsLeftAlone()
+    {
+        makePair(QStringLiteral("src"), QStringLiteral("dst"));
+        addEntry(QStringLiteral("src"), QStringLiteral("dst"));
+        int nested = 0;
+        m_host->onYield = [this, &nested](int) {
+            if (nested++ == 5)
+                ScanCmd(*m_session);
+            QVERIFY(ScanRunning(*m_session));
+        };
+        ScanCmd(*m_session);
+        QVERIFY(!ScanRunning(*m_session));
+        QCOMPARE(names(m_session->listView1()), (QStringList{"a.txt", "b.txt"}));
+        QCOMPARE(panels(1).count(QStringLiteral("Ready")), 1);
+    }
+
+    void entriesRemovedDuringTheScan()
+    {
+        makePair(QStringLiteral("src"), QStringLiteral("dst"));
+        addEntry(QStringLiteral("src"), QStringLiteral("dst"));
+        addEntry(QStringLiteral("src"), QStringLiteral("dst"));
+        addEntry(QStringLiteral("src"), QStringLiteral("dst"));
+        m_host->onYield = [this](int) {
+            if (m_session->panel(1) == QLatin1String("Comparing"))
+                m_session->profileList().clear();
+        };
+        ScanCmd(*m_session);
+        QCOMPARE(names(m_session->listView1()), (QStringList{"a.txt", "b.txt"}));
+        QCOMPARE(m_session->panel(1), QStringLiteral("Ready  "));
+    }
+};
+
+QTEST_GUILESS_MAIN(ScanDriverTest)
+#include "tst_scan_driver.moc"
