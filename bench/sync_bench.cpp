@@ -182,8 +182,13 @@ int main(int argc, char* argv[])
                     QElapsedTimer timer;
                     timer.start();
                     FileCopier copier;
-                    for (const ResultRow& row : rows)
-                        copier.makeFolderPath(row.targetFolder);
+                    // Each folder made once, as the Synchronize command's folder pass does.
+                    const QByteArray* made = nullptr;
+                    for (const ResultRow& row : rows) {
+                        if (!made || *made != row.targetFolder)
+                            copier.makeFolderPath(row.targetFolder);
+                        made = &row.targetFolder;
+                    }
                     for (const ResultRow& row : rows) {
                         if (!copier.copyFile(row.sourceFolder, row.name, row.targetFolder).ok())
                             return 1;
