@@ -78,7 +78,7 @@ QString isoTime(qint64 ns)
     qint64 seconds = ns / 1000000000;
     if (ns % 1000000000 < 0)
         --seconds;
-    return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()).toString(Qt::ISODate);
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
 }
 
 QString yesNo(bool on)
