@@ -78,7 +78,6 @@ QString isoTime(qint64 ns)
     qint64 seconds = ns / 1000000000;
     if (ns % 1000000000 < 0)
         --seconds;
-    // Qt::UTC, not a UTC time zone: only the former is written with a "Z".
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
 }
 
