@@ -1,0 +1,227 @@
+// velmora-cli sync killed outright (SIGKILL) at random moments, 30 times: after
+// every kill each file on either side is its old content or the whole new
+// one, and the next run finishes the job and leaves none of the program's
+// temporary files behind.
+#include "FaultSupport.h"
+#include "TempTree.h"
+#include "TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <map>
+
+using namespace Faults;
+
+namespace {
+
+constexpr qint64 Old = 1500000000;
+constexpr qint64 New = 1600000000;
+constexpr int Kills = 30;
+constexpr quint32 Seed = 20240611;
+
+// Content that differs between files and between versions of one file.
+QByteArray content(int file, int version, qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = quint32(file) * 2654435761u + quint32(version) * 40503u + 1;
+    for (qsizetype i = 0; i < size; ++i) {
+        state = state * 1664525u + 1013904223u;
+        bytes[i] = char(state >> 24);
+    }
+    return bytes;
+}
+
+// The two versions a file may hold; an empty old one means "not there".
+struct Versions
+{
+    QByteArray oldSum;
+    QByteArray newSum;
+};
+
+} // namespace
+
+class FaultKillTest : public QObject
+{
+    Q_OBJECT
+public:
+    static void initMain() { TestEnvironment::isolate(); }
+
+private:
+    std::unique_ptr<TempTree> m_tree;
+    QString m_profile;
+    // By side and path below it ("src/d1/f3.bin").
+    std::map<QByteArray, Versions> m_expected;
+
+    // Files of mixed sizes in folders of both sides: new ones, newer ones that
+    // replace older copies, in both directions.
+    void makeTree()
+    {
+        removeTree(QFile::encodeName(m_tree->path(QStringLiteral("src"))));
+        removeTree(QFile::encodeName(m_tree->path(QStringLiteral("dst"))));
+        m_tree->makeFolder(QStringLiteral("src"));
+        m_tree->makeFolder(QStringLiteral("dst"));
+        m_expected.clear();
+        static const qsizetype sizes[] = {0, 1, 100, 1000, 4096, 5000, 20000, 65536, 100000, 300000, 1048583};
+        const int files = 36;
+        for (int i = 0; i < files; ++i) {
+            const qsizetype size = sizes[size_t(i) % std::size(sizes)];
+            static const char* const folders[] = {"", "d1/", "d2/deeper/", "d3/"};
+            const QString relative = QString::fromLatin1(folders[i % 4]) + QStringLiteral("f%1.bin").arg(i);
+            // Most go from source to target; every sixth the other way.
+            const bool backwards = i % 6 == 5;
+            const QString from = backwards ? QStringLiteral("dst/") : QStringLiteral("src/");
+            const QString to = backwards ? QStringLiteral("src/") : QStringLiteral("dst/");
+            const QByteArray newer = content(i, 2, size);
+            m_tree->write(from + relative, newer, New);
+            Versions versions{{}, checksum(newer)};
+            if (i % 3 != 0) {
+                const QByteArray older = content(i, 1, size / 2 + 3);
+                m_tree->write(to + relative, older, Old);
+                versions.oldSum = checksum(older);
+            }
+            m_expected[QFile::encodeName(from + relative)] = {versions.newSum, versions.newSum};
+            m_expected[QFile::encodeName(to + relative)] = versions;
+        }
+    }
+
+    QByteArray sumOf(const QByteArray& relative, bool* present) const
+    {
+        const QByteArray bytes = readDeep(QFile::encodeName(m_tree->path()), relative, present);
+        return *present ? checksum(bytes) : QByteArray();
+    }
+
+    // Every file is one whole version; returns how many hold the new one where
+    // it differs from the old.
+    int checkEveryFileIsWhole(int round)
+    {
+        int replaced = 0;
+        for (const auto& [relative, versions] : m_expected) {
+            bool present = false;
+            const QByteArray sum = sumOf(relative, &present);
+            const bool isOld = versions.oldSum.isEmpty() ? !present : sum == versions.oldSum;
+            const bool isNew = present && sum == versions.newSum;
+            if (!isOld && !isNew)
+                QTest::qFail(qPrintable(QStringLiteral("round %1: %2 is neither its old nor its whole new content")
+                                            .arg(round)
+                                            .arg(QString::fromUtf8(relative))),
+                             __FILE__, __LINE__);
+            if (isNew && versions.oldSum != versions.newSum)
+                ++replaced;
+        }
+        return replaced;
+    }
+
+    int changingFiles() const
+    {
+        int count = 0;
+        for (const auto& [relative, versions] : m_expected)
+            count += versions.oldSum != versions.newSum ? 1 : 0;
+        return count;
+    }
+
+    QList<QByteArray> leftovers() const
+    {
+        const QByteArray root = QFile::encodeName(m_tree->path());
+        return temporaryFiles(root + "/src") + temporaryFiles(root + "/dst");
+    }
+
+    // Copies run in small chunks with a short sleep each, so that a kill lands
+    // inside a file's copy as often as between two.
+    CliOptions slowCopies() const
+    {
+        CliOptions options;
+        options.environment = shimEnvironment({{QStringLiteral("VELMORA_FAULT_CHUNK"), QStringLiteral("16384")},
+                                               {QStringLiteral("VELMORA_FAULT_DELAY_US"), QStringLiteral("500")}});
+        return options;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_tree = std::make_unique<TempTree>();
+        m_profile = m_tree->path(QStringLiteral("kill.pfl"));
+        addEntry(m_profile, m_tree->path(QStringLiteral("src")), m_tree->path(QStringLiteral("dst")));
+    }
+
+    void cleanup() { m_tree.reset(); }
+
+    void killedRunsNeverLeaveAHalfWrittenFile()
+    {
+        // How long a whole run takes here: the kills are spread over it.
+        makeTree();
+        QElapsedTimer timer;
+        timer.start();
+        const CliRun whole = runCli({QStringLiteral("sync"), m_profile, QStringLiteral("--json")}, slowCopies());
+        const qint64 runMs = timer.elapsed();
+        QCOMPARE(whole.exitCode, 0);
+        QCOMPARE(checkEveryFileIsWhole(-1), changingFiles());
+
+        QRandomGenerator random(Seed);
+        int killedWhileRunning = 0;
+        int killedMidWay = 0;
+        int leftTemporaryFiles = 0;
+        for (int round = 0; round < Kills; ++round) {
+            makeTree();
+            const int delay = int(random.bounded(quint32(runMs * 5 / 4 + 1)));
+            QProcess process;
+            startCli(process, {QStringLiteral("sync"), m_profile, QStringLiteral("--json")}, slowCopies());
+            QVERIFY(process.waitForStarted());
+            if (!process.waitForFinished(delay)) {
+                process.kill();
+                QVERIFY(process.waitForFinished(30000));
+                ++killedWhileRunning;
+            }
+            const int replaced = checkEveryFileIsWhole(round);
+            if (QTest::currentTestFailed())
+                return;
+            if (replaced > 0 && replaced < changingFiles())
+                ++killedMidWay;
+            if (!leftovers().isEmpty())
+                ++leftTemporaryFiles;
+
+            // The next run finishes the job, clearing what the killed one left.
+            const CliRun next = runCli({QStringLiteral("sync"), m_profile, QStringLiteral("--json")});
+            QVERIFY2(next.exitCode == 0, next.out.constData());
+            QCOMPARE(checkEveryFileIsWhole(round), changingFiles());
+            QCOMPARE(leftovers(), QList<QByteArray>());
+            const QJsonObject rescan = runCli({QStringLiteral("scan"), m_profile, QStringLiteral("--json")}).json();
+            QCOMPARE(rescan.value(QStringLiteral("sourceFiles")).toArray().size(), 0);
+            QCOMPARE(rescan.value(QStringLiteral("targetFiles")).toArray().size(), 0);
+        }
+        // The kills must have hit running copies, or this test proved nothing.
+        QVERIFY(killedWhileRunning > 0);
+        qInfo("%d kills: %d while the run went on, %d part-way through the files, %d left a temporary file "
+              "(whole run %lld ms)",
+              Kills, killedWhileRunning, killedMidWay, leftTemporaryFiles, runMs);
+    }
+
+    // Leftovers of a killed run of any kind, a copy or a link of Copy All, are
+    // cleared by the next scan; those of a process still running are not.
+    void scanClearsLeftoversOfDeadProcessesOnly()
+    {
+        QProcess gone;
+        gone.start(QStringLiteral("true"), {});
+        QVERIFY(gone.waitForStarted());
+        const qint64 deadPid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        const QByteArray deadFile = ".velmora-" + QByteArray::number(deadPid) + "-abcdefgh.tmp";
+        const QByteArray deadLink = ".velmora-" + QByteArray::number(deadPid) + "-ijklmnop.tmp";
+        const QByteArray liveFile = ".velmora-" + QByteArray::number(qint64(::getpid())) + "-qrstuvwx.tmp";
+        m_tree->write(QStringLiteral("src/a.txt"), "a", New);
+        m_tree->writeNative("src/sub/" + deadFile, "half", Old);
+        m_tree->writeNative("dst/" + deadFile, "half", Old);
+        m_tree->writeNative("dst/" + liveFile, "in use", Old);
+        QVERIFY(::symlink("a.txt", m_tree->nativePath("dst/" + deadLink).constData()) == 0);
+
+        const CliRun run = runCli({QStringLiteral("sync"), m_profile, QStringLiteral("--json")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(leftovers(), QList<QByteArray>{"dst/" + liveFile});
+        QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("a"));
+    }
+};
+
+QTEST_GUILESS_MAIN(FaultKillTest)
+#include "tst_fault_kill.moc"
