@@ -272,7 +272,12 @@ private:
                 return;
             break;
         case DT_LNK:
-            if (IsOwnTemporaryName(name, length) || !m_visitor.wantsFile(folder, name, length) ||
+            // Copy All puts links in place through temporary links.
+            if (IsOwnTemporaryName(name, length)) {
+                clearStaleTemporary(fd, name, length);
+                return;
+            }
+            if (!m_visitor.wantsFile(folder, name, length) ||
                 ::fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
                 return;
             break;

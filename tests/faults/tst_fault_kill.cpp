@@ -124,8 +124,12 @@ private:
 
     QList<QByteArray> leftovers() const
     {
-        const QByteArray root = QFile::encodeName(m_tree->path());
-        return temporaryFiles(root + "/src") + temporaryFiles(root + "/dst");
+        QList<QByteArray> found;
+        for (const QByteArray side : {"src", "dst"}) {
+            for (const QByteArray& path : temporaryFiles(QFile::encodeName(m_tree->path()) + '/' + side))
+                found.append(side + '/' + path);
+        }
+        return found;
     }
 
     // Copies run in small chunks with a short sleep each, so that a kill lands
