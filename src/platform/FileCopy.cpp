@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,6 +57,51 @@ bool isOnlyAscii(const QByteArray& bytes)
             return false;
     }
     return true;
+}
+
+// A put in place that found the destination changed since it was last checked.
+constexpr int DestinationChanged = -1;
+
+bool renameFlagsUnsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Renames the finished copy over name. Guarded, it does so only while the
+// destination is still the file last checked (expected), or still missing
+// (no expected): a file made or saved there in the meantime by another
+// program is kept and the copy dropped. Returns 0, an errno value or
+// DestinationChanged.
+int putInPlace(int dir, const QByteArray& temporary, const QByteArray& name, bool guarded,
+               const struct stat* expected)
+{
+    if (guarded && !expected) {
+        if (::renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno == EEXIST)
+            return DestinationChanged;
+        if (!renameFlagsUnsupported(errno))
+            return errno;
+    } else if (guarded) {
+        // Swapped in one step, then the file swapped out is looked at: when it
+        // is not the one checked, it goes back where it was.
+        if (::renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_EXCHANGE) == 0) {
+            struct stat out
+            {
+            };
+            if (::fstatat(dir, temporary.constData(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
+                out.st_dev == expected->st_dev && out.st_ino == expected->st_ino &&
+                out.st_size == expected->st_size && nanoseconds(out.st_mtim) == nanoseconds(expected->st_mtim)) {
+                ::unlinkat(dir, temporary.constData(), 0);
+                return 0;
+            }
+            ::renameat(dir, temporary.constData(), dir, name.constData());
+            return DestinationChanged;
+        }
+        if (!renameFlagsUnsupported(errno))
+            return errno;
+    }
+    return ::renameat(dir, temporary.constData(), dir, name.constData()) == 0 ? 0 : errno;
 }
 
 // The text of a symbolic link, or an errno value.
@@ -483,19 +529,22 @@ QString FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int targ
     };
     if (::fstat(in.get(), &after) != 0)
         return fail(errorText(errno));
-    if (after.st_size != before.st_size || nanoseconds(after.st_mtim) != nanoseconds(before.st_mtim))
+    // The change time also tells a rewrite whose writer put the old time back.
+    if (after.st_size != before.st_size || nanoseconds(after.st_mtim) != nanoseconds(before.st_mtim) ||
+        nanoseconds(after.st_ctim) != nanoseconds(before.st_ctim))
         return fail(sourceChangedText());
     // The destination may have changed while the data was copied.
     struct stat now
     {
     };
-    if (::fstatat(dir, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
+    const bool existsNow = ::fstatat(dir, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+    if (existsNow) {
         const QString refused = refusal(now);
         if (!refused.isEmpty())
             return fail(refused);
     }
-    if (::renameat(dir, temporary.constData(), dir, name.constData()) != 0)
-        return fail(errorText(errno));
+    if (const int e = putInPlace(dir, temporary, name, seen != nullptr, existsNow ? &now : nullptr))
+        return fail(e == DestinationChanged ? changedSinceScanText() : errorText(e));
     if (!exists)
         rememberName(dir, name);
     touched(dir);

@@ -122,9 +122,10 @@ private Q_SLOTS:
             << Action::RewriteSourceKeepingItsTime << "data" << true << Expect::NotReplaced << SourceChanged << old;
         QTest::newRow("source grows mid-copy")
             << Action::AppendToSource << "data" << true << Expect::NotReplaced << SourceChanged << old;
-        // The open file is still the whole earlier version: that one is copied.
+        // As an editor saves: the copy read the earlier version whole, but it
+        // is no longer the source's content.
         QTest::newRow("source replaced by a new file mid-copy")
-            << Action::ReplaceSourceByRename << "data" << true << Expect::Replaced << QString() << version('A');
+            << Action::ReplaceSourceByRename << "data" << true << Expect::NotReplaced << SourceChanged << old;
         QTest::newRow("destination created mid-copy") << Action::CreateDestination << "data" << false
                                                       << Expect::NotReplaced << DestinationChanged << theirs;
         QTest::newRow("destination created just before the rename")
