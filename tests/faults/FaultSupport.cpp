@@ -80,14 +80,15 @@ QByteArray fileContent(int folder, const QByteArray& name, bool* ok)
     *ok = fd >= 0;
     if (fd < 0)
         return content;
-    char buffer[65536];
+    // On the heap: the walk that calls this goes a thousand folders deep.
+    QByteArray buffer(65536, Qt::Uninitialized);
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer.data(), size_t(buffer.size()));
         if (n <= 0) {
             *ok = n == 0;
             break;
         }
-        content.append(buffer, n);
+        content.append(buffer.constData(), n);
     }
     ::close(fd);
     return content;
@@ -120,9 +121,10 @@ void snapshotAt(int folder, const QByteArray& relative, Snapshot& into)
             into.insert(path, "file " + mode + ' ' + QByteArray::number(qint64(st.st_size)) + ' ' + time + ' ' +
                                   (ok ? checksum(content) : QByteArray("unreadable")));
         } else if (S_ISLNK(st.st_mode)) {
-            char text[8192];
-            const ssize_t n = ::readlinkat(folder, name.constData(), text, sizeof text);
-            into.insert(path, "link " + QByteArray(text, n > 0 ? n : 0));
+            QByteArray text(8192, Qt::Uninitialized);
+            const ssize_t n = ::readlinkat(folder, name.constData(), text.data(), size_t(text.size()));
+            text.truncate(n > 0 ? n : 0);
+            into.insert(path, "link " + text);
         } else {
             into.insert(path, "special " + QByteArray::number(st.st_mode, 8) + ' ' +
                                   QByteArray::number(quint64(st.st_rdev)));

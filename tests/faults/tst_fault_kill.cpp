@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <limits>
 #include <map>
 
 using namespace Faults;
@@ -154,14 +155,19 @@ private Q_SLOTS:
 
     void killedRunsNeverLeaveAHalfWrittenFile()
     {
-        // How long a whole run takes here: the kills are spread over it.
-        makeTree();
-        QElapsedTimer timer;
-        timer.start();
-        const CliRun whole = runCli({QStringLiteral("sync"), m_profile, QStringLiteral("--json")}, slowCopies());
-        const qint64 runMs = timer.elapsed();
-        QCOMPARE(whole.exitCode, 0);
-        QCOMPARE(checkEveryFileIsWhole(-1), changingFiles());
+        // How long a whole run takes here (the shorter of two): the kills are
+        // spread over it.
+        qint64 runMs = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 2; ++run) {
+            makeTree();
+            QElapsedTimer timer;
+            timer.start();
+            const CliRun whole =
+                runCli({QStringLiteral("sync"), m_profile, QStringLiteral("--json")}, slowCopies());
+            runMs = std::min(runMs, timer.elapsed());
+            QCOMPARE(whole.exitCode, 0);
+            QCOMPARE(checkEveryFileIsWhole(-1), changingFiles());
+        }
 
         QRandomGenerator random(Seed);
         int killedWhileRunning = 0;
@@ -169,7 +175,7 @@ private Q_SLOTS:
         int leftTemporaryFiles = 0;
         for (int round = 0; round < Kills; ++round) {
             makeTree();
-            const int delay = int(random.bounded(quint32(runMs * 5 / 4 + 1)));
+            const int delay = int(random.bounded(quint32(runMs + 1)));
             QProcess process;
             startCli(process, {QStringLiteral("sync"), m_profile, QStringLiteral("--json")}, slowCopies());
             QVERIFY(process.waitForStarted());
