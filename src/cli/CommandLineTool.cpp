@@ -357,7 +357,8 @@ int Tool::finish(QJsonObject& document, bool json)
 {
     m_host.endProgress();
     const bool cancelled = g_interrupted.load();
-    if (!m_host.refusedQuestions().isEmpty() && m_exit == ExitDone)
+    // A skipped entry (a folder not made, folders that overlap) is work not done.
+    if ((!m_host.refusedQuestions().isEmpty() || !m_host.notices().isEmpty()) && m_exit == ExitDone)
         m_exit = ExitFailures;
     if (cancelled)
         m_exit = ExitCancelled;
