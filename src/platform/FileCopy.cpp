@@ -18,8 +18,14 @@ constexpr size_t BufferSize = 1 << 20;
 constexpr size_t RangeChunk = size_t(1) << 30;
 constexpr int MaxLinkHops = 40;
 
+// An error of this file's own: a folder on the way to a destination is a link.
+constexpr int FolderIsALink = -2;
+
 QString errorText(int error)
 {
+    if (error == FolderIsALink)
+        return QStringLiteral("A folder at the destination is a symbolic link, which is not followed out of the "
+                              "pair: not copied");
     return SystemErrorText(error);
 }
 
@@ -150,13 +156,23 @@ QByteArray CaseKey(const QByteArray& name)
 FileCopier::FileCopier() = default;
 FileCopier::~FileCopier() = default;
 
-int FileCopier::openComponent(int parent, const QByteArray& name, bool create, bool anyCase, int* error)
+int FileCopier::openComponent(int parent, const QByteArray& name, bool create, bool anyCase, int* error,
+                              bool follow)
 {
-    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
+    // Why a name could not be opened: a link that is not to be followed says so.
+    auto failure = [&](const QByteArray& tried, int e) {
+        struct stat st
+        {
+        };
+        if (!follow && ::fstatat(parent, tried.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            return FolderIsALink;
+        return e;
+    };
     int fd = ::openat(parent, name.constData(), flags);
     if (fd >= 0)
         return fd;
-    int e = errno;
+    int e = failure(name, errno);
     if (e == ENOENT && anyCase) {
         // Another spelling of the same folder is used as it is, never doubled.
         const QByteArray other = existingSpelling(parent, name);
@@ -164,7 +180,7 @@ int FileCopier::openComponent(int parent, const QByteArray& name, bool create, b
             fd = ::openat(parent, other.constData(), flags);
             if (fd >= 0)
                 return fd;
-            *error = errno;
+            *error = failure(other, errno);
             return -1;
         }
     }
@@ -175,13 +191,14 @@ int FileCopier::openComponent(int parent, const QByteArray& name, bool create, b
             if (fd >= 0)
                 return fd;
         }
-        e = errno;
+        e = failure(name, errno);
     }
     *error = e;
     return -1;
 }
 
-FileDescriptor FileCopier::openPath(const QByteArray& path, bool create, bool anyCase, int* error)
+FileDescriptor FileCopier::openPath(const QByteArray& path, bool create, bool anyCase, int* error,
+                                    qsizetype followUpTo)
 {
     if (path.isEmpty()) {
         *error = ENOENT;
@@ -205,7 +222,8 @@ FileDescriptor FileCopier::openPath(const QByteArray& path, bool create, bool an
         if (end < 0)
             end = path.size();
         if (end > start) {
-            const int fd = openComponent(at, path.mid(start, end - start), create, anyCase, error);
+            const bool follow = followUpTo < 0 || end <= followUpTo;
+            const int fd = openComponent(at, path.mid(start, end - start), create, anyCase, error, follow);
             if (fd < 0)
                 return {};
             current.reset(fd);
@@ -284,20 +302,21 @@ FileCopier::FolderRef FileCopier::sourceFolder(const QByteArray& path)
     return {m_sourceFd.get(), m_sourceError};
 }
 
-FileCopier::FolderRef FileCopier::targetFolder(const QByteArray& path)
+FileCopier::FolderRef FileCopier::targetFolder(const QByteArray& path, qsizetype rootLength)
 {
-    if (path != m_targetPath || (!m_targetFd.valid() && m_targetError == 0)) {
+    if (path != m_targetPath || rootLength != m_targetRootLength || (!m_targetFd.valid() && m_targetError == 0)) {
         m_targetPath = path;
+        m_targetRootLength = rootLength;
         m_targetError = 0;
-        m_targetFd = openPath(path, false, true, &m_targetError);
+        m_targetFd = openPath(path, false, true, &m_targetError, rootLength);
     }
     return {m_targetFd.get(), m_targetError};
 }
 
-void FileCopier::makeFolderPath(const QByteArray& path)
+void FileCopier::makeFolderPath(const QByteArray& path, qsizetype rootLength)
 {
     int error = 0;
-    openPath(path, true, true, &error);
+    openPath(path, true, true, &error, rootLength);
     // A folder made here may be the one a cached lookup failed on.
     if (path == m_targetPath && !m_targetFd.valid()) {
         m_targetPath.clear();
@@ -306,7 +325,8 @@ void FileCopier::makeFolderPath(const QByteArray& path)
 }
 
 FileCopier::Outcome FileCopier::copyFile(const QByteArray& sourceFolderPath, const QByteArray& name,
-                                         const QByteArray& targetFolderPath, const DestinationSeen* seen)
+                                         const QByteArray& targetFolderPath, const DestinationSeen* seen,
+                                         qsizetype targetRootLength)
 {
     Outcome outcome;
     const FolderRef from = sourceFolder(sourceFolderPath);
@@ -314,7 +334,7 @@ FileCopier::Outcome FileCopier::copyFile(const QByteArray& sourceFolderPath, con
         outcome.error = errorText(from.error);
         return outcome;
     }
-    const FolderRef to = targetFolder(targetFolderPath);
+    const FolderRef to = targetFolder(targetFolderPath, targetRootLength);
     if (to.fd < 0) {
         outcome.error = errorText(to.error);
         return outcome;
@@ -678,7 +698,7 @@ void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, 
             int subError = toError;
             FileDescriptor targetSub;
             if (toFd >= 0)
-                targetSub.reset(openComponent(toFd, name, true, true, &subError));
+                targetSub.reset(openComponent(toFd, name, true, true, &subError, false));
             copyFolderAt(sub.get(), from, targetSub.get(), targetSub.valid() ? 0 : subError, to, copied,
                          failed, perFile, skipDev, skipIno);
             continue;

@@ -81,13 +81,17 @@ public:
     // Copies sourceFolder/name to targetFolder/name, replacing a file there.
     // With seen, a destination that changed since the scan is only replaced when
     // it already is an exact copy of the source (same size and time).
+    // targetRootLength is how much of targetFolder is the pair's own folder:
+    // below it a symbolic link to a folder is not followed, as the scan does
+    // not follow it, so that no copy lands outside the pair (-1: links are
+    // followed all the way).
     Outcome copyFile(const QByteArray& sourceFolder, const QByteArray& name, const QByteArray& targetFolder,
-                     const DestinationSeen* seen = nullptr);
+                     const DestinationSeen* seen = nullptr, qsizetype targetRootLength = -1);
 
     // Copies every file and sub-folder below from into to, creating to where it
     // is missing and replacing files there; nothing at the destination is
     // deleted. A symbolic link is copied as a link; a link to a folder is never
-    // followed. A file that fails is reported and passed over. Returns false
+    // followed, on either side. A file that fails is reported and passed over. Returns false
     // when from names no folder (nothing is copied or reported then).
     using CopiedCallback =
         std::function<void(const QByteArray& from, const QByteArray& to, qint64 sizeBytes)>;
@@ -97,8 +101,9 @@ public:
                     const FailedCallback& failed, const std::function<void()>& perFile = {});
 
     // Creates every folder along path, one level at a time; a level that exists
-    // under another letter case is used as it is. Failures are ignored.
-    void makeFolderPath(const QByteArray& path);
+    // under another letter case is used as it is. Failures are ignored. Below
+    // the first rootLength bytes, symbolic links are not followed (as copyFile).
+    void makeFolderPath(const QByteArray& path, qsizetype rootLength = -1);
 
     // Makes the copies durable: one syncfs for each destination file system written to.
     void finish();
@@ -118,9 +123,13 @@ private:
     };
 
     FolderRef sourceFolder(const QByteArray& path);
-    FolderRef targetFolder(const QByteArray& path);
-    FileDescriptor openPath(const QByteArray& path, bool create, bool anyCase, int* error);
-    int openComponent(int parent, const QByteArray& name, bool create, bool anyCase, int* error);
+    FolderRef targetFolder(const QByteArray& path, qsizetype rootLength);
+    // Links are followed in the components that end within the first followUpTo
+    // bytes of path (all of them when it is negative).
+    FileDescriptor openPath(const QByteArray& path, bool create, bool anyCase, int* error,
+                            qsizetype followUpTo = -1);
+    int openComponent(int parent, const QByteArray& name, bool create, bool anyCase, int* error,
+                      bool follow = true);
     const QHash<QByteArray, QByteArray>& caseIndex(int folderFd);
     void rememberName(int folderFd, const QByteArray& name);
     QByteArray existingSpelling(int folderFd, const QByteArray& name);
@@ -138,6 +147,7 @@ private:
     FileDescriptor m_sourceFd;
     int m_sourceError = 0;
     QByteArray m_targetPath;
+    qsizetype m_targetRootLength = -1;
     FileDescriptor m_targetFd;
     int m_targetError = 0;
     // Names of destination folders by letter case, per folder (device, inode).

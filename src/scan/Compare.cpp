@@ -186,7 +186,7 @@ void AddToTotal(qint32& total, int64_t amount)
 
 void AddResultItem(Session& session, PendingRows& list, const QByteArray& folder, const QByteArray& name,
                    const QByteArray& targetFolder, ResultStatus status, int64_t modifiedNs, int64_t sizeBytes,
-                   int16_t copyOrNot, const SeenDestination& destination)
+                   int16_t copyOrNot, const SeenDestination& destination, const QByteArray& targetRoot)
 {
     ResultRow row;
     row.name = name;
@@ -202,6 +202,12 @@ void AddResultItem(Session& session, PendingRows& list, const QByteArray& folder
     row.destinationExisted = destination.existed;
     row.destinationModifiedNs = destination.modifiedNs;
     row.destinationSizeBytes = destination.sizeBytes;
+    if (!targetRoot.isNull()) {
+        qsizetype length = targetRoot.size();
+        while (length > 0 && targetRoot[length - 1] == '/')
+            --length;
+        row.targetRootLength = length;
+    }
     list.add(std::move(row));
 }
 
@@ -240,7 +246,7 @@ void CompareTables(Session& session, FileTable& A, FileTable& B, ResultListModel
             const QByteArray rel = A.RelPath(a);
             AddResultItem(session, pendingA, ParentFolder(JoinRoot(thisSideRoot, rel)), nameOf(A, a),
                           ParentFolder(JoinRoot(otherSideRoot, rel)), ResultStatus::NewFile, A.Modified(a),
-                          A.sizeBytes(a), A.CopyOrNot(a));
+                          A.sizeBytes(a), A.CopyOrNot(a), {}, otherSideRoot);
             AddToTotal(totals.sourceFileCount, 1);
             AddToTotal(totals.sourceSizeKB, A.SizeKB(a));
         } else {
@@ -251,14 +257,14 @@ void CompareTables(Session& session, FileTable& A, FileTable& B, ResultListModel
                 AddResultItem(session, pendingA, ParentFolder(JoinRoot(thisSideRoot, rel)), nameOf(A, a),
                               ParentFolder(JoinRoot(otherSideRoot, rel)), ResultStatus::OverWrite,
                               A.Modified(a), A.sizeBytes(a), A.CopyOrNot(a),
-                              {true, B.Modified(b), B.sizeBytes(b)});
+                              {true, B.Modified(b), B.sizeBytes(b)}, otherSideRoot);
                 AddToTotal(totals.sourceFileCount, 1);
                 AddToTotal(totals.sourceSizeKB, A.SizeKB(a));
             } else if (tA < tB) {
                 AddResultItem(session, pendingB, ParentFolder(JoinRoot(otherSideRoot, B.RelPath(b))),
                               nameOf(B, b), ParentFolder(JoinRoot(thisSideRoot, A.RelPath(a))),
                               ResultStatus::OverWrite, B.Modified(b), B.sizeBytes(b), B.CopyOrNot(b),
-                              {true, A.Modified(a), A.sizeBytes(a)});
+                              {true, A.Modified(a), A.sizeBytes(a)}, thisSideRoot);
                 AddToTotal(totals.targetFileCount, 1);
                 AddToTotal(totals.targetSizeKB, B.SizeKB(b));
             }

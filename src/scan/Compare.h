@@ -41,10 +41,11 @@ struct SeenDestination
 };
 
 // Adds one checked row to list; it shows the file's icon when Show File Icons is
-// checked at this moment.
+// checked at this moment. targetRoot is the entry's folder that targetFolder lies in.
 void AddResultItem(Session& session, PendingRows& list, const QByteArray& folder, const QByteArray& name,
                    const QByteArray& targetFolder, ResultStatus status, int64_t modifiedNs, int64_t sizeBytes,
-                   int16_t copyOrNot, const SeenDestination& destination = {});
+                   int16_t copyOrNot, const SeenDestination& destination = {},
+                   const QByteArray& targetRoot = QByteArray());
 
 // Matches the rows of A with those of B by RelPath, case ignored, and lists
 // what has to travel: a row of A with no partner in B is a "New File" of

@@ -29,6 +29,9 @@ struct ResultRow
     bool destinationExisted = false;
     qint64 destinationModifiedNs = 0;
     qint64 destinationSizeBytes = 0;
+    // How much of targetFolder is the entry's own folder: below it the copy
+    // follows no symbolic link to a folder, as the scan did not (-1: all).
+    qsizetype targetRootLength = -1;
 };
 
 // ListView1 and ListView2: the seven columns "Name", "Source", "Target",

@@ -42,7 +42,7 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier)
         if (made.contains(target))
             continue;
         made.insert(target);
-        copier.makeFolderPath(target);
+        copier.makeFolderPath(target, list.row(i).targetRootLength);
     }
 
     const int n = list.count();
@@ -59,7 +59,7 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier)
             const DestinationSeen seen{row.destinationExisted, row.destinationModifiedNs,
                                        row.destinationSizeBytes};
             const FileCopier::Outcome outcome =
-                copier.copyFile(row.sourceFolder, row.name, row.targetFolder, &seen);
+                copier.copyFile(row.sourceFolder, row.name, row.targetFolder, &seen, row.targetRootLength);
             const QByteArray from = row.sourceFolder + '/' + row.name;
             if (outcome.ok()) {
                 const qint64 sizeKB = row.sizeKB;
