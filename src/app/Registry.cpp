@@ -133,6 +133,11 @@ QString Registry::GetStringValue(const QString& keyPath, const QString& valueNam
 
 void Registry::SetStringValue(const QString& keyPath, const QString& valueName, const QString& value)
 {
+    SetStringValues(keyPath, {{valueName, value}});
+}
+
+void Registry::SetStringValues(const QString& keyPath, const std::vector<std::pair<QString, QString>>& values)
+{
     const QString stored = storedKeyPath(keyPath);
     if (stored.isEmpty())
         return;
@@ -144,13 +149,17 @@ void Registry::SetStringValue(const QString& keyPath, const QString& valueName, 
                 return false;
             key = &document.addKey(stored);
         }
-        for (SettingsFile::Value& existing : key->values) {
-            if (existing.name.compare(valueName, Qt::CaseInsensitive) == 0) {
-                existing.text = value;
-                return true;
+        for (const auto& [valueName, value] : values) {
+            bool replaced = false;
+            for (SettingsFile::Value& existing : key->values) {
+                if (!replaced && existing.name.compare(valueName, Qt::CaseInsensitive) == 0) {
+                    existing.text = value;
+                    replaced = true;
+                }
             }
+            if (!replaced)
+                key->values.push_back({valueName, value});
         }
-        key->values.push_back({valueName, value});
         return true;
     });
 }

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 class Prompter;
 
 // The settings store: string values addressed by a key path written as text,
@@ -55,6 +58,10 @@ public:
     QString GetStringValue(const QString& keyPath, const QString& valueName) const;
     // Stores the value into a key that exists; a key never created is left alone.
     void SetStringValue(const QString& keyPath, const QString& valueName, const QString& value);
+    // The same for several values (name, text) in one replace of the file:
+    // whoever reads it, another window closing at the same moment included,
+    // finds all of them or none.
+    void SetStringValues(const QString& keyPath, const std::vector<std::pair<QString, QString>>& values);
 
     // The text cut at its first NUL; "" for the sentinel "Error" in any letter case.
     static QString CleanValue(const QString& text);

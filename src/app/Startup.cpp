@@ -140,11 +140,11 @@ void QueryUnload(Session& session)
     }
     Registry& registry = session.registry();
     registry.CreateKey(Registry::SettingsKey);
-    registry.SetStringValue(Registry::SettingsKey, LastProfile, session.currentProfilePath());
-    registry.SetStringValue(Registry::SettingsKey, ShowFileNames,
-                            SettingFromMark(session.marks().showFileIcons));
-    registry.SetStringValue(Registry::SettingsKey, ShowStatusBar,
-                            SettingFromMark(session.marks().showStatusBar));
+    // The three in one write: of two windows closing at once, one whole set stays.
+    registry.SetStringValues(Registry::SettingsKey,
+                             {{LastProfile, session.currentProfilePath()},
+                              {ShowFileNames, SettingFromMark(session.marks().showFileIcons)},
+                              {ShowStatusBar, SettingFromMark(session.marks().showStatusBar)}});
 }
 
 void EscapePressed(Session& session)

@@ -125,7 +125,11 @@ private Q_SLOTS:
         startWindow(second, Second, Rounds);
         int readings = 0;
         bool complete = false;
-        while (!first.waitForFinished(0) || !second.waitForFinished(0)) {
+        const auto running = [](QProcess& process) {
+            process.waitForFinished(0);
+            return process.state() != QProcess::NotRunning;
+        };
+        while (running(first) || running(second)) {
             const Reading reading = read(m_store);
             ++readings;
             QVERIFY2(reading.whole, "a line of the settings file did not parse");
