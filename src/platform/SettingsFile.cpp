@@ -155,8 +155,10 @@ SettingsFile::Document SettingsFile::read() const
     if (!file.open(QIODevice::ReadOnly))
         return {};
     // A settings file is a few lines; anything far larger is not ours to parse.
+    // Asked for by its size: a read of the limit itself fills that much memory.
     constexpr qint64 Limit = 4 * 1024 * 1024;
-    return parse(QString::fromUtf8(file.read(Limit)));
+    const qint64 size = file.size();
+    return parse(QString::fromUtf8(file.read(size > 0 ? qMin(size, Limit) : Limit)));
 }
 
 bool SettingsFile::update(const std::function<bool(Document&)>& change) const
