@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Fuzzes the readers of profile files and of the settings store: builds the
+# targets under fuzz/ with clang's libFuzzer, AddressSanitizer and UBSan in a
+# build folder of their own, then runs each for a bounded time from the
+# committed seed corpus. A crash, a hang (10 s on one input), a leak or a
+# broken check (see fuzz/FuzzChecks.h) fails the test; the input that did it
+# is kept and its path printed. Skipped (exit 77) without clang's runtime.
+# Arguments: the build folder and the source folder.
+# VELMORA_FUZZ_SECONDS sets the time per target (default 45).
+set -euo pipefail
+
+build=$(realpath "$1")
+source=$(realpath "$2")
+seconds=${VELMORA_FUZZ_SECONDS:-45}
+fuzz_build="$build/fuzz"
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "SKIP: clang++ is not installed (scripts/install-deps.sh --for-tests installs it)"
+  exit 77
+fi
+runtime=$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)
+if [[ ! -f "$runtime" ]]; then
+  echo "SKIP: clang's libFuzzer runtime is missing (package libclang-rt-14-dev)"
+  exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+echo "== Building the fuzz targets in $fuzz_build"
+if ! cmake -S "$source/fuzz" -B "$fuzz_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_BUILD_TYPE=None >"$work/configure.log" 2>&1; then
+  cat "$work/configure.log"
+  exit 1
+fi
+cmake --build "$fuzz_build" -j "$(nproc)"
+
+# The targets must write nowhere but their own temporary folder: a private,
+# empty home shows any stray write.
+home="$work/home"
+mkdir -p "$home"
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+       XDG_CACHE_HOME="$home/.cache"
+
+failed=0
+run_target() { # target, corpus name, longest input
+  local target=$1 corpus=$2 max_len=$3
+  local scratch="$work/corpus-$corpus" log="$work/$target.log"
+  mkdir -p "$scratch"
+  # Seeds are read from the committed corpus; what the run finds goes to scratch.
+  if "$fuzz_build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+       -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$work/$target-" \
+       "$scratch" "$source/fuzz/corpus/$corpus" >"$log" 2>&1; then
+    local runs rate added
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+    added=$(find "$scratch" -type f | wc -l)
+    echo "$target: $runs inputs in ${seconds}s ($rate per second), $added new inputs kept, no fault"
+  else
+    failed=1
+    tail -n 60 "$log"
+    local kept
+    for kept in "$work/$target"-*; do
+      [[ -e "$kept" ]] || continue
+      mkdir -p "$build/fuzz-failures"
+      cp "$kept" "$build/fuzz-failures/"
+      echo "FAIL: $target: the input is kept as $build/fuzz-failures/$(basename "$kept")"
+    done
+  fi
+}
+
+run_target ProfileFuzzer profile 8192
+run_target SettingsFuzzer settings 4096
+
+if [[ -n "$(find "$home" -mindepth 1 -not -type d -print -quit)" ]]; then
+  echo "FAIL: the fuzz targets wrote into the home folder:"
+  find "$home" -mindepth 1
+  failed=1
+fi
+exit "$failed"
