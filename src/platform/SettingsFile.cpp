@@ -128,7 +128,9 @@ SettingsFile::Document SettingsFile::parse(const QString& content)
                 current->values.push_back(value);
             continue;
         }
-        (current ? current->unparsedLines : document.leadingLines).append(line);
+        // Kept byte for byte, its line ending included: a line that changed
+        // at every write could turn into a value after a few.
+        (current ? current->unparsedLines : document.leadingLines).append(lines[i]);
     }
     return document;
 }
