@@ -97,13 +97,15 @@ QString CheckProfileInput(const QByteArray& data, const QString& workFolder)
             .arg(read.trailingBytes)
             .arg(data.size());
     for (int row = 1; row <= list.count(); ++row) {
-        for (const QString& text : {list.text(row), list.subItem(row, 1), list.subItem(row, 2), list.subItem(row, 3)}) {
+        for (const QString& text :
+             {list.text(row), list.subItem(row, 1), list.subItem(row, 2), list.subItem(row, 3)}) {
             if (text.size() > ProfileEntry::TextWidth || hasOuterBlank(text))
                 return QStringLiteral("row %1 holds an untrimmed or overlong text: ").arg(row) + text;
         }
         const char* record = data.constData() + (row - 1) * ProfileEntry::RecordLength;
         for (int flag = 0; flag < 3; ++flag) {
-            const qint16 stored = qFromLittleEndian<qint16>(record + ProfileEntry::IncludeSubDirsOffset + 2 * flag);
+            const qint16 stored =
+                qFromLittleEndian<qint16>(record + ProfileEntry::IncludeSubDirsOffset + 2 * flag);
             if (list.subItem(row, 4 + flag) != QString::number(stored))
                 return QStringLiteral("row %1 flag %2 reads %3, stored %4")
                     .arg(row)
@@ -124,7 +126,9 @@ QString CheckProfileInput(const QByteArray& data, const QString& workFolder)
     TextListModel again(QStringLiteral("ProfileList"), false);
     ReadProfileFile(saved, again);
     if (again.count() != list.count())
-        return QStringLiteral("the saved profile reads back %1 entries of %2").arg(again.count()).arg(list.count());
+        return QStringLiteral("the saved profile reads back %1 entries of %2")
+            .arg(again.count())
+            .arg(list.count());
     for (int row = 1; row <= list.count(); ++row) {
         if (rowText(again, row) != rowText(list, row))
             return QStringLiteral("entry %1 changed on a save: %2 became %3")
@@ -188,7 +192,8 @@ QString CheckSettingsInput(const QByteArray& data, const QString& workFolder)
                                                    {SettingNames[2], QStringLiteral("1")}});
     const SettingsFile::Document after = SettingsFile::parse(QString::fromUtf8(readFile(updated)));
     const SettingsFile::Key* ours = after.findKey(Registry::SettingsKey);
-    if (!ours || !findValue(ours, SettingNames[0]) || findValue(ours, SettingNames[0])->text != QLatin1String("/p/last.pfl"))
+    if (!ours || !findValue(ours, SettingNames[0]) ||
+        findValue(ours, SettingNames[0])->text != QLatin1String("/p/last.pfl"))
         return QStringLiteral("the shutdown's write did not arrive");
     for (const SettingsFile::Key& key : document.keys) {
         const SettingsFile::Key* kept = after.findKey(key.path);
@@ -200,11 +205,13 @@ QString CheckSettingsInput(const QByteArray& data, const QString& workFolder)
                 continue;
             const SettingsFile::Value* still = findValue(kept, value.name);
             if (!still || still->text != value.text)
-                return QStringLiteral("the value \"%1\" of [%2] was lost on a write").arg(value.name, key.path);
+                return QStringLiteral("the value \"%1\" of [%2] was lost on a write")
+                    .arg(value.name, key.path);
         }
     }
     const QStringList expected{QStringLiteral("registry.ini"), QStringLiteral("updated.ini")};
     if (namesIn(workFolder) != expected)
-        return QStringLiteral("files left beside the settings: ") + namesIn(workFolder).join(QLatin1Char(' '));
+        return QStringLiteral("files left beside the settings: ") +
+               namesIn(workFolder).join(QLatin1Char(' '));
     return {};
 }

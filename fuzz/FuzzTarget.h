@@ -16,9 +16,9 @@ inline int RunFuzzCheck(QString (*check)(const QByteArray&, const QString&), con
 {
     // In memory where there is such a folder: the checks save files, and
     // syncing them to a disk would cost most of the time.
-    static QTemporaryDir work((QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
-                                                                                      : QDir::tempPath()) +
-                              QStringLiteral("/velmora-fuzz-XXXXXX"));
+    static QTemporaryDir work(
+        (QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
+        QStringLiteral("/velmora-fuzz-XXXXXX"));
     const QString failure =
         check(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), work.path());
     if (!failure.isEmpty()) {

@@ -24,8 +24,9 @@ constexpr int FolderIsALink = -2;
 QString errorText(int error)
 {
     if (error == FolderIsALink)
-        return QStringLiteral("A folder at the destination is a symbolic link, which is not followed out of the "
-                              "pair: not copied");
+        return QStringLiteral(
+            "A folder at the destination is a symbolic link, which is not followed out of the "
+            "pair: not copied");
     return SystemErrorText(error);
 }
 
@@ -97,7 +98,8 @@ int putInPlace(int dir, const QByteArray& temporary, const QByteArray& name, boo
             };
             if (::fstatat(dir, temporary.constData(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
                 out.st_dev == expected->st_dev && out.st_ino == expected->st_ino &&
-                out.st_size == expected->st_size && nanoseconds(out.st_mtim) == nanoseconds(expected->st_mtim)) {
+                out.st_size == expected->st_size &&
+                nanoseconds(out.st_mtim) == nanoseconds(expected->st_mtim)) {
                 ::unlinkat(dir, temporary.constData(), 0);
                 return 0;
             }
@@ -165,7 +167,8 @@ int FileCopier::openComponent(int parent, const QByteArray& name, bool create, b
         struct stat st
         {
         };
-        if (!follow && ::fstatat(parent, tried.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        if (!follow && ::fstatat(parent, tried.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(st.st_mode))
             return FolderIsALink;
         return e;
     };
@@ -304,7 +307,8 @@ FileCopier::FolderRef FileCopier::sourceFolder(const QByteArray& path)
 
 FileCopier::FolderRef FileCopier::targetFolder(const QByteArray& path, qsizetype rootLength)
 {
-    if (path != m_targetPath || rootLength != m_targetRootLength || (!m_targetFd.valid() && m_targetError == 0)) {
+    if (path != m_targetPath || rootLength != m_targetRootLength ||
+        (!m_targetFd.valid() && m_targetError == 0)) {
         m_targetPath = path;
         m_targetRootLength = rootLength;
         m_targetError = 0;

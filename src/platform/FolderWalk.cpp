@@ -277,8 +277,8 @@ private:
                 clearStaleTemporary(fd, name, length);
                 return;
             }
-            if (!m_visitor.wantsFile(folder, name, length) ||
-                ::fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+            if (!m_visitor.wantsFile(folder, name, length) || ::fstatat(fd, name, &st, 0) != 0 ||
+                !S_ISREG(st.st_mode))
                 return;
             break;
         default: return;

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <dirent.h>
@@ -19,7 +20,6 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <algorithm>
 #include <vector>
 
 namespace Faults {
@@ -110,7 +110,8 @@ void snapshotAt(int folder, const QByteArray& relative, Snapshot& into)
         const QByteArray mode = QByteArray::number(st.st_mode & 07777, 8);
         if (S_ISDIR(st.st_mode)) {
             into.insert(path, "folder " + mode);
-            const int sub = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int sub =
+                ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (sub >= 0) {
                 snapshotAt(sub, path, into);
                 ::close(sub);
@@ -118,8 +119,8 @@ void snapshotAt(int folder, const QByteArray& relative, Snapshot& into)
         } else if (S_ISREG(st.st_mode)) {
             bool ok = false;
             const QByteArray content = fileContent(folder, name, &ok);
-            into.insert(path, "file " + mode + ' ' + QByteArray::number(qint64(st.st_size)) + ' ' + time + ' ' +
-                                  (ok ? checksum(content) : QByteArray("unreadable")));
+            into.insert(path, "file " + mode + ' ' + QByteArray::number(qint64(st.st_size)) + ' ' + time +
+                                  ' ' + (ok ? checksum(content) : QByteArray("unreadable")));
         } else if (S_ISLNK(st.st_mode)) {
             QByteArray text(8192, Qt::Uninitialized);
             const ssize_t n = ::readlinkat(folder, name.constData(), text.data(), size_t(text.size()));
@@ -325,9 +326,10 @@ bool mountSmallFileSystem(const QString& folder, qint64 bytes, QString* reason)
     static int unshared = -1;
     if (unshared < 0) {
         // Mounts made from here on stay inside this process and its children.
-        unshared = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-                       ? 0
-                       : errno;
+        unshared =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                ? 0
+                : errno;
     }
     if (unshared != 0) {
         *reason = QStringLiteral("no private mount namespace: %1").arg(SystemErrorText(unshared));

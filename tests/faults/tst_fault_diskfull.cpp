@@ -168,7 +168,8 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 1);
         const QJsonArray errors = run.json().value(QStringLiteral("errors")).toArray();
         QCOMPARE(errors.size(), 1);
-        QCOMPARE(errors[0].toObject().value(QStringLiteral("to")).toString(), target + QStringLiteral("/one/big.bin"));
+        QCOMPARE(errors[0].toObject().value(QStringLiteral("to")).toString(),
+                 target + QStringLiteral("/one/big.bin"));
         QCOMPARE(errors[0].toObject().value(QStringLiteral("error")).toString(), reasonOf(failure));
         QCOMPARE(m_tree->read(QStringLiteral("dst/one/big.bin")), QByteArray("old big"));
         QCOMPARE(m_tree->read(QStringLiteral("dst/two/a.txt")), QByteArray("new a"));
@@ -201,8 +202,9 @@ private Q_SLOTS:
                                   childOptions(failure, limit));
         QVERIFY(run.finished);
         QCOMPARE(run.exitCode, 2);
-        QVERIFY2(run.err.startsWith("velmora-cli: cannot write profile '" + QFile::encodeName(profile) + "': "),
-                 run.err.constData());
+        QVERIFY2(
+            run.err.startsWith("velmora-cli: cannot write profile '" + QFile::encodeName(profile) + "': "),
+            run.err.constData());
         QVERIFY2(run.err.contains(reasonOf(failure).toLocal8Bit()), run.err.constData());
         QCOMPARE(bytesOf(profile), before);
         QCOMPARE(namesIn(folder), names);

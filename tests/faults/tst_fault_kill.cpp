@@ -105,10 +105,11 @@ private:
             const bool isOld = versions.oldSum.isEmpty() ? !present : sum == versions.oldSum;
             const bool isNew = present && sum == versions.newSum;
             if (!isOld && !isNew)
-                QTest::qFail(qPrintable(QStringLiteral("round %1: %2 is neither its old nor its whole new content")
-                                            .arg(round)
-                                            .arg(QString::fromUtf8(relative))),
-                             __FILE__, __LINE__);
+                QTest::qFail(
+                    qPrintable(QStringLiteral("round %1: %2 is neither its old nor its whole new content")
+                                   .arg(round)
+                                   .arg(QString::fromUtf8(relative))),
+                    __FILE__, __LINE__);
             if (isNew && versions.oldSum != versions.newSum)
                 ++replaced;
         }
@@ -138,8 +139,9 @@ private:
     CliOptions slowCopies() const
     {
         CliOptions options;
-        options.environment = shimEnvironment({{QStringLiteral("VELMORA_FAULT_CHUNK"), QStringLiteral("16384")},
-                                               {QStringLiteral("VELMORA_FAULT_DELAY_US"), QStringLiteral("500")}});
+        options.environment =
+            shimEnvironment({{QStringLiteral("VELMORA_FAULT_CHUNK"), QStringLiteral("16384")},
+                             {QStringLiteral("VELMORA_FAULT_DELAY_US"), QStringLiteral("500")}});
         return options;
     }
 
@@ -197,7 +199,8 @@ private Q_SLOTS:
             QVERIFY2(next.exitCode == 0, next.out.constData());
             QCOMPARE(checkEveryFileIsWhole(round), changingFiles());
             QCOMPARE(leftovers(), QList<QByteArray>());
-            const QJsonObject rescan = runCli({QStringLiteral("scan"), m_profile, QStringLiteral("--json")}).json();
+            const QJsonObject rescan =
+                runCli({QStringLiteral("scan"), m_profile, QStringLiteral("--json")}).json();
             QCOMPARE(rescan.value(QStringLiteral("sourceFiles")).toArray().size(), 0);
             QCOMPARE(rescan.value(QStringLiteral("targetFiles")).toArray().size(), 0);
         }

@@ -29,8 +29,10 @@ namespace {
 constexpr qint64 Old = 1500000000;
 constexpr qint64 New = 1600000000;
 
-const QString SourceChanged = QStringLiteral("The source file changed while it was being copied: not replaced");
-const QString DestinationChanged = QStringLiteral("The file at the destination changed after the scan: not replaced");
+const QString SourceChanged =
+    QStringLiteral("The source file changed while it was being copied: not replaced");
+const QString DestinationChanged =
+    QStringLiteral("The file at the destination changed after the scan: not replaced");
 
 QByteArray version(char letter)
 {
@@ -99,7 +101,9 @@ private:
         case Action::RewriteDestination:
             m_tree->write(QStringLiteral("dst/a.bin"), "another program's work", New + 20);
             break;
-        case Action::CopySourceToDestination: m_tree->write(QStringLiteral("dst/a.bin"), version('A'), New); break;
+        case Action::CopySourceToDestination:
+            m_tree->write(QStringLiteral("dst/a.bin"), version('A'), New);
+            break;
         }
     }
 
@@ -119,7 +123,8 @@ private Q_SLOTS:
         const QByteArray old = "old copy";
         const QByteArray theirs = "another program's work";
         QTest::newRow("source rewritten mid-copy, time kept")
-            << Action::RewriteSourceKeepingItsTime << "data" << true << Expect::NotReplaced << SourceChanged << old;
+            << Action::RewriteSourceKeepingItsTime << "data" << true << Expect::NotReplaced << SourceChanged
+            << old;
         QTest::newRow("source grows mid-copy")
             << Action::AppendToSource << "data" << true << Expect::NotReplaced << SourceChanged << old;
         // As an editor saves: the copy read the earlier version whole, but it
@@ -129,14 +134,17 @@ private Q_SLOTS:
         QTest::newRow("destination created mid-copy") << Action::CreateDestination << "data" << false
                                                       << Expect::NotReplaced << DestinationChanged << theirs;
         QTest::newRow("destination created just before the rename")
-            << Action::CreateDestination << "rename" << false << Expect::NotReplaced << DestinationChanged << theirs;
-        QTest::newRow("destination rewritten mid-copy") << Action::RewriteDestination << "data" << true
-                                                        << Expect::NotReplaced << DestinationChanged << theirs;
-        QTest::newRow("destination rewritten just before the rename") << Action::RewriteDestination << "rename"
-                                                                      << true << Expect::NotReplaced
-                                                                      << DestinationChanged << theirs;
+            << Action::CreateDestination << "rename" << false << Expect::NotReplaced << DestinationChanged
+            << theirs;
+        QTest::newRow("destination rewritten mid-copy")
+            << Action::RewriteDestination << "data" << true << Expect::NotReplaced << DestinationChanged
+            << theirs;
+        QTest::newRow("destination rewritten just before the rename")
+            << Action::RewriteDestination << "rename" << true << Expect::NotReplaced << DestinationChanged
+            << theirs;
         QTest::newRow("destination became an exact copy mid-copy")
-            << Action::CopySourceToDestination << "data" << false << Expect::Replaced << QString() << version('A');
+            << Action::CopySourceToDestination << "data" << false << Expect::Replaced << QString()
+            << version('A');
     }
 
     void racedCopy()
@@ -158,10 +166,11 @@ private Q_SLOTS:
 
         const QString flag = m_tree->path(QStringLiteral("paused"));
         CliOptions options;
-        options.environment = shimEnvironment({{QStringLiteral("VELMORA_FAULT_PAUSE_NAME"), QStringLiteral("a.bin")},
-                                               {QStringLiteral("VELMORA_FAULT_PAUSE_AT"), pauseAt},
-                                               {QStringLiteral("VELMORA_FAULT_PAUSE_FLAG"), flag},
-                                               {QStringLiteral("VELMORA_FAULT_CHUNK"), QStringLiteral("4096")}});
+        options.environment =
+            shimEnvironment({{QStringLiteral("VELMORA_FAULT_PAUSE_NAME"), QStringLiteral("a.bin")},
+                             {QStringLiteral("VELMORA_FAULT_PAUSE_AT"), pauseAt},
+                             {QStringLiteral("VELMORA_FAULT_PAUSE_FLAG"), flag},
+                             {QStringLiteral("VELMORA_FAULT_CHUNK"), QStringLiteral("4096")}});
         QProcess process;
         startCli(process, {QStringLiteral("sync"), profile, QStringLiteral("--json")}, options);
         QVERIFY(process.waitForStarted());
@@ -177,7 +186,11 @@ private Q_SLOTS:
             QCOMPARE(process.exitCode(), 1);
             QCOMPARE(errors.size(), 1);
             QCOMPARE(errors[0].toObject().value(QStringLiteral("error")).toString(), reason);
-            QVERIFY(errors[0].toObject().value(QStringLiteral("to")).toString().endsWith(QLatin1String("/a.bin")));
+            QVERIFY(errors[0]
+                        .toObject()
+                        .value(QStringLiteral("to"))
+                        .toString()
+                        .endsWith(QLatin1String("/a.bin")));
         } else {
             QCOMPARE(process.exitCode(), 0);
             QCOMPARE(errors.size(), 0);

@@ -26,7 +26,8 @@ struct SettingsSet
     bool operator==(const SettingsSet&) const = default;
 };
 
-const SettingsSet First{QStringLiteral("/profiles/first window.pfl"), QStringLiteral("2"), QStringLiteral("2")};
+const SettingsSet First{QStringLiteral("/profiles/first window.pfl"), QStringLiteral("2"),
+                        QStringLiteral("2")};
 const SettingsSet Second{QStringLiteral("/profiles/second.pfl"), QStringLiteral("1"), QStringLiteral("1")};
 
 QString valueOf(const SettingsFile::Key* key, const QString& name)
@@ -61,7 +62,8 @@ Reading read(const QString& path)
     reading.othersKept = valueOf(document.findKey(QStringLiteral("HKEY_CURRENT_USER\\Software\\Other")),
                                  QStringLiteral("Keep")) == QLatin1String("me");
     const SettingsFile::Key* ours = document.findKey(Registry::SettingsKey);
-    reading.set = {valueOf(ours, QStringLiteral("Last Profile")), valueOf(ours, QStringLiteral("Show File Names")),
+    reading.set = {valueOf(ours, QStringLiteral("Last Profile")),
+                   valueOf(ours, QStringLiteral("Show File Names")),
                    valueOf(ours, QStringLiteral("Show Status Bar"))};
     return reading;
 }
@@ -89,9 +91,10 @@ private:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_tree->path(QStringLiteral("config")));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(helperPath(), {QStringLiteral("shutdown"), QString::number(rounds), set.lastProfile,
-                                     set.showFileNames == QLatin1String("2") ? QStringLiteral("1") : QStringLiteral("0"),
-                                     set.showStatusBar == QLatin1String("2") ? QStringLiteral("1") : QStringLiteral("0")});
+        process.start(helperPath(),
+                      {QStringLiteral("shutdown"), QString::number(rounds), set.lastProfile,
+                       set.showFileNames == QLatin1String("2") ? QStringLiteral("1") : QStringLiteral("0"),
+                       set.showStatusBar == QLatin1String("2") ? QStringLiteral("1") : QStringLiteral("0")});
         QVERIFY(process.waitForStarted());
     }
 

@@ -84,7 +84,8 @@ private:
 
     void rescanListsNothing()
     {
-        const QJsonObject rescan = runCli({QStringLiteral("scan"), m_profile, QStringLiteral("--json")}).json();
+        const QJsonObject rescan =
+            runCli({QStringLiteral("scan"), m_profile, QStringLiteral("--json")}).json();
         QCOMPARE(rescan.value(QStringLiteral("sourceFiles")).toArray().size(), 0);
         QCOMPARE(rescan.value(QStringLiteral("targetFiles")).toArray().size(), 0);
     }
@@ -123,9 +124,20 @@ private Q_SLOTS:
     void badNamesAndShapesArriveByteForByte()
     {
         const QByteArray names[] = {
-            "with blank.txt",     "two  blanks ",   "new\nline.txt",    "quote\"s'.txt", "star*.txt",
-            "what?.txt",          "back\\slash.txt", "-leading-dash.txt", "--help",        "\xff\xfe latin\xe9.txt",
-            "caf\xc3\xa9.txt",    " leading blank",  "tab\there",        "dir\xe9/inner.txt",
+            "with blank.txt",
+            "two  blanks ",
+            "new\nline.txt",
+            "quote\"s'.txt",
+            "star*.txt",
+            "what?.txt",
+            "back\\slash.txt",
+            "-leading-dash.txt",
+            "--help",
+            "\xff\xfe latin\xe9.txt",
+            "caf\xc3\xa9.txt",
+            " leading blank",
+            "tab\there",
+            "dir\xe9/inner.txt",
             QByteArray(251, 'n') + ".txt",
         };
         for (const QByteArray& name : names)
@@ -216,8 +228,8 @@ private Q_SLOTS:
         QCOMPARE(outsideThePair(snapshot(m_root)), outsideThePair(before));
         QCOMPARE(m_tree->read(QStringLiteral("dst/fine.txt")), QByteArray("content of src/fine.txt"));
 
-        const CliRun copyAll =
-            runCli({QStringLiteral("copy-all"), m_profile, QStringLiteral("--to-target"), QStringLiteral("--json")});
+        const CliRun copyAll = runCli(
+            {QStringLiteral("copy-all"), m_profile, QStringLiteral("--to-target"), QStringLiteral("--json")});
         QCOMPARE(copyAll.exitCode, 1);
         QCOMPARE(errorTexts(copyAll.json()).size(), 2);
         QCOMPARE(outsideThePair(snapshot(m_root)), outsideThePair(before));
@@ -228,11 +240,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("target");
-        QTest::newRow("same folder") << "src" << "src";
-        QTest::newRow("target inside the source") << "src" << "src/inner";
-        QTest::newRow("source inside the target") << "src/inner" << "src";
-        QTest::newRow("same folder under another name") << "src" << "src-link";
-        QTest::newRow("inside, through a link") << "src-link/inner" << "src";
+        QTest::newRow("same folder") << "src"
+                                     << "src";
+        QTest::newRow("target inside the source") << "src"
+                                                  << "src/inner";
+        QTest::newRow("source inside the target") << "src/inner"
+                                                  << "src";
+        QTest::newRow("same folder under another name") << "src"
+                                                        << "src-link";
+        QTest::newRow("inside, through a link") << "src-link/inner"
+                                                << "src";
     }
 
     // Copying a tree into itself would grow it at every run: the entry is not
@@ -257,7 +274,8 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 1);
         const QJsonArray notices = run.json().value(QStringLiteral("notices")).toArray();
         QCOMPARE(notices.size(), 1);
-        QVERIFY(notices[0].toString().contains(QLatin1String("are the same folder, or one is inside the other")));
+        QVERIFY(
+            notices[0].toString().contains(QLatin1String("are the same folder, or one is inside the other")));
         QVERIFY(run.err.contains("are the same folder, or one is inside the other"));
         QCOMPARE(snapshot(m_root + "/src"), before);
         QCOMPARE(m_tree->read(QStringLiteral("other-copy/c.txt")), QByteArray("content of other/c.txt"));
