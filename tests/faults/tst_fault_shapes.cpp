@@ -180,6 +180,33 @@ private Q_SLOTS:
         rescanListsNothing();
     }
 
+    // Copy All keeps the folders open along the path it copies: a tree 1,000
+    // folders deep must not run out of descriptors at the usual limit of 1,024.
+    void copyAllOfATreeThousandFoldersDeep()
+    {
+        QByteArray deepPath = "src/deep";
+        for (int level = 0; level < 1000; ++level)
+            deepPath += "/d";
+        write(deepPath + "/bottom.txt", "at the bottom");
+        CliOptions options;
+        options.childSetup = [] {
+            struct rlimit files
+            {
+            };
+            ::getrlimit(RLIMIT_NOFILE, &files);
+            files.rlim_cur = std::min<rlim_t>(files.rlim_max, 1024);
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        };
+        const CliRun run =
+            runCli({QStringLiteral("copy-all"), m_profile, QStringLiteral("--to-target"), QStringLiteral("--json")},
+                   options);
+        QVERIFY(run.finished);
+        QVERIFY2(run.exitCode == 0, run.out.right(400).constData());
+        bool ok = false;
+        QCOMPARE(readDeep(m_root, "dst" + deepPath.mid(3) + "/bottom.txt", &ok), QByteArray("at the bottom"));
+        QVERIFY(ok);
+    }
+
     // A file whose destination is a pipe is listed, and the pipe is never
     // opened (opening it would wait for a writer for ever).
     void destinationThatIsAPipeIsNotOpened()
