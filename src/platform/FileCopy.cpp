@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -110,6 +111,23 @@ int putInPlace(int dir, const QByteArray& temporary, const QByteArray& name, boo
             return errno;
     }
     return ::renameat(dir, temporary.constData(), dir, name.constData()) == 0 ? 0 : errno;
+}
+
+// Copy All holds two folders open for every level of the tree it copies: the
+// usual soft limit of 1,024 open files would end a tree 500 folders deep, so
+// it is raised to the hard limit, once.
+void allowManyOpenFiles()
+{
+    static const bool raised = [] {
+        struct rlimit files
+        {
+        };
+        if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max)
+            return false;
+        files.rlim_cur = files.rlim_max;
+        return ::setrlimit(RLIMIT_NOFILE, &files) == 0;
+    }();
+    Q_UNUSED(raised);
 }
 
 // The text of a symbolic link, or an errno value.
@@ -628,6 +646,7 @@ bool FileCopier::copyFolder(const QByteArray& from, const QByteArray& to, const 
 {
     if (from.isEmpty() || to.isEmpty())
         return false;
+    allowManyOpenFiles();
     int error = 0;
     FileDescriptor source = openPath(from, false, false, &error);
     if (!source.valid())

@@ -197,9 +197,9 @@ private Q_SLOTS:
             files.rlim_cur = std::min<rlim_t>(files.rlim_max, 1024);
             ::setrlimit(RLIMIT_NOFILE, &files);
         };
-        const CliRun run =
-            runCli({QStringLiteral("copy-all"), m_profile, QStringLiteral("--to-target"), QStringLiteral("--json")},
-                   options);
+        const CliRun run = runCli(
+            {QStringLiteral("copy-all"), m_profile, QStringLiteral("--to-target"), QStringLiteral("--json")},
+            options);
         QVERIFY(run.finished);
         QVERIFY2(run.exitCode == 0, run.out.right(400).constData());
         bool ok = false;
