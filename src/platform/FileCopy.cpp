@@ -104,7 +104,9 @@ int putInPlace(int dir, const QByteArray& temporary, const QByteArray& name, boo
                 ::unlinkat(dir, temporary.constData(), 0);
                 return 0;
             }
-            ::renameat(dir, temporary.constData(), dir, name.constData());
+            // Swapped back, the copy is at the temporary name again, to be dropped.
+            if (::renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_EXCHANGE) != 0)
+                ::renameat(dir, temporary.constData(), dir, name.constData());
             return DestinationChanged;
         }
         if (!renameFlagsUnsupported(errno))

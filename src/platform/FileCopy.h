@@ -91,8 +91,8 @@ public:
     // Copies every file and sub-folder below from into to, creating to where it
     // is missing and replacing files there; nothing at the destination is
     // deleted. A symbolic link is copied as a link; a link to a folder is never
-    // followed, on either side. A file that fails is reported and passed over. Returns false
-    // when from names no folder (nothing is copied or reported then).
+    // followed, on either side. A file that fails is reported and passed over.
+    // Returns false when from names no folder (nothing is copied or reported then).
     using CopiedCallback =
         std::function<void(const QByteArray& from, const QByteArray& to, qint64 sizeBytes)>;
     using FailedCallback =
