@@ -191,9 +191,8 @@ QString CheckSettingsInput(const QByteArray& data, const QString& workFolder)
                                                    {SettingNames[1], QStringLiteral("2")},
                                                    {SettingNames[2], QStringLiteral("1")}});
     const SettingsFile::Document after = SettingsFile::parse(QString::fromUtf8(readFile(updated)));
-    const SettingsFile::Key* ours = after.findKey(Registry::SettingsKey);
-    if (!ours || !findValue(ours, SettingNames[0]) ||
-        findValue(ours, SettingNames[0])->text != QLatin1String("/p/last.pfl"))
+    const SettingsFile::Value* written = findValue(after.findKey(Registry::SettingsKey), SettingNames[0]);
+    if (!written || written->text != QLatin1String("/p/last.pfl"))
         return QStringLiteral("the shutdown's write did not arrive");
     for (const SettingsFile::Key& key : document.keys) {
         const SettingsFile::Key* kept = after.findKey(key.path);
