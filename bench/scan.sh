@@ -17,7 +17,7 @@ runs=${3:-5}
 build=${BUILD_DIR:-$root/build-bench}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF >/dev/null
-ninja -C "$build" -j2 bench_make_trees bench_scan >/dev/null
+ninja -C "$build" -j2 bench_make_trees bench_scan velmora-cli >/dev/null
 
 work=${BENCH_DIR:-$(mktemp -d /tmp/velmora-bench-XXXXXX)}
 cleanup() {
@@ -37,12 +37,18 @@ scanned=$(find "$work/SRC" "$work/TGT" -type f | wc -l)
 now() { echo "$EPOCHREALTIME"; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+# The same scan as a user runs it, through velmora-cli.
+profile="$work/bench.pfl"
+rm -f "$profile"
+"$build/src/velmora-cli" add-entry "$profile" --source "$work/SRC" --target "$work/TGT" >/dev/null
+
 # Warm the cache.
 find "$work/SRC" "$work/TGT" -printf '%P %s %T@\n' >/dev/null
 "$build/bench/bench_scan" "$work/SRC" "$work/TGT" >/dev/null
 
 find_times=()
 scan_times=()
+cli_times=()
 rss_after=()
 rss_before=()
 for ((i = 0; i < runs; i++)); do
@@ -54,18 +60,24 @@ for ((i = 0; i < runs; i++)); do
     scan_times+=("$(sed -E 's/.*seconds=([0-9.]+).*/\1/' <<<"$line")")
     rss_before+=("$(sed -E 's/.*maxrss_before_kb=([0-9]+).*/\1/' <<<"$line")")
     rss_after+=("$(sed -E 's/.*maxrss_after_kb=([0-9]+).*/\1/' <<<"$line")")
+    start=$(now)
+    "$build/src/velmora-cli" scan "$profile" >/dev/null
+    end=$(now)
+    cli_times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
 done
 echo "last run: $line"
 
 find_median=$(printf '%s\n' "${find_times[@]}" | median)
 scan_median=$(printf '%s\n' "${scan_times[@]}" | median)
+cli_median=$(printf '%s\n' "${cli_times[@]}" | median)
 after=$(printf '%s\n' "${rss_after[@]}" | median)
 before=$(printf '%s\n' "${rss_before[@]}" | median)
-awk -v files="$scanned" -v f="$find_median" -v s="$scan_median" -v a="$after" -v b="$before" -v runs="$runs" 'BEGIN {
+awk -v files="$scanned" -v f="$find_median" -v s="$scan_median" -v c="$cli_median" -v a="$after" -v b="$before" -v runs="$runs" 'BEGIN {
     printf "files scanned (both sides):   %d\n", files
     printf "find, median of %d:            %.3f s\n", runs, f
     printf "scan, median of %d:            %.3f s\n", runs, s
     printf "ratio scan / find:            %.2f\n", s / f
+    printf "velmora-cli scan, median:     %.3f s (ratio to find %.2f)\n", c, c / f
     printf "peak RSS of the scan process: %.1f MB (%.0f bytes per file)\n", a / 1024, a * 1024 / files
     printf "  of which before the scan:   %.1f MB; growth %.0f bytes per file\n", b / 1024, (a - b) * 1024 / files
 }'

@@ -2,7 +2,7 @@
 // nothing. Prints the seconds the scan took, the rows it listed and the peak
 // resident memory of the process (before and after the scan), one line:
 //   seconds=<s> rows1=<n> rows2=<n> maxrss_before_kb=<k> maxrss_after_kb=<k>
-#include "app/Host.h"
+#include "SilentHost.h"
 #include "app/Session.h"
 #include "profile/ProfileEntry.h"
 #include "scan/ScanDriver.h"
@@ -15,27 +15,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-class SilentHost final : public Host
-{
-public:
-    Answer askYesNo(const Question&) override { return Answer::No; }
-    void showNotice(const Notice&) override {}
-    std::optional<QString> chooseFile(const FileDialogRequest&) override { return std::nullopt; }
-    QString browseForFolder(const QString&, const QString&) override { return {}; }
-    void beep() override {}
-    bool openWithAssociatedProgram(const QByteArray&) override { return false; }
-    void showPanel(int, const QString&) override {}
-    void showProgress(const Progress&) override {}
-    void setBusyPointer(bool) override {}
-    void yieldToEvents() override { QCoreApplication::processEvents(); }
-    void setCaption(const QString&) override {}
-    void setStatusBarVisible(bool) override {}
-    void showMainWindow() override {}
-    void showErrorList() override {}
-    void runEntryDialog(EntryEditor&) override {}
-    bool showWelcome(const QString&) override { return false; }
-};
 
 long maxRssKB()
 {

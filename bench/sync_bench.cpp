@@ -8,7 +8,7 @@
 // same file copies without the final syncfs) against plain `cp -a`.
 //
 //   sync_bench [--dir FOLDER] [--runs N] [--small N] [--large N] [--large-mib N]
-#include "app/Host.h"
+#include "SilentHost.h"
 #include "app/Session.h"
 #include "platform/FileCopy.h"
 #include "sync/Synchronize.h"
@@ -27,27 +27,6 @@
 #include <vector>
 
 namespace {
-
-class NullHost : public Host
-{
-public:
-    Answer askYesNo(const Question&) override { return Answer::No; }
-    void showNotice(const Notice&) override {}
-    std::optional<QString> chooseFile(const FileDialogRequest&) override { return std::nullopt; }
-    QString browseForFolder(const QString&, const QString&) override { return {}; }
-    void beep() override {}
-    bool openWithAssociatedProgram(const QByteArray&) override { return false; }
-    void showPanel(int, const QString&) override {}
-    void showProgress(const Progress&) override {}
-    void setBusyPointer(bool) override {}
-    void yieldToEvents() override {}
-    void setCaption(const QString&) override {}
-    void setStatusBarVisible(bool) override {}
-    void showMainWindow() override {}
-    void showErrorList() override {}
-    void runEntryDialog(EntryEditor&) override {}
-    bool showWelcome(const QString&) override { return false; }
-};
 
 struct Case
 {
@@ -161,7 +140,7 @@ int main(int argc, char* argv[])
                 removeAndSettle(dst);
                 switch ((run + turn) % 4) {
                 case 0: {
-                    NullHost host;
+                    SilentHost host;
                     Session session;
                     session.setHost(&host);
                     std::vector<ResultRow> copy = rows;

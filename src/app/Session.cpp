@@ -22,6 +22,14 @@ Session::Session(QObject* parent)
 
 Session::~Session() = default;
 
+bool Session::jobMayStart()
+{
+    if (!m_jobRunning)
+        return true;
+    beep();
+    return false;
+}
+
 void Session::setMarks(const ViewMarks& marks)
 {
     m_marks = marks;

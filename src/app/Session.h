@@ -125,6 +125,26 @@ public:
     const QLocale& locale() const { return m_locale; }
     void setLocale(const QLocale& locale) { m_locale = locale; }
 
+    // One long job (a scan, a synchronisation, a Copy All) runs at a time. While
+    // it lets window events in, a second job, or a command that would change
+    // the lists under it, is refused with a beep.
+    bool jobRunning() const { return m_jobRunning; }
+    // True when no job runs; otherwise beeps and gives false.
+    bool jobMayStart();
+
+    // Marks a job as running for its lifetime.
+    class JobScope
+    {
+    public:
+        explicit JobScope(Session& session) : m_session(session) { m_session.m_jobRunning = true; }
+        ~JobScope() { m_session.m_jobRunning = false; }
+        JobScope(const JobScope&) = delete;
+        JobScope& operator=(const JobScope&) = delete;
+
+    private:
+        Session& m_session;
+    };
+
     void beep() { m_host->beep(); }
     void setBusyPointer(bool busy) { m_host->setBusyPointer(busy); }
     // Lets window events run now.
@@ -163,6 +183,7 @@ private:
     bool m_selectedEntriesOnly = false;
     bool m_newEntryMode = false;
     bool m_newEntryStarted = false;
+    bool m_jobRunning = false;
     ResultListModel* m_activeResultList = nullptr;
     ScanTotals m_totals;
     SyncCounters m_counters;

@@ -107,6 +107,9 @@ void InvertChecking(Session& session)
 
 void DeleteFile(Session& session)
 {
+    // A running synchronisation reads the rows by their place in the list.
+    if (!session.jobMayStart())
+        return;
     ResultListModel* list = session.activeResultList();
     if (!list || list->count() == 0)
         return;
@@ -119,11 +122,15 @@ void DeleteFile(Session& session)
 
 void DeleteChecked(Session& session)
 {
+    if (!session.jobMayStart())
+        return;
     deleteRowsWhere(session, Which::Checked, "Permenantly Delete All Checked Files From Disk");
 }
 
 void DeleteUnchecked(Session& session)
 {
+    if (!session.jobMayStart())
+        return;
     deleteRowsWhere(session, Which::Unchecked, "Permenantly Delete All UnChecked Files From Disk");
 }
 

@@ -29,10 +29,13 @@ void OpenFile(Session& session)
         ResultListDblClick(session, session.listView2());
 }
 
-void ResultListColumnClick(Session&, ResultListModel& list, int position)
+void ResultListColumnClick(Session& session, ResultListModel& list, int position)
 {
     // The first click also makes the list keep itself sorted, so that it takes
     // visible effect; until then the rows stand in the order the scan found them.
+    // Sorting moves rows a running synchronisation reads by their place.
+    if (!session.jobMayStart())
+        return;
     list.setSortKey(position - 1);
     list.setSorted(true);
 }

@@ -66,6 +66,9 @@ void EditEntry(Session& session)
 
 void DelEntry(Session& session)
 {
+    // A running job reads the entries by their place in the list.
+    if (!session.jobMayStart())
+        return;
     TextListModel& list = session.profileList();
     if (list.count() == 0)
         return;

@@ -73,6 +73,9 @@ void offerToSave(Session& session)
 
 void NewProfileMnu(Session& session)
 {
+    // The lists a running job works on are not emptied under it.
+    if (!session.jobMayStart())
+        return;
     offerToSave(session);
     session.setCurrentProfilePath(QString());
     session.profileList().clear();
@@ -86,6 +89,8 @@ void NewProfileMnu(Session& session)
 
 void OpenProfileMnu(Session& session)
 {
+    if (!session.jobMayStart())
+        return;
     offerToSave(session);
     // Cleared only once another profile is open: a cancelled Open keeps the
     // unsaved edits marked as unsaved.

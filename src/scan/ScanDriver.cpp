@@ -12,27 +12,9 @@
 #include "scan/ExtensionFilter.h"
 #include "sync/Synchronize.h"
 
-#include <QSet>
 
 namespace {
 
-QSet<const Session*>& runningScans()
-{
-    static QSet<const Session*> running;
-    return running;
-}
-
-class RunningScan
-{
-public:
-    explicit RunningScan(const Session& session) : m_session(&session) { runningScans().insert(m_session); }
-    ~RunningScan() { runningScans().remove(m_session); }
-    RunningScan(const RunningScan&) = delete;
-    RunningScan& operator=(const RunningScan&) = delete;
-
-private:
-    const Session* m_session;
-};
 
 // Tests one folder of an entry and offers to make a missing one; false when
 // the person chose not to, and the entry is then passed over.
@@ -108,16 +90,12 @@ void scanEntry(Session& session, int row)
 
 } // namespace
 
-bool ScanRunning(const Session& session)
-{
-    return runningScans().contains(&session);
-}
 
 void ScanFiles(Session& session)
 {
-    if (ScanRunning(session))
+    if (session.jobRunning())
         return;
-    const RunningScan running(session);
+    const Session::JobScope job(session);
 
     session.setCancelRequested(false);
     session.setPanel(1, QStringLiteral("Ready"));
@@ -178,7 +156,7 @@ void ScanFiles(Session& session)
 
 void ScanCmd(Session& session)
 {
-    if (ScanRunning(session))
+    if (!session.jobMayStart())
         return;
     session.setSelectedEntriesOnly(false);
     ScanFiles(session);
@@ -186,7 +164,7 @@ void ScanCmd(Session& session)
 
 void ScanOnly(Session& session)
 {
-    if (ScanRunning(session))
+    if (!session.jobMayStart())
         return;
     session.setSelectedEntriesOnly(true);
     ScanFiles(session);
@@ -195,7 +173,7 @@ void ScanOnly(Session& session)
 
 void ScanSyncOnly(Session& session)
 {
-    if (ScanRunning(session))
+    if (!session.jobMayStart())
         return;
     session.setSelectedEntriesOnly(true);
     ScanFiles(session);
@@ -204,7 +182,7 @@ void ScanSyncOnly(Session& session)
 
 void ScanSyncMnu(Session& session)
 {
-    if (ScanRunning(session))
+    if (!session.jobMayStart())
         return;
     session.setSelectedEntriesOnly(false);
     ScanFiles(session);

@@ -9,10 +9,6 @@ class Session;
 // ListView2, driving the status panels and the progress bar as it goes.
 void ScanFiles(Session& session);
 
-// Whether a scan is under way on the session (a command started from a yield
-// of a running scan finds it so, and leaves it alone).
-bool ScanRunning(const Session& session);
-
 // The scan commands of the menus and the toolbar.
 void ScanCmd(Session& session);
 void ScanOnly(Session& session);

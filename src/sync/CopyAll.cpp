@@ -13,6 +13,8 @@ constexpr int NamedFailures = 5;
 
 void copyAllCommand(Session& session, const QString& code, bool selectedOnly, bool moveProgress)
 {
+    if (!session.jobMayStart())
+        return;
     session.setSelectedEntriesOnly(selectedOnly);
     if (moveProgress)
         session.setProgressValue(session.progress().maximum / 4);
@@ -39,6 +41,9 @@ QString failureNotice(int failures, const QStringList& named)
 
 void CopyAllFolders(Session& session, const QString& code)
 {
+    if (!session.jobMayStart())
+        return;
+    const Session::JobScope job(session);
     session.setCancelRequested(false);
     for (int panel = 1; panel <= 4; ++panel)
         session.setPanel(panel, QString());

@@ -85,6 +85,9 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier)
 
 void SyncCmd(Session& session)
 {
+    if (!session.jobMayStart())
+        return;
+    const Session::JobScope job(session);
     session.setCancelRequested(false);
     session.setBusyPointer(true);
     session.counters() = {};

@@ -402,10 +402,10 @@ private Q_SLOTS:
         m_host->onYield = [this, &nested](int) {
             if (nested++ == 5)
                 ScanCmd(*m_session);
-            QVERIFY(ScanRunning(*m_session));
+            QVERIFY(m_session->jobRunning());
         };
         ScanCmd(*m_session);
-        QVERIFY(!ScanRunning(*m_session));
+        QVERIFY(!m_session->jobRunning());
         QCOMPARE(names(m_session->listView1()), (QStringList{"a.txt", "b.txt"}));
         QCOMPARE(panels(1).count(QStringLiteral("Ready")), 1);
     }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/Host.h"
+
+// A host that shows nothing and answers every question No: the benchmarks time
+// the core alone.
+class SilentHost final : public Host
+{
+public:
+    Answer askYesNo(const Question&) override { return Answer::No; }
+    void showNotice(const Notice&) override {}
+    std::optional<QString> chooseFile(const FileDialogRequest&) override { return std::nullopt; }
+    QString browseForFolder(const QString&, const QString&) override { return {}; }
+    void beep() override {}
+    bool openWithAssociatedProgram(const QByteArray&) override { return false; }
+    void showPanel(int, const QString&) override {}
+    void showProgress(const Progress&) override {}
+    void setBusyPointer(bool) override {}
+    void yieldToEvents() override {}
+    void setCaption(const QString&) override {}
+    void setStatusBarVisible(bool) override {}
+    void showMainWindow() override {}
+    void showErrorList() override {}
+    void runEntryDialog(EntryEditor&) override {}
+    bool showWelcome(const QString&) override { return false; }
+};
