@@ -2,7 +2,7 @@
 // nothing. Prints the seconds the scan took, the rows it listed and the peak
 // resident memory of the process (before and after the scan), one line:
 //   seconds=<s> rows1=<n> rows2=<n> maxrss_before_kb=<k> maxrss_after_kb=<k>
-#include "SilentHost.h"
+#include "app/HeadlessHost.h"
 #include "app/Session.h"
 #include "profile/ProfileEntry.h"
 #include "scan/ScanDriver.h"
@@ -34,7 +34,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s SOURCE TARGET [INCLUDE=*]\n", argv[0]);
         return 2;
     }
-    SilentHost host;
+    HeadlessHost host;
     Session session;
     session.setHost(&host);
     ProfileEntry entry;

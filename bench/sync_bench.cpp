@@ -8,7 +8,7 @@
 // same file copies without the final syncfs) against plain `cp -a`.
 //
 //   sync_bench [--dir FOLDER] [--runs N] [--small N] [--large N] [--large-mib N]
-#include "SilentHost.h"
+#include "app/HeadlessHost.h"
 #include "app/Session.h"
 #include "platform/FileCopy.h"
 #include "sync/Synchronize.h"
@@ -140,7 +140,7 @@ int main(int argc, char* argv[])
                 removeAndSettle(dst);
                 switch ((run + turn) % 4) {
                 case 0: {
-                    SilentHost host;
+                    HeadlessHost host;
                     Session session;
                     session.setHost(&host);
                     std::vector<ResultRow> copy = rows;

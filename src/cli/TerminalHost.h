@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Host.h"
+#include "app/HeadlessHost.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -13,7 +13,7 @@
 // stderr; progress is drawn on one stderr line when stderr is a terminal and
 // not at all otherwise. There are no windows: the error list is reported by the
 // tool itself at the end.
-class TerminalHost : public Host
+class TerminalHost : public HeadlessHost
 {
 public:
     enum class NoTerminalAnswer { Yes, No };
@@ -32,21 +32,8 @@ public:
 
     Answer askYesNo(const Question& question) override;
     void showNotice(const Notice& notice) override;
-    std::optional<QString> chooseFile(const FileDialogRequest&) override { return std::nullopt; }
-    QString browseForFolder(const QString&, const QString&) override { return {}; }
-    void beep() override {}
-    bool openWithAssociatedProgram(const QByteArray&) override { return false; }
-
     void showPanel(int panel, const QString& text) override;
     void showProgress(const Progress& progress) override;
-    void setBusyPointer(bool) override {}
-    void yieldToEvents() override {}
-    void setCaption(const QString&) override {}
-    void setStatusBarVisible(bool) override {}
-    void showMainWindow() override {}
-    void showErrorList() override {}
-    void runEntryDialog(EntryEditor&) override {}
-    bool showWelcome(const QString&) override { return false; }
 
 private:
     void drawProgress(bool force);

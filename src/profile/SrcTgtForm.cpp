@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include <functional>
 
@@ -25,7 +24,7 @@ constexpr double FieldPoints = 9.6;
 
 } // namespace
 
-SrcTgtForm::SrcTgtForm(EntryEditor& editor, QWidget* parent) : QDialog(parent), m_editor(editor)
+SrcTgtForm::SrcTgtForm(EntryEditor& editor, QWidget* parent) : CentredDialog(parent), m_editor(editor)
 {
     setObjectName(QStringLiteral("SrcTgtForm"));
     setWindowTitle(QStringLiteral("Entry  Properties"));
@@ -160,16 +159,4 @@ void SrcTgtForm::okClicked()
 {
     if (m_editor.ok())
         accept();
-}
-
-void SrcTgtForm::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    // Centred by its frame, which is only known once the window exists.
-    if (m_centred)
-        return;
-    m_centred = true;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen()->availableGeometry().center());
-    move(frame.topLeft());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/CentredDialog.h"
 
 class EntryEditor;
 class QCheckBox;
@@ -8,7 +8,7 @@ class QLineEdit;
 
 // "Entry  Properties": the modal dialog in which one profile entry is typed in
 // or changed. It only shows an EntryEditor and hands it the button clicks.
-class SrcTgtForm : public QDialog
+class SrcTgtForm : public CentredDialog
 {
     Q_OBJECT
 public:
@@ -18,9 +18,6 @@ public:
 
     explicit SrcTgtForm(EntryEditor& editor, QWidget* parent = nullptr);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void showEditor();
     void okClicked();
@@ -28,5 +25,4 @@ private:
     EntryEditor& m_editor;
     QLineEdit* m_fields[4] = {};
     QCheckBox* m_checks[3] = {};
-    bool m_centred = false;
 };

@@ -6,14 +6,13 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 
 #include <algorithm>
 
 frmTip::frmTip(const QString& message, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint)
+    : CentredDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmTip"));
     setWindowTitle(QStringLiteral("Welcome to Velmora Backup"));
@@ -73,16 +72,4 @@ frmTip::frmTip(const QString& message, QWidget* parent)
     cancel->setObjectName(QStringLiteral("cmdNextTip"));
     place(cancel, 4080, 600, 1215, 375);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void frmTip::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    // Centred by its frame, which is only known once the window exists.
-    if (m_centred)
-        return;
-    m_centred = true;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen()->availableGeometry().center());
-    move(frame.topLeft());
 }

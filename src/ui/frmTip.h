@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/CentredDialog.h"
 
 class QLabel;
 
 // "Welcome to Velmora Backup": greets a start without a profile and offers to
 // begin a new one. Accepted by OK; Cancel, Esc and the close box reject it.
-class frmTip : public QDialog
+class frmTip : public CentredDialog
 {
     Q_OBJECT
 public:
@@ -15,10 +15,4 @@ public:
     static constexpr double DesignHeight = 2940;
 
     explicit frmTip(const QString& message, QWidget* parent = nullptr);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    bool m_centred = false;
 };

@@ -2,6 +2,7 @@
 // tells apart, the form of the rows, the totals, and, on random tables, the
 // very rows in the very order of a plain reading of the algorithm.
 #include "ScriptedHost.h"
+#include "ScriptedSession.h"
 #include "TestEnvironment.h"
 #include "app/Session.h"
 #include "scan/Compare.h"
@@ -244,9 +245,7 @@ private Q_SLOTS:
     void init()
     {
         m_host = std::make_unique<ScriptedHost>();
-        m_session = std::make_unique<Session>();
-        m_session->setHost(m_host.get());
-        m_session->setYieldInterval(0);
+        m_session = makeScriptedSession(*m_host, ResultColumns::NotMade);
     }
 
     void cleanup()

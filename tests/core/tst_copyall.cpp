@@ -2,10 +2,10 @@
 // panels and beeps, cancelling between entries, links, and the notice that
 // names the files that could not be copied.
 #include "ScriptedHost.h"
+#include "ScriptedSession.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
 #include "app/Session.h"
-#include "app/Startup.h"
 #include "platform/FileSystem.h"
 #include "sync/CopyAll.h"
 
@@ -72,10 +72,7 @@ private Q_SLOTS:
     {
         m_tree = std::make_unique<TempTree>();
         m_host = std::make_unique<ScriptedHost>();
-        m_session = std::make_unique<Session>();
-        m_session->setHost(m_host.get());
-        m_session->setYieldInterval(0);
-        CreateListColumns(*m_session);
+        m_session = makeScriptedSession(*m_host);
         m_session->setProgressRange(0, 400);
         m_session->setProgressValue(0);
         for (int panel = 1; panel <= 5; ++panel)

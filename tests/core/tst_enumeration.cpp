@@ -2,6 +2,7 @@
 // under which RelPath, with which size and time; what it passes over; how a
 // cancel stops it; trees deeper than a path may be long.
 #include "ScriptedHost.h"
+#include "ScriptedSession.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
 #include "app/Session.h"
@@ -158,9 +159,7 @@ private Q_SLOTS:
     {
         m_tree = std::make_unique<TempTree>();
         m_host = std::make_unique<ScriptedHost>();
-        m_session = std::make_unique<Session>();
-        m_session->setHost(m_host.get());
-        m_session->setYieldInterval(0);
+        m_session = makeScriptedSession(*m_host, ResultColumns::NotMade);
 
         m_tree->write(QStringLiteral("root/a.txt"), QByteArray());
         m_tree->write(QStringLiteral("root/b.doc"), QByteArray(511, 'b'));

@@ -2,10 +2,10 @@
 // window events in, a second job, or a command that would change the lists or
 // the entries under it, is refused with a beep and changes nothing.
 #include "ScriptedHost.h"
+#include "ScriptedSession.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
 #include "app/Session.h"
-#include "app/Startup.h"
 #include "listcmds/CheckAndDelete.h"
 #include "listcmds/OpenAndSort.h"
 #include "profile/EntryCommands.h"
@@ -46,10 +46,7 @@ private Q_SLOTS:
     {
         m_tree = std::make_unique<TempTree>();
         m_host = std::make_unique<ScriptedHost>();
-        m_session = std::make_unique<Session>();
-        m_session->setHost(m_host.get());
-        m_session->setYieldInterval(0);
-        CreateListColumns(*m_session);
+        m_session = makeScriptedSession(*m_host);
         for (const char* name : {"c.txt", "a.txt", "b.txt"})
             m_tree->write(QStringLiteral("src/") + QLatin1String(name), "data", 1000);
         m_tree->makeFolder(QStringLiteral("dst"));

@@ -2,10 +2,10 @@
 // questions about missing folders, the entries it visits, the totals, the end
 // texts, cancel, and the four scan commands.
 #include "ScriptedHost.h"
+#include "ScriptedSession.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
 #include "app/Session.h"
-#include "app/Startup.h"
 #include "profile/ProfileEntry.h"
 #include "scan/ScanDriver.h"
 #include "sync/Synchronize.h"
@@ -87,10 +87,7 @@ private Q_SLOTS:
     {
         m_tree = std::make_unique<TempTree>();
         m_host = std::make_unique<ScriptedHost>();
-        m_session = std::make_unique<Session>();
-        m_session->setHost(m_host.get());
-        m_session->setYieldInterval(0);
-        CreateListColumns(*m_session);
+        m_session = makeScriptedSession(*m_host);
     }
 
     void cleanup()

@@ -2,6 +2,7 @@
 // ListView2: what is copied, the folders made, the counters, the panel texts,
 // the error list, cancelling and the direction switches.
 #include "ScriptedHost.h"
+#include "ScriptedSession.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
 #include "app/Session.h"
@@ -83,9 +84,7 @@ private Q_SLOTS:
     {
         m_tree = std::make_unique<TempTree>();
         m_host = std::make_unique<ScriptedHost>();
-        m_session = std::make_unique<Session>();
-        m_session->setHost(m_host.get());
-        m_session->setYieldInterval(0);
+        m_session = makeScriptedSession(*m_host, ResultColumns::NotMade);
         m_session->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
         m_session->setProgressRange(0, 1000);
     }

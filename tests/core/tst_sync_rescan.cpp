@@ -1,10 +1,10 @@
 // A real scan, then a synchronisation or a Copy All, then a new scan of the
 // same entries: nothing is listed any more, since every copy kept its time.
 #include "ScriptedHost.h"
+#include "ScriptedSession.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
 #include "app/Session.h"
-#include "app/Startup.h"
 #include "profile/ProfileEntry.h"
 #include "scan/ScanDriver.h"
 #include "sync/CopyAll.h"
@@ -58,10 +58,7 @@ private Q_SLOTS:
   void init() {
     m_tree = std::make_unique<TempTree>();
     m_host = std::make_unique<ScriptedHost>();
-    m_session = std::make_unique<Session>();
-    m_session->setHost(m_host.get());
-    m_session->setYieldInterval(0);
-    CreateListColumns(*m_session);
+    m_session = makeScriptedSession(*m_host);
   }
 
   void cleanup() {

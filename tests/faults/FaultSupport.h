@@ -15,6 +15,10 @@
 // override file permissions.
 namespace Faults {
 
+// The modification times (seconds since 1970) of an older and a newer side.
+constexpr qint64 Old = 1500000000;
+constexpr qint64 New = 1600000000;
+
 QString cliPath();
 QString shimPath();
 QString helperPath();

@@ -28,9 +28,6 @@ using namespace Faults;
 
 namespace {
 
-constexpr qint64 Old = 1500000000;
-constexpr qint64 New = 1600000000;
-
 enum class Failure {
     FullFileSystem,
     FileSizeLimit,

@@ -18,8 +18,6 @@ using namespace Faults;
 
 namespace {
 
-constexpr qint64 Old = 1500000000;
-constexpr qint64 New = 1600000000;
 constexpr int Kills = 30;
 constexpr quint32 Seed = 20240611;
 

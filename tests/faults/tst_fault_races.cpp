@@ -26,9 +26,6 @@ using namespace Faults;
 
 namespace {
 
-constexpr qint64 Old = 1500000000;
-constexpr qint64 New = 1600000000;
-
 const QString SourceChanged =
     QStringLiteral("The source file changed while it was being copied: not replaced");
 const QString DestinationChanged =

@@ -21,9 +21,6 @@ using namespace Faults;
 
 namespace {
 
-constexpr qint64 Old = 1500000000;
-constexpr qint64 New = 1600000000;
-
 // The regular files of a snapshot.
 Snapshot filesOf(const Snapshot& all)
 {

@@ -2,9 +2,10 @@
 
 #include "app/Host.h"
 
-// A host that shows nothing and answers every question No: the benchmarks time
-// the core alone.
-class SilentHost final : public Host
+// A host without a screen: it shows nothing, answers every question No, and
+// has no dialogs or windows to open. Faces without a desktop (the command-line
+// tool, the benchmarks) start from it and override what they do show.
+class HeadlessHost : public Host
 {
 public:
     Answer askYesNo(const Question&) override { return Answer::No; }
@@ -13,6 +14,7 @@ public:
     QString browseForFolder(const QString&, const QString&) override { return {}; }
     void beep() override {}
     bool openWithAssociatedProgram(const QByteArray&) override { return false; }
+
     void showPanel(int, const QString&) override {}
     void showProgress(const Progress&) override {}
     void setBusyPointer(bool) override {}

@@ -1,0 +1,15 @@
+#include "ScriptedSession.h"
+
+#include "ScriptedHost.h"
+#include "app/Session.h"
+#include "app/Startup.h"
+
+std::unique_ptr<Session> makeScriptedSession(ScriptedHost& host, ResultColumns columns)
+{
+    auto session = std::make_unique<Session>();
+    session->setHost(&host);
+    session->setYieldInterval(0);
+    if (columns == ResultColumns::Made)
+        CreateListColumns(*session);
+    return session;
+}
