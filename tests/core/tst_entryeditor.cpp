@@ -1,5 +1,6 @@
 // The entry dialog's rules without its widgets: validation, adding and editing
 // modes, New Entry, Cancel, the Default and Browse buttons, the folder picker.
+#include "ProfileRows.h"
 #include "ScriptedHost.h"
 #include "TestEnvironment.h"
 #include "app/Session.h"
@@ -16,14 +17,6 @@
 namespace {
 
 using Check = EntryEditor::Check;
-
-QStringList rowCells(const TextListModel& list, int row)
-{
-    QStringList cells{list.text(row)};
-    for (int k = 1; k <= 6; ++k)
-        cells << list.subItem(row, k);
-    return cells;
-}
 
 } // namespace
 

@@ -83,14 +83,6 @@ private:
         return result;
     }
 
-    QStringList questionTexts() const
-    {
-        QStringList texts;
-        for (const auto& question : m_host->prompter.questions)
-            texts << question.text;
-        return texts;
-    }
-
 private Q_SLOTS:
     void init()
     {
@@ -200,7 +192,7 @@ private Q_SLOTS:
 
         ResultListKeyUp(*m_session, key, shift);
 
-        QCOMPARE(questionTexts(), question.isEmpty() ? QStringList() : QStringList{question});
+        QCOMPARE(m_host->prompter.questionTexts(), question.isEmpty() ? QStringList() : QStringList{question});
         QCOMPARE(checks(list1()), after);
         QCOMPARE(list1().count(), 4);
         QVERIFY(m_tree->exists(QStringLiteral("src/f1")));
@@ -248,7 +240,7 @@ private Q_SLOTS:
         m_session->setActiveResultList(&list1());
         m_host->prompter.answers = {Answer::Yes};
         DeleteFile(*m_session);
-        QCOMPARE(questionTexts(), QStringList{DeleteSelectedText});
+        QCOMPARE(m_host->prompter.questionTexts(), QStringList{DeleteSelectedText});
         QCOMPARE(list1().count(), 2);
         QVERIFY(m_tree->exists(QStringLiteral("src/f1")));
         QVERIFY(m_tree->exists(QStringLiteral("src/f2")));
@@ -318,7 +310,7 @@ private Q_SLOTS:
         m_host->prompter.answers = {Answer::Yes, Answer::Yes};
         DeleteChecked(*m_session);
         DeleteUnchecked(*m_session);
-        QCOMPARE(questionTexts(), (QStringList{DeleteCheckedText, DeleteUncheckedText}));
+        QCOMPARE(m_host->prompter.questionTexts(), (QStringList{DeleteCheckedText, DeleteUncheckedText}));
     }
 
     void commandsWithoutAnActiveListDoNothing()

@@ -1,5 +1,6 @@
 // The profile file byte for byte, checked against records built by hand here,
 // not by the writer itself.
+#include "ProfileRows.h"
 #include "ScriptedHost.h"
 #include "TestEnvironment.h"
 #include "app/ListViewModel.h"
@@ -36,14 +37,6 @@ QByteArray handRecord(const QByteArray& source, const QByteArray& target, const 
         record += char((flag >> 8) & 0xff);
     }
     return record;
-}
-
-QStringList rowCells(const TextListModel& list, int row)
-{
-    QStringList cells{list.text(row)};
-    for (int k = 1; k <= 6; ++k)
-        cells << list.subItem(row, k);
-    return cells;
 }
 
 TextListModel* newProfileList()

@@ -2,6 +2,7 @@
 // entry list with its keys, double-click and pop-up menu, and the real entry
 // dialog played by a scripted person.
 #include "GuiHarness.h"
+#include "ProfileRows.h"
 #include "TestEnvironment.h"
 #include "app/Captions.h"
 #include "app/Startup.h"
@@ -67,14 +68,6 @@ void playEntryDialog(std::function<void(QWidget*)> steps, bool* seen = nullptr)
                 form->close();
         });
     });
-}
-
-QStringList rowCells(const TextListModel& list, int row)
-{
-    QStringList cells{list.text(row)};
-    for (int k = 1; k <= 6; ++k)
-        cells << list.subItem(row, k);
-    return cells;
 }
 
 } // namespace

@@ -80,14 +80,6 @@ private:
         QTRY_VERIFY(view(n)->hasFocus());
     }
 
-    QStringList questionTexts()
-    {
-        QStringList texts;
-        for (const auto& question : m_gui->prompter.questions)
-            texts << question.text;
-        return texts;
-    }
-
 private Q_SLOTS:
     void init()
     {
@@ -225,7 +217,7 @@ private Q_SLOTS:
 
         QTest::keyClick(view(1), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
-        QCOMPARE(questionTexts(), question.isEmpty() ? QStringList() : QStringList{question});
+        QCOMPARE(m_gui->prompter.questionTexts(), question.isEmpty() ? QStringList() : QStringList{question});
         QCOMPARE(checks(1), after);
         QCOMPARE(checks(2), QStringLiteral("0000"));
         QCOMPARE(list(1).count(), 4);
@@ -272,7 +264,7 @@ private Q_SLOTS:
 
         QTest::keyClick(view(2), Qt::Key_Delete);
 
-        QCOMPARE(questionTexts(), QStringList{DeleteSelectedText});
+        QCOMPARE(m_gui->prompter.questionTexts(), QStringList{DeleteSelectedText});
         QCOMPARE(view(2)->model()->rowCount(), 1);
         QCOMPARE(list(2).text(1), QStringLiteral("f2"));
         QVERIFY(!m_tree->exists(QStringLiteral("tgt/f1")));
@@ -287,7 +279,7 @@ private Q_SLOTS:
         QTest::keyClick(view(1), Qt::Key_Delete);
         QVERIFY(m_gui->prompter.questions.empty());
         QTest::keyClick(view(1), Qt::Key_Delete, Qt::ShiftModifier);
-        QCOMPARE(questionTexts(), QStringList{DeleteUncheckedText});
+        QCOMPARE(m_gui->prompter.questionTexts(), QStringList{DeleteUncheckedText});
     }
 
     void doubleClickOpensTheRowOnTheListsSide_data()

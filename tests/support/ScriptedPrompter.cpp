@@ -49,3 +49,11 @@ bool ScriptedPrompter::openWithAssociatedProgram(const QByteArray& nativePath)
     opened.push_back(nativePath);
     return openSucceeds;
 }
+
+QStringList ScriptedPrompter::questionTexts() const
+{
+    QStringList texts;
+    for (const Question& question : questions)
+        texts << question.text;
+    return texts;
+}

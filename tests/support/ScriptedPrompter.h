@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <optional>
@@ -25,16 +26,19 @@ public:
 
     // The answers, used in order.
     std::deque<Answer> answers;
-    std::deque<std::optional<QString>> fileChoices;  // nullopt: the dialog was cancelled
-    std::deque<QString> folderChoices;               // "": the browser was cancelled
+    std::deque<std::optional<QString>> fileChoices; // nullopt: the dialog was cancelled
+    std::deque<QString> folderChoices;              // "": the browser was cancelled
     bool openSucceeds = true;
 
     // What happened.
     std::vector<Question> questions;
     std::vector<Notice> notices;
     std::vector<FileDialogRequest> fileRequests;
-    std::vector<std::pair<QString, QString>> folderRequests;  // title, preselected
+    std::vector<std::pair<QString, QString>> folderRequests; // title, preselected
     std::vector<QByteArray> opened;
     int beeps = 0;
     int unexpected = 0;
+
+    // The texts of the questions asked, in order.
+    QStringList questionTexts() const;
 };

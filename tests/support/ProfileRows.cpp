@@ -1,0 +1,11 @@
+#include "ProfileRows.h"
+
+#include "app/ListViewModel.h"
+
+QStringList rowCells(const TextListModel& list, int row)
+{
+    QStringList cells{list.text(row)};
+    for (int k = 1; k <= 6; ++k)
+        cells << list.subItem(row, k);
+    return cells;
+}
