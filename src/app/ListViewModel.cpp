@@ -6,8 +6,7 @@
 ListViewModel::ListViewModel(const QString& name, bool checkBoxes, QObject* parent)
     : QAbstractTableModel(parent), m_name(name), m_checkBoxes(checkBoxes),
       m_selection(new QItemSelectionModel(this, this))
-{
-}
+{}
 
 void ListViewModel::addColumn(const QString& caption, double widthTwips)
 {
@@ -59,8 +58,8 @@ void ListViewModel::setSelected(int row, bool on)
 {
     if (!validRow(row))
         return;
-    const auto command = (on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
-                         | QItemSelectionModel::Rows;
+    const auto command =
+        (on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows;
     m_selection->select(index(row - 1, 0), command);
 }
 
@@ -76,8 +75,8 @@ void ListViewModel::setSelectedItem(int row)
         m_selection->clear();
         return;
     }
-    m_selection->setCurrentIndex(index(row - 1, 0), QItemSelectionModel::ClearAndSelect
-                                                        | QItemSelectionModel::Rows);
+    m_selection->setCurrentIndex(index(row - 1, 0),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void ListViewModel::remove(int row)
@@ -126,8 +125,7 @@ void ListViewModel::resort()
     std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
-        return keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)], Qt::CaseInsensitive)
-               < 0;
+        return keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)], Qt::CaseInsensitive) < 0;
     });
     applyOrder(order, QAbstractItemModel::VerticalSortHint);
 }
@@ -213,18 +211,14 @@ QVariant ListViewModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-        return cellText(index.row(), index.column());
-    case Qt::AccessibleTextRole:
-        return cellText(index.row(), index.column());
+    case Qt::ToolTipRole: return cellText(index.row(), index.column());
+    case Qt::AccessibleTextRole: return cellText(index.row(), index.column());
     case Qt::CheckStateRole:
         if (m_checkBoxes && index.column() == 0)
             return storedChecked(index.row()) ? Qt::Checked : Qt::Unchecked;
         return {};
-    case IconKeyRole:
-        return index.column() == 0 ? iconKey(index.row()) : QString();
-    default:
-        return {};
+    case IconKeyRole: return index.column() == 0 ? iconKey(index.row()) : QString();
+    default: return {};
     }
 }
 
@@ -278,8 +272,7 @@ void ListViewModel::notifyRowChanged(int row0)
 
 TextListModel::TextListModel(const QString& name, bool checkBoxes, QObject* parent)
     : ListViewModel(name, checkBoxes, parent)
-{
-}
+{}
 
 int TextListModel::add(const QString& text, int image)
 {

@@ -19,7 +19,7 @@ class ListViewModel : public QAbstractTableModel
 public:
     // Roles beyond Qt's own, for the views.
     enum Role {
-        IconKeyRole = Qt::UserRole + 1,  // QString: the icon to show, "" for none
+        IconKeyRole = Qt::UserRole + 1, // QString: the icon to show, "" for none
     };
 
     ListViewModel(const QString& name, bool checkBoxes, QObject* parent = nullptr);

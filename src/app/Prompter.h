@@ -18,7 +18,7 @@ public:
     struct Question
     {
         QString text;
-        QString caption;  // empty: the application's title
+        QString caption; // empty: the application's title
         Icon icon = Icon::None;
         Answer defaultButton = Answer::Yes;
     };
@@ -26,7 +26,7 @@ public:
     struct Notice
     {
         QString text;
-        QString caption;  // empty: the application's title
+        QString caption; // empty: the application's title
         Icon icon = Icon::None;
     };
 
@@ -36,9 +36,9 @@ public:
     {
         FileDialogKind kind = FileDialogKind::Open;
         QString title;
-        QString filter;         // the description shown, e.g. "Profiles(*.pfl)"
-        QString defaultSuffix;  // added to a name typed without one
-        QString fileName;       // the name the dialog starts with
+        QString filter;        // the description shown, e.g. "Profiles(*.pfl)"
+        QString defaultSuffix; // added to a name typed without one
+        QString fileName;      // the name the dialog starts with
     };
 
     virtual ~Prompter() = default;

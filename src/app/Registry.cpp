@@ -34,12 +34,12 @@ const SettingsFile::Value* findValue(const SettingsFile::Key& key, const QString
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 QString Registry::defaultStorePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/Korvane/Velmora/registry.ini");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Korvane/Velmora/registry.ini");
 }
 
 Registry::Registry(const QString& storePath) : m_file(storePath) {}
@@ -59,8 +59,8 @@ bool Registry::ParseKeyPath(const QString& keyPath, RootKey& root, QString& subK
     subKeyPath.clear();
     if (keyPath.endsWith(QLatin1Char('\\')) || !keyPath.startsWith(QLatin1String("HKEY_"))) {
         if (m_prompter)
-            m_prompter->showNotice({QStringLiteral("Incorrect Format:\n\n") + keyPath, {},
-                                    Prompter::Icon::None});
+            m_prompter->showNotice(
+                {QStringLiteral("Incorrect Format:\n\n") + keyPath, {}, Prompter::Icon::None});
         return false;
     }
     const qsizetype slash = keyPath.indexOf(QLatin1Char('\\'));

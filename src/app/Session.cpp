@@ -5,14 +5,11 @@
 #include <QCoreApplication>
 
 Session::Session(QObject* parent)
-    : QObject(parent),
-      m_profileList(QStringLiteral("ProfileList"), false),
-      m_listView1(QStringLiteral("ListView1")),
-      m_listView2(QStringLiteral("ListView2")),
+    : QObject(parent), m_profileList(QStringLiteral("ProfileList"), false),
+      m_listView1(QStringLiteral("ListView1")), m_listView2(QStringLiteral("ListView2")),
       m_errorsList(QStringLiteral("ErrorsList"), false),
       m_registry(std::make_unique<Registry>(Registry::defaultStorePath())),
-      m_programFolder(QCoreApplication::applicationDirPath()),
-      m_locale(QLocale::system())
+      m_programFolder(QCoreApplication::applicationDirPath()), m_locale(QLocale::system())
 {
     m_sinceYield.start();
     m_caption = QStringLiteral("Velmora Backup");

@@ -43,7 +43,7 @@ long long leadingNumber(const QString& text)
     return text.mid(start, i - start).toLongLong();
 }
 
-}  // namespace
+} // namespace
 
 void CreateListColumns(Session& session)
 {
@@ -99,10 +99,10 @@ void Load(Session& session)
         session.setCurrentProfilePath(QString());
 
     Session::ViewMarks marks = session.marks();
-    marks.showFileIcons = MarkFromSetting(
-        Registry::CleanValue(registry.GetStringValue(Registry::SettingsKey, ShowFileNames)));
-    marks.showStatusBar = MarkFromSetting(
-        Registry::CleanValue(registry.GetStringValue(Registry::SettingsKey, ShowStatusBar)));
+    marks.showFileIcons =
+        MarkFromSetting(Registry::CleanValue(registry.GetStringValue(Registry::SettingsKey, ShowFileNames)));
+    marks.showStatusBar =
+        MarkFromSetting(Registry::CleanValue(registry.GetStringValue(Registry::SettingsKey, ShowStatusBar)));
     session.setMarks(marks);
     session.host().setStatusBarVisible(marks.showStatusBar);
 
@@ -131,9 +131,9 @@ void QueryUnload(Session& session)
     // A save that was cancelled or failed leaves the profile changed: the
     // question comes again, so edits are only lost when the person says No.
     while (session.profileChanged()) {
-        const auto answer = session.host().askYesNo(
-            {QStringLiteral("Profile has changed, Do you want to save?"), AppTitle,
-             Prompter::Icon::None, Prompter::Answer::Yes});
+        const auto answer =
+            session.host().askYesNo({QStringLiteral("Profile has changed, Do you want to save?"), AppTitle,
+                                     Prompter::Icon::None, Prompter::Answer::Yes});
         if (answer == Prompter::Answer::No)
             break;
         SaveProfileMnu(session);

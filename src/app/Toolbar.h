@@ -10,8 +10,8 @@ struct ToolbarItem
 {
     enum class Kind { Button, Placeholder, Separator };
     Kind kind;
-    const char* key;      // "" for a gap
-    const char* tooltip;  // "" for a gap
+    const char* key;     // "" for a gap
+    const char* tooltip; // "" for a gap
 };
 
 inline constexpr std::array<ToolbarItem, 27> ToolbarItems = {{

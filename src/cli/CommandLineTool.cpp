@@ -30,26 +30,25 @@ constexpr int ExitFailures = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitCancelled = 130;
 
-const char ToolUsage[] =
-    "Usage: velmora-cli COMMAND [OPTIONS]\n"
-    "\n"
-    "Scans and synchronises the folder pairs of a Velmora Backup profile (.pfl)\n"
-    "without a window, for scripts, cron jobs and systemd timers.\n"
-    "\n"
-    "Commands:\n"
-    "  scan PROFILE          list what would travel each way\n"
-    "  sync PROFILE          scan, then copy every listed file the entry allows\n"
-    "  copy-all PROFILE      copy whole folders one way, without comparing\n"
-    "  entries PROFILE       list the profile's entries\n"
-    "  add-entry PROFILE     append an entry (creates the profile when missing)\n"
-    "  remove-entry PROFILE N  remove entry N\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help            this help; COMMAND --help for a command's own\n"
-    "  --version             the program's version\n"
-    "\n"
-    "Exit codes: 0 all done, 1 some copies failed or an entry was skipped,\n"
-    "2 bad usage or an unreadable profile, 130 cancelled (Ctrl-C).\n";
+const char ToolUsage[] = "Usage: velmora-cli COMMAND [OPTIONS]\n"
+                         "\n"
+                         "Scans and synchronises the folder pairs of a Velmora Backup profile (.pfl)\n"
+                         "without a window, for scripts, cron jobs and systemd timers.\n"
+                         "\n"
+                         "Commands:\n"
+                         "  scan PROFILE          list what would travel each way\n"
+                         "  sync PROFILE          scan, then copy every listed file the entry allows\n"
+                         "  copy-all PROFILE      copy whole folders one way, without comparing\n"
+                         "  entries PROFILE       list the profile's entries\n"
+                         "  add-entry PROFILE     append an entry (creates the profile when missing)\n"
+                         "  remove-entry PROFILE N  remove entry N\n"
+                         "\n"
+                         "Options:\n"
+                         "  -h, --help            this help; COMMAND --help for a command's own\n"
+                         "  --version             the program's version\n"
+                         "\n"
+                         "Exit codes: 0 all done, 1 some copies failed or an entry was skipped,\n"
+                         "2 bad usage or an unreadable profile, 130 cancelled (Ctrl-C).\n";
 
 std::atomic<Session*> g_session{nullptr};
 std::atomic<bool> g_interrupted{false};
@@ -136,10 +135,10 @@ public:
         m_session.setHost(&m_host);
         m_session.setYieldInterval(100);
         CreateListColumns(m_session);
-        QObject::connect(&m_session, &Session::fileCopied, [this](const QByteArray& from, const QByteArray& to,
-                                                                 qint64 size) {
-            m_log.copies.push_back({from, to, size});
-        });
+        QObject::connect(&m_session, &Session::fileCopied,
+                         [this](const QByteArray& from, const QByteArray& to, qint64 size) {
+                             m_log.copies.push_back({from, to, size});
+                         });
         QObject::connect(&m_session, &Session::copyFailed,
                          [this](const QByteArray& from, const QByteArray& to, const QString& reason) {
                              m_log.failures.push_back({from, to, reason});
@@ -184,7 +183,7 @@ bool Tool::parse(QCommandLineParser& parser, const QString& synopsis, int positi
                                   QStringLiteral("Shows this help."));
     parser.addOption(help);
     QStringList args = m_arguments;
-    args.removeFirst();  // the program
+    args.removeFirst(); // the program
     args.front() = QStringLiteral("velmora-cli ") + args.front();
     if (!parser.parse(args)) {
         m_exit = fail(parser.errorText() + QStringLiteral("\nTry 'velmora-cli %1 --help'.").arg(m_command));
@@ -295,8 +294,9 @@ QString Tool::rowsText(ResultListModel& list) const
         rows.push_back({list.subItem(i, 3), list.text(i), list.subItem(i, 1), list.subItem(i, 2),
                         list.subItem(i, 4), list.subItem(i, 5), yesNo(list.row(i).copyOrNot == 1)});
     }
-    return table({QStringLiteral("STATUS"), QStringLiteral("NAME"), QStringLiteral("FROM"), QStringLiteral("TO"),
-                  QStringLiteral("LAST MODIFIED"), QStringLiteral("SIZE(KB)"), QStringLiteral("COPIES")},
+    return table({QStringLiteral("STATUS"), QStringLiteral("NAME"), QStringLiteral("FROM"),
+                  QStringLiteral("TO"), QStringLiteral("LAST MODIFIED"), QStringLiteral("SIZE(KB)"),
+                  QStringLiteral("COPIES")},
                  rows);
 }
 
@@ -391,8 +391,9 @@ int Tool::scanOrSync(bool sync)
     parser.addOption({QStringLiteral("json"), QStringLiteral("One JSON document on stdout.")});
     parser.addOption({QStringLiteral("create-missing"),
                       QStringLiteral("Without a terminal, create a missing source or target folder.")});
-    parser.addOption({QStringLiteral("no-create-missing"),
-                      QStringLiteral("Without a terminal, skip an entry whose folder is missing (default).")});
+    parser.addOption(
+        {QStringLiteral("no-create-missing"),
+         QStringLiteral("Without a terminal, skip an entry whose folder is missing (default).")});
     if (sync)
         parser.addOption({QStringLiteral("dry-run"), QStringLiteral("Stop after the scan.")});
     const QString synopsis = sync ? QStringLiteral("Scans, then copies every listed file whose entry allows "
@@ -406,7 +407,8 @@ int Tool::scanOrSync(bool sync)
     if (json)
         m_host.setShowProgress(false);
     setQuestionPolicy(parser);
-    if (!readProfile(parser.positionalArguments().front()) || !selectEntries(parser.values(QStringLiteral("entry"))))
+    if (!readProfile(parser.positionalArguments().front()) ||
+        !selectEntries(parser.values(QStringLiteral("entry"))))
         return m_exit;
 
     ScanFiles(m_session);
@@ -418,10 +420,12 @@ int Tool::scanOrSync(bool sync)
         document.insert(QStringLiteral("totals"), totalsJson());
     } else {
         m_host.endProgress();
-        print(stdout, QStringLiteral("Source Files (source to target): %1\n").arg(m_session.listView1().count()));
+        print(stdout,
+              QStringLiteral("Source Files (source to target): %1\n").arg(m_session.listView1().count()));
         if (m_session.listView1().count() > 0)
             print(stdout, rowsText(m_session.listView1()));
-        print(stdout, QStringLiteral("Target Files (target to source): %1\n").arg(m_session.listView2().count()));
+        print(stdout,
+              QStringLiteral("Target Files (target to source): %1\n").arg(m_session.listView2().count()));
         if (m_session.listView2().count() > 0)
             print(stdout, rowsText(m_session.listView2()));
         print(stdout, totalsText());
@@ -449,8 +453,10 @@ int Tool::copyAll()
 {
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("PROFILE"), QStringLiteral("The profile file (.pfl)."));
-    parser.addOption({QStringLiteral("to-target"), QStringLiteral("Copy each source folder into its target.")});
-    parser.addOption({QStringLiteral("to-source"), QStringLiteral("Copy each target folder into its source.")});
+    parser.addOption(
+        {QStringLiteral("to-target"), QStringLiteral("Copy each source folder into its target.")});
+    parser.addOption(
+        {QStringLiteral("to-source"), QStringLiteral("Copy each target folder into its source.")});
     parser.addOption({QStringLiteral("entry"), QStringLiteral("Only entry N (from 1); may be repeated."),
                       QStringLiteral("N")});
     parser.addOption({QStringLiteral("json"), QStringLiteral("One JSON document on stdout.")});
@@ -464,16 +470,20 @@ int Tool::copyAll()
     const bool json = parser.isSet(QStringLiteral("json"));
     if (json)
         m_host.setShowProgress(false);
-    if (!readProfile(parser.positionalArguments().front()) || !selectEntries(parser.values(QStringLiteral("entry"))))
+    if (!readProfile(parser.positionalArguments().front()) ||
+        !selectEntries(parser.values(QStringLiteral("entry"))))
         return m_exit;
     CopyAllFolders(m_session, toTarget ? QStringLiteral("ST") : QStringLiteral("TS"));
     m_host.endProgress();
     QJsonObject document;
     if (json)
-        document.insert(QStringLiteral("direction"), toTarget ? QStringLiteral("to-target") : QStringLiteral("to-source"));
+        document.insert(QStringLiteral("direction"),
+                        toTarget ? QStringLiteral("to-target") : QStringLiteral("to-source"));
     printCopyReport(json, document, QString());
     if (!json)
-        print(stdout, QStringLiteral("%1 files copied, %2 failed\n").arg(m_log.copies.size()).arg(m_log.failures.size()));
+        print(stdout, QStringLiteral("%1 files copied, %2 failed\n")
+                          .arg(m_log.copies.size())
+                          .arg(m_log.failures.size()));
     return finish(document, json);
 }
 
@@ -507,8 +517,9 @@ int Tool::entries()
     std::vector<QStringList> rows;
     for (int i = 1; i <= list.count(); ++i) {
         const ProfileEntry e = ProfileEntry::fromRow(list, i);
-        rows.push_back({QString::number(i), e.source, e.target, e.include, e.exclude, yesNo(e.includeSubDirs != 0),
-                        yesNo(e.sourceTarget == 1), yesNo(e.targetSource == 1)});
+        rows.push_back({QString::number(i), e.source, e.target, e.include, e.exclude,
+                        yesNo(e.includeSubDirs != 0), yesNo(e.sourceTarget == 1),
+                        yesNo(e.targetSource == 1)});
     }
     print(stdout, table({QStringLiteral("N"), QStringLiteral("SOURCE"), QStringLiteral("TARGET"),
                          QStringLiteral("INCLUDE"), QStringLiteral("EXCLUDE"), QStringLiteral("SUBFOLDERS"),
@@ -528,10 +539,14 @@ int Tool::addEntry()
                       QStringLiteral("LIST"), QStringLiteral("*")});
     parser.addOption({QStringLiteral("exclude"), QStringLiteral("Extensions to exclude, comma-separated."),
                       QStringLiteral("LIST")});
-    parser.addOption({QStringLiteral("no-subfolders"), QStringLiteral("Only the folders themselves take part.")});
-    parser.addOption({QStringLiteral("no-source-to-target"), QStringLiteral("Never copy from source to target.")});
-    parser.addOption({QStringLiteral("no-target-to-source"), QStringLiteral("Never copy from target to source.")});
-    if (!parse(parser, QStringLiteral("Appends an entry to a profile, creating the profile when missing."), 1))
+    parser.addOption(
+        {QStringLiteral("no-subfolders"), QStringLiteral("Only the folders themselves take part.")});
+    parser.addOption(
+        {QStringLiteral("no-source-to-target"), QStringLiteral("Never copy from source to target.")});
+    parser.addOption(
+        {QStringLiteral("no-target-to-source"), QStringLiteral("Never copy from target to source.")});
+    if (!parse(parser, QStringLiteral("Appends an entry to a profile, creating the profile when missing."),
+               1))
         return m_exit;
     const QString source = parser.value(QStringLiteral("source"));
     const QString target = parser.value(QStringLiteral("target"));
@@ -599,8 +614,8 @@ int Tool::run()
         return ExitUsage;
     }
     m_command = m_arguments.at(1);
-    if (m_command == QLatin1String("--help") || m_command == QLatin1String("-h")
-        || m_command == QLatin1String("help")) {
+    if (m_command == QLatin1String("--help") || m_command == QLatin1String("-h") ||
+        m_command == QLatin1String("help")) {
         print(stdout, QString::fromLatin1(ToolUsage));
         return ExitDone;
     }
@@ -610,7 +625,9 @@ int Tool::run()
     }
 
     g_session.store(&m_session);
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
@@ -635,7 +652,7 @@ int Tool::run()
     return code;
 }
 
-}  // namespace
+} // namespace
 
 int RunCommandLineTool(const QStringList& arguments)
 {

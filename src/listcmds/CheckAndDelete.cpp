@@ -5,9 +5,8 @@
 #include "platform/FileSystem.h"
 
 #include <functional>
-#include <vector>
-
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -22,8 +21,7 @@ enum class Which { Checked, Unchecked };
 
 bool confirmed(Session& session, const char* text, Prompter::Answer defaultButton)
 {
-    const Prompter::Question question{QLatin1String(text), AppTitle, Prompter::Icon::Question,
-                                      defaultButton};
+    const Prompter::Question question{QLatin1String(text), AppTitle, Prompter::Icon::Question, defaultButton};
     return session.host().askYesNo(question) != Prompter::Answer::No;
 }
 
@@ -32,7 +30,9 @@ bool confirmed(Session& session, const char* text, Prompter::Answer defaultButto
 // permission of its own and is removed as a link.
 bool isReadOnly(const QByteArray& path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::lstat(path.constData(), &status) != 0)
         return false;
     return !S_ISLNK(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
@@ -64,7 +64,7 @@ void deleteRowsWhere(Session& session, Which which, const char* question)
     deleteRows(*list, [list, checked](int row) { return list->checked(row) == checked; });
 }
 
-}  // namespace
+} // namespace
 
 QByteArray ResultRowFile(const ResultListModel& list, int row)
 {
@@ -160,7 +160,6 @@ void ResultListKeyUp(Session& session, int keyCode, int shift)
         if (shift == CtrlOnly)
             InvertChecking(session);
         break;
-    default:
-        break;
+    default: break;
     }
 }

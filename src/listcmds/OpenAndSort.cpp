@@ -7,7 +7,7 @@ namespace {
 
 constexpr int RightButton = 2;
 
-}  // namespace
+} // namespace
 
 void ResultListDblClick(Session& session, ResultListModel& list)
 {

@@ -21,7 +21,7 @@ bool needsQuoting(const QString& argument)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 QString DesktopExecArgument(const QString& argument)
 {
@@ -30,8 +30,8 @@ QString DesktopExecArgument(const QString& argument)
     if (quote)
         quoted += QLatin1Char('"');
     for (const QChar c : argument) {
-        if (quote && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')
-                      || c == QLatin1Char('\\')))
+        if (quote && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+                      c == QLatin1Char('\\')))
             quoted += QLatin1Char('\\');
         quoted += c;
         // A literal "%" is "%%", inside quotes as well; a lone "%" is a field code.

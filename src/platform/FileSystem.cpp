@@ -15,7 +15,7 @@ constexpr size_t PrefixLength = sizeof(TemporaryPrefix) - 1;
 constexpr size_t SuffixLength = sizeof(TemporarySuffix) - 1;
 constexpr size_t RandomLength = 8;
 
-}  // namespace
+} // namespace
 
 int MakeOneFolder(const QByteArray& path)
 {
@@ -46,9 +46,9 @@ QByteArray NewTemporaryName()
 
 long TemporaryNameOwner(const char* name, size_t length)
 {
-    if (length < PrefixLength + 1 + 1 + RandomLength + SuffixLength
-        || std::memcmp(name, TemporaryPrefix, PrefixLength) != 0
-        || std::memcmp(name + length - SuffixLength, TemporarySuffix, SuffixLength) != 0)
+    if (length < PrefixLength + 1 + 1 + RandomLength + SuffixLength ||
+        std::memcmp(name, TemporaryPrefix, PrefixLength) != 0 ||
+        std::memcmp(name + length - SuffixLength, TemporarySuffix, SuffixLength) != 0)
         return 0;
     const size_t randomStart = length - SuffixLength - RandomLength;
     if (name[randomStart - 1] != '-')

@@ -73,7 +73,7 @@ bool parseValueLine(const QString& line, SettingsFile::Value& value)
     return pos == line.size();
 }
 
-}  // namespace
+} // namespace
 
 SettingsFile::Key* SettingsFile::Document::findKey(const QString& path)
 {
@@ -143,8 +143,8 @@ QString SettingsFile::format(const Document& document)
     for (const Key& key : document.keys) {
         out += QLatin1Char('[') + key.path + QLatin1String("]\n");
         for (const Value& value : key.values)
-            out += QLatin1Char('"') + escaped(value.name) + QLatin1String("\"=\"")
-                   + escaped(value.text) + QLatin1String("\"\n");
+            out += QLatin1Char('"') + escaped(value.name) + QLatin1String("\"=\"") + escaped(value.text) +
+                   QLatin1String("\"\n");
         for (const QString& line : key.unparsedLines)
             out += line + QLatin1Char('\n');
     }

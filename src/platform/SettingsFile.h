@@ -35,7 +35,7 @@ public:
     struct Document
     {
         std::vector<Key> keys;
-        QStringList leadingLines;  // comments and damaged lines before the first key
+        QStringList leadingLines; // comments and damaged lines before the first key
 
         Key* findKey(const QString& path);
         const Key* findKey(const QString& path) const;

@@ -48,21 +48,20 @@ QHash<QString, QString> desktopEntryKeys(const QString& path)
 bool installedEntryStarts(const QString& execValue)
 {
     const QString entry = QStandardPaths::locate(
-        QStandardPaths::GenericDataLocation,
-        QStringLiteral("applications/%1.desktop").arg(ApplicationId));
+        QStandardPaths::GenericDataLocation, QStringLiteral("applications/%1.desktop").arg(ApplicationId));
     if (entry.isEmpty())
         return false;
     const QHash<QString, QString> keys = desktopEntryKeys(entry);
-    if (keys.value(QStringLiteral("Hidden")) == QLatin1String("true")
-        || keys.value(QStringLiteral("Exec")) != execValue
-        || !keys.value(QStringLiteral("MimeType")).split(QLatin1Char(';')).contains(ProfileMimeType))
+    if (keys.value(QStringLiteral("Hidden")) == QLatin1String("true") ||
+        keys.value(QStringLiteral("Exec")) != execValue ||
+        !keys.value(QStringLiteral("MimeType")).split(QLatin1Char(';')).contains(ProfileMimeType))
         return false;
     const QString dataFolder = QFileInfo(entry).absoluteDir().absoluteFilePath(QStringLiteral(".."));
     return QFileInfo::exists(
         QDir::cleanPath(dataFolder + QStringLiteral("/mime/packages/%1.xml").arg(ApplicationId)));
 }
 
-}  // namespace
+} // namespace
 
 void RegisterProfileFileType(const QString& programFolder)
 {
@@ -70,8 +69,8 @@ void RegisterProfileFileType(const QString& programFolder)
     if (dataHome.isEmpty())
         return;
 
-    const QString exec = DesktopExecLine({programFolder + QStringLiteral("/velmora")})
-                         + QStringLiteral(" %f");
+    const QString exec =
+        DesktopExecLine({programFolder + QStringLiteral("/velmora")}) + QStringLiteral(" %f");
     bool mimeChanged = false;
     bool entryChanged = false;
     if (installedEntryStarts(DesktopStringValue(exec))) {
@@ -84,7 +83,9 @@ void RegisterProfileFileType(const QString& programFolder)
         const QByteArray mimePackage =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-            "  <mime-type type=\"" + ProfileMimeType.toUtf8() + "\">\n"
+            "  <mime-type type=\"" +
+            ProfileMimeType.toUtf8() +
+            "\">\n"
             "    <comment>Velmora Backup profile</comment>\n"
             "    <generic-icon name=\"application-x-generic\"/>\n"
             "    <glob pattern=\"*.pfl\"/>\n"
@@ -94,16 +95,15 @@ void RegisterProfileFileType(const QString& programFolder)
 
         // NoDisplay: the menu shows the installed entry, if any; this one only
         // makes profiles open with the program that was started last.
-        const QString entry = QStringLiteral(
-                                  "[Desktop Entry]\n"
-                                  "Type=Application\n"
-                                  "Name=Velmora Backup\n"
-                                  "Comment=Scan and synchronise a Velmora Backup profile\n"
-                                  "Icon=%1\n"
-                                  "Exec=%2\n"
-                                  "MimeType=%3;\n"
-                                  "NoDisplay=true\n"
-                                  "Terminal=false\n")
+        const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                             "Type=Application\n"
+                                             "Name=Velmora Backup\n"
+                                             "Comment=Scan and synchronise a Velmora Backup profile\n"
+                                             "Icon=%1\n"
+                                             "Exec=%2\n"
+                                             "MimeType=%3;\n"
+                                             "NoDisplay=true\n"
+                                             "Terminal=false\n")
                                   .arg(ApplicationId, DesktopStringValue(exec), ProfileMimeType);
         WriteFileIfChanged(dataHome + UserDesktopEntry, entry.toUtf8(), &entryChanged);
     }

@@ -28,7 +28,7 @@ qint16 getFlag(const QByteArray& record, int offset)
     return qFromLittleEndian<qint16>(record.constData() + offset);
 }
 
-}  // namespace
+} // namespace
 
 QString TrimBlanks(const QString& text)
 {

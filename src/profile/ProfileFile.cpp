@@ -2,8 +2,8 @@
 
 #include "app/Captions.h"
 #include "app/Session.h"
-#include "profile/ProfileEntry.h"
 #include "platform/WholeWrite.h"
+#include "profile/ProfileEntry.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -71,8 +71,7 @@ ProfileReadResult ReadProfileFile(Session& session)
 
 ProfileWriteResult WriteProfileFile(Session& session)
 {
-    const ProfileWriteResult result = WriteProfileFile(session.currentProfilePath(),
-                                                       session.profileList());
+    const ProfileWriteResult result = WriteProfileFile(session.currentProfilePath(), session.profileList());
     session.setCaption(FileNameFromPath(session.currentProfilePath()));
     if (const auto caption = ProfileCaption(session.currentProfilePath()))
         session.setCaption(*caption);

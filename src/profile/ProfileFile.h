@@ -19,7 +19,7 @@ struct ProfileReadResult
 struct ProfileWriteResult
 {
     bool written = false;
-    QString error;  // the system's reason when not written
+    QString error; // the system's reason when not written
 };
 
 // Appends one row per whole record of the file to list, in record order. A file

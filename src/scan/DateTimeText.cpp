@@ -26,7 +26,7 @@ QString withoutTimeZone(const QString& format)
     return result.trimmed();
 }
 
-}  // namespace
+} // namespace
 
 QString GeneralDateTimeText(qint64 localSeconds, const QLocale& locale)
 {

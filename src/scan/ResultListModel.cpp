@@ -5,8 +5,7 @@
 
 ResultListModel::ResultListModel(const QString& name, QObject* parent)
     : ListViewModel(name, true, parent), m_locale(QLocale::system())
-{
-}
+{}
 
 void ResultListModel::append(ResultRow row)
 {
@@ -20,16 +19,14 @@ void ResultListModel::append(std::vector<ResultRow>& rows)
     if (rows.empty())
         return;
     beginAppend(static_cast<int>(rows.size()));
-    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()),
-                  std::make_move_iterator(rows.end()));
+    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     endAppend();
     rows.clear();
 }
 
 QString ResultListModel::text(int row) const
 {
-    return row >= 1 && row <= count() ? displayPath(m_rows[static_cast<size_t>(row - 1)].name)
-                                      : QString();
+    return row >= 1 && row <= count() ? displayPath(m_rows[static_cast<size_t>(row - 1)].name) : QString();
 }
 
 QString ResultListModel::subItem(int row, int k) const
@@ -38,27 +35,19 @@ QString ResultListModel::subItem(int row, int k) const
         return {};
     const ResultRow& r = m_rows[static_cast<size_t>(row - 1)];
     switch (k) {
-    case 1:
-        return displayPath(r.sourceFolder);
-    case 2:
-        return displayPath(r.targetFolder);
-    case 3:
-        return statusText(r.status);
-    case 4:
-        return modifiedText(r.modifiedNs);
-    case 5:
-        return GroupedNumberText(r.sizeKB, m_locale);
-    case 6:
-        return QString::number(r.copyOrNot);
-    default:
-        return {};
+    case 1: return displayPath(r.sourceFolder);
+    case 2: return displayPath(r.targetFolder);
+    case 3: return statusText(r.status);
+    case 4: return modifiedText(r.modifiedNs);
+    case 5: return GroupedNumberText(r.sizeKB, m_locale);
+    case 6: return QString::number(r.copyOrNot);
+    default: return {};
     }
 }
 
 QString ResultListModel::statusText(ResultStatus status)
 {
-    return status == ResultStatus::OverWrite ? QStringLiteral("OverWrite")
-                                             : QStringLiteral("New File");
+    return status == ResultStatus::OverWrite ? QStringLiteral("OverWrite") : QStringLiteral("New File");
 }
 
 void ResultListModel::setTextFormat(const QLocale& locale, int utcOffsetSeconds)

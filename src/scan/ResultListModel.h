@@ -14,16 +14,16 @@ enum class ResultStatus : quint8 { NewFile, OverWrite };
 // as the file system's own bytes; the list shows them as text.
 struct ResultRow
 {
-    QByteArray name;          // the file's name, without any folder
-    QByteArray sourceFolder;  // the folder that holds it, without a trailing "/"
-    QByteArray targetFolder;  // the folder it is to be copied into
+    QByteArray name;         // the file's name, without any folder
+    QByteArray sourceFolder; // the folder that holds it, without a trailing "/"
+    QByteArray targetFolder; // the folder it is to be copied into
     ResultStatus status = ResultStatus::NewFile;
-    qint64 modifiedNs = 0;    // last-write time, nanoseconds since 1970 UTC
+    qint64 modifiedNs = 0; // last-write time, nanoseconds since 1970 UTC
     qint64 sizeBytes = 0;
-    qint64 sizeKB = 0;        // bytes / 1024, a half rounded up
-    qint16 copyOrNot = 0;     // 1: the entry lets files go this way
+    qint64 sizeKB = 0;    // bytes / 1024, a half rounded up
+    qint16 copyOrNot = 0; // 1: the entry lets files go this way
     bool checked = true;
-    bool hasIcon = false;     // whether file icons were on when the row was added
+    bool hasIcon = false; // whether file icons were on when the row was added
     // What the scan saw at the destination, so that a destination changed since
     // the scan is not replaced blindly.
     bool destinationExisted = false;
@@ -43,7 +43,7 @@ public:
     explicit ResultListModel(const QString& name, QObject* parent = nullptr);
 
     void append(ResultRow row);
-    void append(std::vector<ResultRow>& rows);  // moves the rows out of the vector
+    void append(std::vector<ResultRow>& rows); // moves the rows out of the vector
     const ResultRow& row(int row) const { return m_rows[static_cast<size_t>(row - 1)]; }
 
     QString text(int row) const override;

@@ -12,9 +12,7 @@
 #include "scan/ExtensionFilter.h"
 #include "sync/Synchronize.h"
 
-
 namespace {
-
 
 // Tests one folder of an entry and offers to make a missing one; false when
 // the person chose not to, and the entry is then passed over.
@@ -89,7 +87,6 @@ void scanEntry(Session& session, int row)
 }
 
 } // namespace
-
 
 void ScanFiles(Session& session)
 {

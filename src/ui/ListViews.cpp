@@ -58,7 +58,7 @@ int buttonCode(Qt::MouseButton button)
     }
 }
 
-}  // namespace
+} // namespace
 
 void IconDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
@@ -96,8 +96,7 @@ QIcon IconDelegate::iconFor(const QString& key) const
     return icon;
 }
 
-ReportListView::ReportListView(ListViewModel* model, QWidget* parent)
-    : QTreeView(parent), m_model(model)
+ReportListView::ReportListView(ListViewModel* model, QWidget* parent) : QTreeView(parent), m_model(model)
 {
     setObjectName(model->name());
     setAccessibleName(model->name());
@@ -118,10 +117,11 @@ ReportListView::ReportListView(ListViewModel* model, QWidget* parent)
     header()->setMinimumSectionSize(0);
     for (int column = 1; column <= model->columns(); ++column)
         syncColumnWidth(column);
-    connect(model, &QAbstractItemModel::columnsInserted, this, [this](const QModelIndex&, int first, int last) {
-        for (int c = first; c <= last; ++c)
-            syncColumnWidth(c + 1);
-    });
+    connect(model, &QAbstractItemModel::columnsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                for (int c = first; c <= last; ++c)
+                    syncColumnWidth(c + 1);
+            });
     connect(model, &ListViewModel::columnWidthChanged, this, &ReportListView::syncColumnWidth);
     // A width the person drags is kept in the model, in twips.
     connect(header(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {

@@ -48,12 +48,9 @@ constexpr double ProgressLeft = 5985, ProgressTop = 45, ProgressWidth = 3420, Pr
 constexpr double Label2Left = 12, Label2Top = 384;
 constexpr double Label3Left = 1536, Label3Top = 384;
 constexpr double Label5Left = 1530, Label5Top = 3150;
-constexpr double ProfileListLeft = 0, ProfileListTop = 576, ProfileListWidth = 1452,
-                 ProfileListHeight = 5328;
-constexpr double ListView1Left = 1440, ListView1Top = 600, ListView1Width = 7440,
-                 ListView1Height = 2448;
-constexpr double ListView2Left = 1440, ListView2Top = 3375, ListView2Width = 7440,
-                 ListView2Height = 2625;
+constexpr double ProfileListLeft = 0, ProfileListTop = 576, ProfileListWidth = 1452, ProfileListHeight = 5328;
+constexpr double ListView1Left = 1440, ListView1Top = 600, ListView1Width = 7440, ListView1Height = 2448;
+constexpr double ListView2Left = 1440, ListView2Top = 3375, ListView2Width = 7440, ListView2Height = 2625;
 // The keyless toolbar items that only make gaps.
 constexpr double PlaceholderWidth = 60;
 constexpr int SeparatorWidth = 6;
@@ -151,7 +148,7 @@ QIcon buttonIcon(const QString& key)
     return {};
 }
 
-}  // namespace
+} // namespace
 
 MainForm::MainForm(Session& session, Prompter& prompter, QWidget* parent)
     : QMainWindow(parent), m_session(session), m_host(*this, prompter)
@@ -307,8 +304,8 @@ QAction* MainForm::addCommand(QMenu* menu, const QString& name, const QString& c
 {
     // A shortcut after a tab is only drawn beside the caption: the lists' own
     // key handlers act on the keys, so each key starts its command once.
-    auto* action = new QAction(shortcutLabel.isEmpty() ? caption : caption + QLatin1Char('\t') + shortcutLabel,
-                               this);
+    auto* action =
+        new QAction(shortcutLabel.isEmpty() ? caption : caption + QLatin1Char('\t') + shortcutLabel, this);
     action->setObjectName(name);
     menu->addAction(action);
     m_actions.insert(name, action);
@@ -369,7 +366,8 @@ void MainForm::createMenus()
     m_fileMenu = new QMenu(QStringLiteral("Menu"), this);
     m_fileMenu->setObjectName(QStringLiteral("FileMenu"));
     addCommand(m_fileMenu, QStringLiteral("OpenFile"), QStringLiteral("&Open File"));
-    addCommand(m_fileMenu, QStringLiteral("DeleteFile"), QStringLiteral("&Delete File"), QStringLiteral("Del"));
+    addCommand(m_fileMenu, QStringLiteral("DeleteFile"), QStringLiteral("&Delete File"),
+               QStringLiteral("Del"));
     addCommand(m_fileMenu, QStringLiteral("DeleteChecked"), QStringLiteral("Delete &Checked Files  "));
     addCommand(m_fileMenu, QStringLiteral("DeleteUnchecked"), QStringLiteral("Delete &UnChecked Files"),
                QStringLiteral("Shift+Del"));
@@ -419,9 +417,7 @@ void MainForm::createToolbar()
             m_tbrMain->addWidget(gap);
             break;
         }
-        case ToolbarItem::Kind::Separator:
-            m_tbrMain->addSeparator();
-            break;
+        case ToolbarItem::Kind::Separator: m_tbrMain->addSeparator(); break;
         }
     }
     // The progress bar lies over the toolbar's free space, not among its items.
@@ -467,7 +463,8 @@ void MainForm::connectLists()
 {
     for (ReportListView* view : {m_listView1, m_listView2}) {
         auto* list = static_cast<ResultListModel*>(view->listModel());
-        connect(view, &ReportListView::gotFocus, this, [this, list] { ResultListGotFocus(m_session, *list); });
+        connect(view, &ReportListView::gotFocus, this,
+                [this, list] { ResultListGotFocus(m_session, *list); });
         connect(view, &ReportListView::keyReleased, this,
                 [this](int key, int shift) { ResultListKeyUp(m_session, key, shift); });
         connect(view, &ReportListView::listDoubleClicked, this,
@@ -559,13 +556,12 @@ void MainForm::about()
     QMessageBox box(this);
     box.setObjectName(QStringLiteral("AboutBox"));
     box.setWindowTitle(QStringLiteral("About Velmora Backup"));
-    box.setIconPixmap(windowIcon().isNull() ? QApplication::style()
-                                                  ->standardIcon(QStyle::SP_MessageBoxInformation)
-                                                  .pixmap(48)
-                                            : windowIcon().pixmap(48));
+    box.setIconPixmap(windowIcon().isNull()
+                          ? QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48)
+                          : windowIcon().pixmap(48));
     box.setTextFormat(Qt::RichText);
-    box.setText(QStringLiteral("<h3>Velmora Backup</h3><p>Version %1</p>")
-                    .arg(QStringLiteral(VELMORA_VERSION)));
+    box.setText(
+        QStringLiteral("<h3>Velmora Backup</h3><p>Version %1</p>").arg(QStringLiteral(VELMORA_VERSION)));
     box.setInformativeText(QStringLiteral("Keeps pairs of folders in step, in both directions.<br><br>"
                                           "Built with Qt %1, running on Qt %2.")
                                .arg(QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion())));
@@ -604,7 +600,7 @@ void MainForm::layoutControls()
     m_progressBar1->resize(out.progressBarWidth, m_progressBar1->height());
     placeProgressBar();
     const std::pair<ResultListModel*, double> lists[] = {{&m_session.listView1(), out.listView1WidthTwips},
-                                                          {&m_session.listView2(), out.listView2WidthTwips}};
+                                                         {&m_session.listView2(), out.listView2WidthTwips}};
     for (const auto& [list, width] : lists) {
         for (int column = 1; column <= 6; ++column)
             list->setColumnWidth(column, ResultColumnWidth(column, width));

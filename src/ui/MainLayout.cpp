@@ -24,23 +24,23 @@ private:
     double m_dpi;
 };
 
-}  // namespace
+} // namespace
 
 MainLayoutResult ComputeMainLayout(const MainLayoutInput& in)
 {
     const Steps s(in.dpi > 0 ? in.dpi : 96);
     MainLayoutResult out;
     // 1 and 2: the lower list is 50 twips narrower than the upper one.
-    out.listView1Width = s.take(s.twips(in.windowWidth) - s.twips(in.profileListWidth) - 50,
-                                in.listView1Width);
+    out.listView1Width =
+        s.take(s.twips(in.windowWidth) - s.twips(in.profileListWidth) - 50, in.listView1Width);
     out.listView2Width = s.take(s.twips(out.listView1Width) - 50, in.listView2Width);
     // 3 and 4.
-    out.profileListHeight = s.take(s.twips(in.windowHeight)
-                                       - (s.twips(in.statusBarHeight) + 2.7 * s.twips(in.toolbarHeight)
-                                          + s.twips(in.label2Height)),
-                                   in.profileListHeight);
-    out.listView1Height = s.take((s.twips(out.profileListHeight) - s.twips(in.label5Height)) / 2,
-                                 in.listView1Height);
+    out.profileListHeight =
+        s.take(s.twips(in.windowHeight) -
+                   (s.twips(in.statusBarHeight) + 2.7 * s.twips(in.toolbarHeight) + s.twips(in.label2Height)),
+               in.profileListHeight);
+    out.listView1Height =
+        s.take((s.twips(out.profileListHeight) - s.twips(in.label5Height)) / 2, in.listView1Height);
     // 5 to 8: the two lists and Label5 between them fill the height of ProfileList.
     out.listView1Top = in.profileListTop;
     out.label5Top = out.listView1Top + out.listView1Height;

@@ -28,7 +28,7 @@ QString captionOrTitle(const QString& caption)
     return caption.isEmpty() ? AppTitle : caption;
 }
 
-}  // namespace
+} // namespace
 
 QWidget* WidgetPrompter::owner() const
 {
@@ -49,8 +49,8 @@ Prompter::Answer WidgetPrompter::askYesNo(const Question& question)
 
 void WidgetPrompter::showNotice(const Notice& notice)
 {
-    QMessageBox box(boxIcon(notice.icon), captionOrTitle(notice.caption), notice.text,
-                    QMessageBox::Ok, owner());
+    QMessageBox box(boxIcon(notice.icon), captionOrTitle(notice.caption), notice.text, QMessageBox::Ok,
+                    owner());
     box.exec();
 }
 

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr qint64 Old = 1600000000;  // 2020-09-13
-constexpr qint64 New = 1700000000;  // 2023-11-14
+constexpr qint64 Old = 1600000000; // 2020-09-13
+constexpr qint64 New = 1700000000; // 2023-11-14
 
 struct Run
 {
@@ -57,7 +57,7 @@ QStringList names(const QJsonArray& rows)
     return result;
 }
 
-}  // namespace
+} // namespace
 
 class CliTest : public QObject
 {
@@ -78,8 +78,8 @@ private:
         m_tree->write(QStringLiteral("dst/sub/b.txt"), "new b!", New);
         m_tree->write(QStringLiteral("src/c.txt"), "same", Old);
         m_tree->write(QStringLiteral("dst/c.txt"), "same", Old);
-        QCOMPARE(runTool({QStringLiteral("add-entry"), m_profile, QStringLiteral("--source"), m_tree->path("src"),
-                          QStringLiteral("--target"), m_tree->path("dst")})
+        QCOMPARE(runTool({QStringLiteral("add-entry"), m_profile, QStringLiteral("--source"),
+                          m_tree->path("src"), QStringLiteral("--target"), m_tree->path("dst")})
                      .exitCode,
                  0);
     }
@@ -111,14 +111,18 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("message");
         QTest::newRow("no command") << QStringList{} << QByteArray("Usage: velmora-cli");
-        QTest::newRow("unknown command") << QStringList{"frobnicate"} << QByteArray("unknown command 'frobnicate'");
-        QTest::newRow("missing profile") << QStringList{"scan", "/nonexistent/x.pfl"}
-                                         << QByteArray("cannot open profile '/nonexistent/x.pfl': No such file");
-        QTest::newRow("profile is a folder") << QStringList{"entries", "/tmp"} << QByteArray("it is a folder");
-        QTest::newRow("unknown option") << QStringList{"scan", "x.pfl", "--frob"} << QByteArray("Unknown option 'frob'");
+        QTest::newRow("unknown command")
+            << QStringList{"frobnicate"} << QByteArray("unknown command 'frobnicate'");
+        QTest::newRow("missing profile")
+            << QStringList{"scan", "/nonexistent/x.pfl"}
+            << QByteArray("cannot open profile '/nonexistent/x.pfl': No such file");
+        QTest::newRow("profile is a folder")
+            << QStringList{"entries", "/tmp"} << QByteArray("it is a folder");
+        QTest::newRow("unknown option")
+            << QStringList{"scan", "x.pfl", "--frob"} << QByteArray("Unknown option 'frob'");
         QTest::newRow("no profile") << QStringList{"sync"} << QByteArray("'sync' takes 1 argument");
-        QTest::newRow("copy-all without direction") << QStringList{"copy-all", "x.pfl"}
-                                                    << QByteArray("exactly one of --to-target and --to-source");
+        QTest::newRow("copy-all without direction")
+            << QStringList{"copy-all", "x.pfl"} << QByteArray("exactly one of --to-target and --to-source");
         QTest::newRow("add-entry without folders") << QStringList{"add-entry", "x.pfl", "--source", "/a"}
                                                    << QByteArray("needs --source DIR and --target DIR");
     }
@@ -136,10 +140,10 @@ private Q_SLOTS:
     void entryNumbersOutOfRange()
     {
         makePair();
-        for (const QStringList& arguments : {QStringList{"scan", m_profile, "--entry", "2"},
-                                             QStringList{"scan", m_profile, "--entry", "0"},
-                                             QStringList{"remove-entry", m_profile, "5"},
-                                             QStringList{"copy-all", m_profile, "--to-target", "--entry", "x"}}) {
+        for (const QStringList& arguments :
+             {QStringList{"scan", m_profile, "--entry", "2"}, QStringList{"scan", m_profile, "--entry", "0"},
+              QStringList{"remove-entry", m_profile, "5"},
+              QStringList{"copy-all", m_profile, "--to-target", "--entry", "x"}}) {
             const Run run = runTool(arguments);
             QCOMPARE(run.exitCode, 2);
             QVERIFY2(run.err.contains("the profile has 1 entry"), run.err.constData());
@@ -161,21 +165,23 @@ private Q_SLOTS:
 
     void addListAndRemoveEntries()
     {
-        const Run add = runTool({QStringLiteral("add-entry"), QStringLiteral("rel.pfl"), QStringLiteral("--source"),
-                                 QStringLiteral("my docs"), QStringLiteral("--target"), QStringLiteral("/mnt/b"),
-                                 QStringLiteral("--include"), QStringLiteral("doc,xls"), QStringLiteral("--exclude"),
-                                 QStringLiteral("tmp"), QStringLiteral("--no-subfolders"),
-                                 QStringLiteral("--no-target-to-source")},
-                                m_tree->path());
+        const Run add =
+            runTool({QStringLiteral("add-entry"), QStringLiteral("rel.pfl"), QStringLiteral("--source"),
+                     QStringLiteral("my docs"), QStringLiteral("--target"), QStringLiteral("/mnt/b"),
+                     QStringLiteral("--include"), QStringLiteral("doc,xls"), QStringLiteral("--exclude"),
+                     QStringLiteral("tmp"), QStringLiteral("--no-subfolders"),
+                     QStringLiteral("--no-target-to-source")},
+                    m_tree->path());
         QCOMPARE(add.exitCode, 0);
         QCOMPARE(QFileInfo(m_tree->path("rel.pfl")).size(), 1226);
-        runTool({QStringLiteral("add-entry"), m_tree->path("rel.pfl"), QStringLiteral("--source"), QStringLiteral("/s2"),
-                 QStringLiteral("--target"), QStringLiteral("/t2")});
+        runTool({QStringLiteral("add-entry"), m_tree->path("rel.pfl"), QStringLiteral("--source"),
+                 QStringLiteral("/s2"), QStringLiteral("--target"), QStringLiteral("/t2")});
 
-        const QJsonArray entries = runTool({QStringLiteral("entries"), m_tree->path("rel.pfl"), QStringLiteral("--json")})
-                                       .json()
-                                       .value(QStringLiteral("entries"))
-                                       .toArray();
+        const QJsonArray entries =
+            runTool({QStringLiteral("entries"), m_tree->path("rel.pfl"), QStringLiteral("--json")})
+                .json()
+                .value(QStringLiteral("entries"))
+                .toArray();
         QCOMPARE(entries.size(), 2);
         const QJsonObject first = entries[0].toObject();
         // A relative folder is kept as a full path.
@@ -186,11 +192,14 @@ private Q_SLOTS:
         QCOMPARE(first.value(QStringLiteral("sourceToTarget")).toBool(), true);
         QCOMPARE(first.value(QStringLiteral("targetToSource")).toBool(), false);
 
-        QCOMPARE(runTool({QStringLiteral("remove-entry"), m_tree->path("rel.pfl"), QStringLiteral("1")}).exitCode, 0);
-        const QJsonArray left = runTool({QStringLiteral("entries"), m_tree->path("rel.pfl"), QStringLiteral("--json")})
-                                    .json()
-                                    .value(QStringLiteral("entries"))
-                                    .toArray();
+        QCOMPARE(
+            runTool({QStringLiteral("remove-entry"), m_tree->path("rel.pfl"), QStringLiteral("1")}).exitCode,
+            0);
+        const QJsonArray left =
+            runTool({QStringLiteral("entries"), m_tree->path("rel.pfl"), QStringLiteral("--json")})
+                .json()
+                .value(QStringLiteral("entries"))
+                .toArray();
         QCOMPARE(left.size(), 1);
         QCOMPARE(left[0].toObject().value(QStringLiteral("source")).toString(), QStringLiteral("/s2"));
     }
@@ -245,7 +254,8 @@ private Q_SLOTS:
         QCOMPARE(doc.value(QStringLiteral("errors")).toArray().size(), 0);
         QCOMPARE(doc.value(QStringLiteral("copied")).toArray().size(), 2);
         // Both sides are now in step: the next scan lists nothing.
-        const QJsonObject again = runTool({QStringLiteral("scan"), m_profile, QStringLiteral("--json")}).json();
+        const QJsonObject again =
+            runTool({QStringLiteral("scan"), m_profile, QStringLiteral("--json")}).json();
         QCOMPARE(again.value(QStringLiteral("sourceFiles")).toArray().size(), 0);
         QCOMPARE(again.value(QStringLiteral("targetFiles")).toArray().size(), 0);
     }
@@ -266,7 +276,8 @@ private Q_SLOTS:
         // A read-only destination is never replaced, not even by root.
         QFile::setPermissions(m_tree->path("src/sub/b.txt"), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
         const Run run = runTool({QStringLiteral("sync"), m_profile});
-        QFile::setPermissions(m_tree->path("src/sub/b.txt"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(m_tree->path("src/sub/b.txt"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.out.contains("FAILED"), run.out.constData());
         QVERIFY(run.out.contains("Permission denied"));
@@ -302,8 +313,8 @@ private Q_SLOTS:
     void copyAllBothWays()
     {
         makePair();
-        const Run run = runTool({QStringLiteral("copy-all"), m_profile, QStringLiteral("--to-source"),
-                                 QStringLiteral("--json")});
+        const Run run = runTool(
+            {QStringLiteral("copy-all"), m_profile, QStringLiteral("--to-source"), QStringLiteral("--json")});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.json().value(QStringLiteral("direction")).toString(), QStringLiteral("to-source"));
         QCOMPARE(m_tree->read(QStringLiteral("src/sub/b.txt")), QByteArray("new b!"));

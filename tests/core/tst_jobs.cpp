@@ -70,7 +70,8 @@ private Q_SLOTS:
         QTest::newRow("delete entry") << Command(DelEntry);
         QTest::newRow("delete checked files") << Command(DeleteChecked);
         QTest::newRow("delete unchecked files") << Command(DeleteUnchecked);
-        QTest::newRow("sort by a column") << Command([](Session& s) { ResultListColumnClick(s, s.listView1(), 1); });
+        QTest::newRow("sort by a column")
+            << Command([](Session& s) { ResultListColumnClick(s, s.listView1(), 1); });
     }
 
     void commandsDuringASynchronisationAreRefused()

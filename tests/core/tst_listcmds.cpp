@@ -23,7 +23,7 @@ const QString DeleteUncheckedText = QStringLiteral("Permenantly Delete All UnChe
 
 using Answer = Prompter::Answer;
 
-}  // namespace
+} // namespace
 
 class ListCommandsTest : public QObject
 {
@@ -108,13 +108,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("before");
         QTest::addColumn<int>("current");
         QTest::addColumn<QString>("after");
-        QTest::newRow("check all") << "CheckAll" << "0101" << 1 << "1111";
-        QTest::newRow("uncheck all") << "UnCheckAll" << "1101" << 1 << "0000";
-        QTest::newRow("invert") << "InvertChecking" << "1100" << 1 << "0011";
-        QTest::newRow("toggle current checked") << "CheckUnCheckFile" << "1111" << 3 << "1101";
-        QTest::newRow("toggle current unchecked") << "CheckUnCheckFile" << "0000" << 2 << "0100";
-        QTest::newRow("toggle without current row") << "CheckUnCheckFile" << "1010" << 0 << "1010";
-        QTest::newRow("check all, empty list") << "CheckAll" << "" << 0 << "";
+        QTest::newRow("check all") << "CheckAll"
+                                   << "0101" << 1 << "1111";
+        QTest::newRow("uncheck all") << "UnCheckAll"
+                                     << "1101" << 1 << "0000";
+        QTest::newRow("invert") << "InvertChecking"
+                                << "1100" << 1 << "0011";
+        QTest::newRow("toggle current checked") << "CheckUnCheckFile"
+                                                << "1111" << 3 << "1101";
+        QTest::newRow("toggle current unchecked") << "CheckUnCheckFile"
+                                                  << "0000" << 2 << "0100";
+        QTest::newRow("toggle without current row") << "CheckUnCheckFile"
+                                                    << "1010" << 0 << "1010";
+        QTest::newRow("check all, empty list") << "CheckAll"
+                                               << "" << 0 << "";
     }
 
     void checkMarkCommands()
@@ -192,7 +199,8 @@ private Q_SLOTS:
 
         ResultListKeyUp(*m_session, key, shift);
 
-        QCOMPARE(m_host->prompter.questionTexts(), question.isEmpty() ? QStringList() : QStringList{question});
+        QCOMPARE(m_host->prompter.questionTexts(),
+                 question.isEmpty() ? QStringList() : QStringList{question});
         QCOMPARE(checks(list1()), after);
         QCOMPARE(list1().count(), 4);
         QVERIFY(m_tree->exists(QStringLiteral("src/f1")));
@@ -363,7 +371,9 @@ private Q_SLOTS:
 
         DeleteChecked(*m_session);
 
-        struct stat status {};
+        struct stat status
+        {
+        };
         QCOMPARE(::lstat(link.constData(), &status), -1);
         QCOMPARE(m_tree->read(QStringLiteral("elsewhere/precious")), QByteArray("keep me"));
     }

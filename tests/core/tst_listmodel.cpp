@@ -173,7 +173,7 @@ private Q_SLOTS:
         const int n = list.add(QStringLiteral("0"));
         list.setChecked(n, true);
         list.setSelectedItem(n);
-        list.setSelected(1, true);  // "a"
+        list.setSelected(1, true); // "a"
         QCOMPARE(texts(list), (QStringList{"a", "b", "0"}));
 
         list.resort();
@@ -192,7 +192,7 @@ private Q_SLOTS:
         TextListModel list(QStringLiteral("ListView1"), true);
         fill(list, {"a", "b", "c", "d", "e", "f"});
         list.setChecked(4, true);  // "d"
-        list.setSelected(6, true);  // "f"
+        list.setSelected(6, true); // "f"
         list.setSelectedItem(4);
         list.setSelected(6, true);
         QSignalSpy removals(&list, &QAbstractItemModel::rowsRemoved);

@@ -44,7 +44,7 @@ TextListModel* newProfileList()
     return new TextListModel(QStringLiteral("ProfileList"), false);
 }
 
-}  // namespace
+} // namespace
 
 class ProfileFileTest : public QObject
 {
@@ -111,7 +111,8 @@ private Q_SLOTS:
     {
         QFETCH(int, length);
         QFETCH(int, entries);
-        QByteArray bytes = handRecord("/a", "/b", "*", "", 1, 1, 1) + handRecord("/c", "/d", "*", "", 0, 1, 0);
+        QByteArray bytes =
+            handRecord("/a", "/b", "*", "", 1, 1, 1) + handRecord("/c", "/d", "*", "", 0, 1, 0);
         bytes = bytes.left(length);
         bytes += QByteArray(length - bytes.size(), 'z');
         const QString path = writeBytes(QStringLiteral("len%1.pfl").arg(length), bytes);
@@ -131,8 +132,9 @@ private Q_SLOTS:
 
     void readerTrimsAndKeepsInnerBlanks()
     {
-        const QString path = writeBytes(QStringLiteral("blanks.pfl"),
-                                        handRecord("  /my docs  ", " /back up", " doc , xls ", "  ", 1, 1, 1));
+        const QString path =
+            writeBytes(QStringLiteral("blanks.pfl"),
+                       handRecord("  /my docs  ", " /back up", " doc , xls ", "  ", 1, 1, 1));
         std::unique_ptr<TextListModel> list(newProfileList());
         ReadProfileFile(path, *list);
         QCOMPARE(rowCells(*list, 1), QStringList({"/my docs", "/back up", "doc , xls", "", "1", "1", "1"}));
@@ -151,7 +153,7 @@ private Q_SLOTS:
     {
         std::unique_ptr<TextListModel> list(newProfileList());
         ProfileEntry entry;
-        entry.source = QStringLiteral("/") + QString(300, QLatin1Char('s'));  // 301 characters
+        entry.source = QStringLiteral("/") + QString(300, QLatin1Char('s')); // 301 characters
         entry.target = QStringLiteral("/t");
         entry.appendRow(*list);
         const QString path = m_dir.filePath(QStringLiteral("long.pfl"));
@@ -230,7 +232,8 @@ private Q_SLOTS:
         entry.appendRow(*list);
 
         // A file in a folder that no longer exists cannot be written.
-        const ProfileWriteResult gone = WriteProfileFile(m_dir.filePath(QStringLiteral("no/such/dir/p.pfl")), *list);
+        const ProfileWriteResult gone =
+            WriteProfileFile(m_dir.filePath(QStringLiteral("no/such/dir/p.pfl")), *list);
         QVERIFY(!gone.written);
         QVERIFY(!gone.error.isEmpty());
 
@@ -238,7 +241,8 @@ private Q_SLOTS:
             // A folder that refuses new files: the temporary file cannot be made.
             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
             const ProfileWriteResult refused = WriteProfileFile(path, *list);
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(folder,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             QVERIFY(!refused.written);
             QVERIFY(!refused.error.isEmpty());
             QCOMPARE(readBytes(path), old);

@@ -50,19 +50,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("read");
         QTest::addColumn<QString>("cleaned");
         const QString max(254, QLatin1Char('x'));
-        QTest::newRow("plain") << "/home/ann/work.pfl" << "/home/ann/work.pfl" << "/home/ann/work.pfl";
-        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("plain") << "/home/ann/work.pfl"
+                               << "/home/ann/work.pfl"
+                               << "/home/ann/work.pfl";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
         QTest::newRow("254 characters") << max << max << max;
-        QTest::newRow("255 characters") << max + QLatin1Char('y') << "Error" << "";
-        QTest::newRow("leading blanks dropped") << "   a b " << "a b " << "a b ";
-        QTest::newRow("only blanks") << "    " << "" << "";
-        QTest::newRow("error in small letters") << "error" << "error" << "";
-        QTest::newRow("ERROR") << "ERROR" << "ERROR" << "";
+        QTest::newRow("255 characters") << max + QLatin1Char('y') << "Error"
+                                        << "";
+        QTest::newRow("leading blanks dropped") << "   a b "
+                                                << "a b "
+                                                << "a b ";
+        QTest::newRow("only blanks") << "    "
+                                     << ""
+                                     << "";
+        QTest::newRow("error in small letters") << "error"
+                                                << "error"
+                                                << "";
+        QTest::newRow("ERROR") << "ERROR"
+                               << "ERROR"
+                               << "";
         QTest::newRow("text with a NUL") << QStringLiteral("ab") + QChar(0) + QStringLiteral("cd")
                                          << QStringLiteral("ab") + QChar(0) + QStringLiteral("cd") << "ab";
-        QTest::newRow("quotes, backslash, line break")
-            << "a\"b\\c\nd=e" << "a\"b\\c\nd=e" << "a\"b\\c\nd=e";
-        QTest::newRow("beyond Latin-1") << "/home/ann/文書/é.pfl" << "/home/ann/文書/é.pfl"
+        QTest::newRow("quotes, backslash, line break") << "a\"b\\c\nd=e"
+                                                       << "a\"b\\c\nd=e"
+                                                       << "a\"b\\c\nd=e";
+        QTest::newRow("beyond Latin-1") << "/home/ann/文書/é.pfl"
+                                        << "/home/ann/文書/é.pfl"
                                         << "/home/ann/文書/é.pfl";
     }
 
@@ -91,13 +106,15 @@ private Q_SLOTS:
 
     void writeNeedsTheKeyToExist()
     {
-        m_registry->SetStringValue(Registry::SettingsKey, QStringLiteral("Show Status Bar"), QStringLiteral("1"));
+        m_registry->SetStringValue(Registry::SettingsKey, QStringLiteral("Show Status Bar"),
+                                   QStringLiteral("1"));
         QCOMPARE(m_registry->GetStringValue(Registry::SettingsKey, QStringLiteral("Show Status Bar")),
                  QStringLiteral("Error"));
         QVERIFY(!QFile::exists(m_storePath));
 
         m_registry->CreateKey(Registry::SettingsKey);
-        m_registry->SetStringValue(Registry::SettingsKey, QStringLiteral("Show Status Bar"), QStringLiteral("1"));
+        m_registry->SetStringValue(Registry::SettingsKey, QStringLiteral("Show Status Bar"),
+                                   QStringLiteral("1"));
         QCOMPARE(m_registry->GetStringValue(Registry::SettingsKey, QStringLiteral("Show Status Bar")),
                  QStringLiteral("1"));
     }
@@ -183,7 +200,8 @@ private Q_SLOTS:
                  QStringLiteral("1"));
         QCOMPARE(m_registry->GetStringValue(Registry::SettingsKey, QStringLiteral("Broken")),
                  QStringLiteral("Error"));
-        m_registry->SetStringValue(Registry::SettingsKey, QStringLiteral("Last Profile"), QStringLiteral("/a.pfl"));
+        m_registry->SetStringValue(Registry::SettingsKey, QStringLiteral("Last Profile"),
+                                   QStringLiteral("/a.pfl"));
         // The write kept the other key's value and the lines it could not read.
         QCOMPARE(m_registry->GetStringValue(QStringLiteral("HKEY_CURRENT_USER\\Software\\Other"),
                                             QStringLiteral("Kept")),
@@ -199,9 +217,11 @@ private Q_SLOTS:
         if (::geteuid() == 0)
             QSKIP("root reads every file");
         m_registry->CreateKey(Registry::SettingsKey);
-        m_registry->SetStringValue(Registry::SettingsKey, QStringLiteral("Last Profile"), QStringLiteral("/keep.pfl"));
+        m_registry->SetStringValue(Registry::SettingsKey, QStringLiteral("Last Profile"),
+                                   QStringLiteral("/keep.pfl"));
         QFile::setPermissions(m_storePath, QFileDevice::WriteOwner);
-        m_registry->SetStringValue(Registry::SettingsKey, QStringLiteral("Last Profile"), QStringLiteral("/new.pfl"));
+        m_registry->SetStringValue(Registry::SettingsKey, QStringLiteral("Last Profile"),
+                                   QStringLiteral("/new.pfl"));
         QFile::setPermissions(m_storePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(m_registry->GetStringValue(Registry::SettingsKey, QStringLiteral("Last Profile")),
                  QStringLiteral("/keep.pfl"));

@@ -73,17 +73,15 @@ private Q_SLOTS:
         m_session->setProgramFolder(QStringLiteral("/opt/velmora app/bin"));
     }
 
-    void cleanup()
-    {
-        m_session.reset();
-    }
+    void cleanup() { m_session.reset(); }
 
     void columnsOfTheFourLists()
     {
         CreateListColumns(*m_session);
         const ListViewModel& lv1 = m_session->listView1();
         QCOMPARE(lv1.columns(), 7);
-        const QStringList captions{"Name", "Source", "Target", "Status", "Last Modified", "size(KB)", "CopyOrNot"};
+        const QStringList captions{"Name",          "Source",   "Target",   "Status",
+                                   "Last Modified", "size(KB)", "CopyOrNot"};
         const double w = 7440;
         const double widths[] = {w / 4, w * 1.5 / 8, w * 1.5 / 8, w / 10, w / 6, w / 10, 0};
         for (int c = 1; c <= 7; ++c) {
@@ -180,7 +178,8 @@ private Q_SLOTS:
         QFETCH(QString, relative);
         QDir().mkpath(m_dir->filePath(QStringLiteral("folder.pfl")));
         makeProfile(QStringLiteral(".hidden.pfl"), {"/h"});
-        storeSetting(QStringLiteral("Last Profile"), relative.isEmpty() ? QString() : m_dir->filePath(relative));
+        storeSetting(QStringLiteral("Last Profile"),
+                     relative.isEmpty() ? QString() : m_dir->filePath(relative));
         Load(*m_session);
         QVERIFY(m_session->currentProfilePath().isEmpty());
         QCOMPARE(m_session->profileList().count(), 0);
@@ -200,7 +199,7 @@ private Q_SLOTS:
 
     void viewMarksFromSettings_data()
     {
-        QTest::addColumn<QString>("stored");  // "-" for missing
+        QTest::addColumn<QString>("stored"); // "-" for missing
         QTest::addColumn<bool>("mark");
         QTest::newRow("1 turns it off") << "1" << false;
         QTest::newRow("0") << "0" << true;
@@ -254,7 +253,8 @@ private Q_SLOTS:
         m_host->prompter.answers.push_back(Prompter::Answer::No);
         QueryUnload(*m_session);
         QCOMPARE(m_host->prompter.questions.size(), size_t(1));
-        QCOMPARE(m_host->prompter.questions[0].text, QStringLiteral("Profile has changed, Do you want to save?"));
+        QCOMPARE(m_host->prompter.questions[0].text,
+                 QStringLiteral("Profile has changed, Do you want to save?"));
         QCOMPARE(m_host->prompter.questions[0].caption, QStringLiteral("Velmora Backup"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);

@@ -21,118 +21,122 @@ constexpr qint64 New = 1100000000;
 
 } // namespace
 
-class SyncRescanTest : public QObject {
-  Q_OBJECT
+class SyncRescanTest : public QObject
+{
+    Q_OBJECT
 public:
-  static void initMain() { TestEnvironment::isolate(); }
+    static void initMain() { TestEnvironment::isolate(); }
 
 private:
-  std::unique_ptr<TempTree> m_tree;
-  std::unique_ptr<ScriptedHost> m_host;
-  std::unique_ptr<Session> m_session;
+    std::unique_ptr<TempTree> m_tree;
+    std::unique_ptr<ScriptedHost> m_host;
+    std::unique_ptr<Session> m_session;
 
-  void addEntry(const QString &source, const QString &target) {
-    ProfileEntry entry;
-    entry.source = m_tree->path(source);
-    entry.target = m_tree->path(target);
-    entry.appendRow(m_session->profileList());
-  }
+    void addEntry(const QString& source, const QString& target)
+    {
+        ProfileEntry entry;
+        entry.source = m_tree->path(source);
+        entry.target = m_tree->path(target);
+        entry.appendRow(m_session->profileList());
+    }
 
-  // Both sides with work in both directions: new files in new folders,
-  // newer copies, names that differ only in case, a name that is not UTF-8
-  // and times with fractions of a second.
-  void fillBothSides() {
-    m_tree->write(QStringLiteral("src/new/deep/a.txt"), "source only", New);
-    m_tree->write(QStringLiteral("dst/other/b.txt"), "target only", New);
-    m_tree->write(QStringLiteral("src/Report.DOC"), "newer source", New);
-    m_tree->write(QStringLiteral("dst/report.doc"), "older target", Old);
-    m_tree->write(QStringLiteral("src/Docs/c.txt"), "older source", Old);
-    m_tree->write(QStringLiteral("dst/DOCS/C.TXT"), "newer target", New);
-    m_tree->setModified(QStringLiteral("dst/DOCS/C.TXT"), New, 999999999);
-    m_tree->writeNative("src/caf\xe9.txt", "latin-1 name", New);
-    m_tree->write(QStringLiteral("src/same.txt"), "same", Old);
-    m_tree->write(QStringLiteral("dst/same.txt"), "same time", Old);
-  }
+    // Both sides with work in both directions: new files in new folders,
+    // newer copies, names that differ only in case, a name that is not UTF-8
+    // and times with fractions of a second.
+    void fillBothSides()
+    {
+        m_tree->write(QStringLiteral("src/new/deep/a.txt"), "source only", New);
+        m_tree->write(QStringLiteral("dst/other/b.txt"), "target only", New);
+        m_tree->write(QStringLiteral("src/Report.DOC"), "newer source", New);
+        m_tree->write(QStringLiteral("dst/report.doc"), "older target", Old);
+        m_tree->write(QStringLiteral("src/Docs/c.txt"), "older source", Old);
+        m_tree->write(QStringLiteral("dst/DOCS/C.TXT"), "newer target", New);
+        m_tree->setModified(QStringLiteral("dst/DOCS/C.TXT"), New, 999999999);
+        m_tree->writeNative("src/caf\xe9.txt", "latin-1 name", New);
+        m_tree->write(QStringLiteral("src/same.txt"), "same", Old);
+        m_tree->write(QStringLiteral("dst/same.txt"), "same time", Old);
+    }
 
 private Q_SLOTS:
-  void init() {
-    m_tree = std::make_unique<TempTree>();
-    m_host = std::make_unique<ScriptedHost>();
-    m_session = makeScriptedSession(*m_host);
-  }
+    void init()
+    {
+        m_tree = std::make_unique<TempTree>();
+        m_host = std::make_unique<ScriptedHost>();
+        m_session = makeScriptedSession(*m_host);
+    }
 
-  void cleanup() {
-    // QDir cannot remove names that are not UTF-8.
-    for (const char *side : {"src", "dst"})
-      ::unlink(
-          m_tree->nativePath(QByteArray(side) + "/caf\xe9.txt").constData());
-    m_session.reset();
-    m_host.reset();
-    m_tree.reset();
-  }
+    void cleanup()
+    {
+        // QDir cannot remove names that are not UTF-8.
+        for (const char* side : {"src", "dst"})
+            ::unlink(m_tree->nativePath(QByteArray(side) + "/caf\xe9.txt").constData());
+        m_session.reset();
+        m_host.reset();
+        m_tree.reset();
+    }
 
-  void rescanAfterASynchronisationListsNothing() {
-    fillBothSides();
-    addEntry(QStringLiteral("src"), QStringLiteral("dst"));
-    ScanCmd(*m_session);
-    QCOMPARE(m_session->listView1().count(), 3);
-    QCOMPARE(m_session->listView2().count(), 2);
+    void rescanAfterASynchronisationListsNothing()
+    {
+        fillBothSides();
+        addEntry(QStringLiteral("src"), QStringLiteral("dst"));
+        ScanCmd(*m_session);
+        QCOMPARE(m_session->listView1().count(), 3);
+        QCOMPARE(m_session->listView2().count(), 2);
 
-    SyncCmd(*m_session);
-    QCOMPARE(m_session->counters().syncErrorCount, 0);
-    QCOMPARE(m_session->counters().filesCopied, 5);
-    // Case-only differences were resolved into the existing spellings.
-    QCOMPARE(m_tree->read(QStringLiteral("dst/report.doc")),
-             QByteArray("newer source"));
-    QVERIFY(!m_tree->exists(QStringLiteral("dst/Report.DOC")));
-    QCOMPARE(m_tree->read(QStringLiteral("src/Docs/c.txt")),
-             QByteArray("newer target"));
-    QVERIFY(!m_tree->exists(QStringLiteral("src/DOCS")));
+        SyncCmd(*m_session);
+        QCOMPARE(m_session->counters().syncErrorCount, 0);
+        QCOMPARE(m_session->counters().filesCopied, 5);
+        // Case-only differences were resolved into the existing spellings.
+        QCOMPARE(m_tree->read(QStringLiteral("dst/report.doc")), QByteArray("newer source"));
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/Report.DOC")));
+        QCOMPARE(m_tree->read(QStringLiteral("src/Docs/c.txt")), QByteArray("newer target"));
+        QVERIFY(!m_tree->exists(QStringLiteral("src/DOCS")));
 
-    ScanCmd(*m_session);
-    QCOMPARE(m_session->listView1().count(), 0);
-    QCOMPARE(m_session->listView2().count(), 0);
-    QCOMPARE(m_host->prompter.unexpected, 0);
-  }
+        ScanCmd(*m_session);
+        QCOMPARE(m_session->listView1().count(), 0);
+        QCOMPARE(m_session->listView2().count(), 0);
+        QCOMPARE(m_host->prompter.unexpected, 0);
+    }
 
-  void secondSynchronisationWithoutAScanCopiesTheSameFiles() {
-    fillBothSides();
-    addEntry(QStringLiteral("src"), QStringLiteral("dst"));
-    ScanCmd(*m_session);
-    SyncCmd(*m_session);
-    const Session::SyncCounters first = m_session->counters();
-    SyncCmd(*m_session);
-    QCOMPARE(m_session->counters().filesCopied, first.filesCopied);
-    QCOMPARE(m_session->counters().kbCopied, first.kbCopied);
-    QCOMPARE(m_session->counters().syncErrorCount, 0);
-    QCOMPARE(m_host->errorListShown, 0);
-  }
+    void secondSynchronisationWithoutAScanCopiesTheSameFiles()
+    {
+        fillBothSides();
+        addEntry(QStringLiteral("src"), QStringLiteral("dst"));
+        ScanCmd(*m_session);
+        SyncCmd(*m_session);
+        const Session::SyncCounters first = m_session->counters();
+        SyncCmd(*m_session);
+        QCOMPARE(m_session->counters().filesCopied, first.filesCopied);
+        QCOMPARE(m_session->counters().kbCopied, first.kbCopied);
+        QCOMPARE(m_session->counters().syncErrorCount, 0);
+        QCOMPARE(m_host->errorListShown, 0);
+    }
 
-  void destinationEditedAfterTheScanIsKeptAndListed() {
-    fillBothSides();
-    addEntry(QStringLiteral("src"), QStringLiteral("dst"));
-    ScanCmd(*m_session);
-    m_tree->write(QStringLiteral("dst/report.doc"), "edited after the scan",
-                  New + 10);
-    SyncCmd(*m_session);
-    QCOMPARE(m_tree->read(QStringLiteral("dst/report.doc")),
-             QByteArray("edited after the scan"));
-    QCOMPARE(m_session->counters().syncErrorCount, 1);
-    QCOMPARE(m_session->errorsList().text(1), QStringLiteral("Report.DOC"));
-    QCOMPARE(m_host->errorListShown, 1);
-  }
+    void destinationEditedAfterTheScanIsKeptAndListed()
+    {
+        fillBothSides();
+        addEntry(QStringLiteral("src"), QStringLiteral("dst"));
+        ScanCmd(*m_session);
+        m_tree->write(QStringLiteral("dst/report.doc"), "edited after the scan", New + 10);
+        SyncCmd(*m_session);
+        QCOMPARE(m_tree->read(QStringLiteral("dst/report.doc")), QByteArray("edited after the scan"));
+        QCOMPARE(m_session->counters().syncErrorCount, 1);
+        QCOMPARE(m_session->errorsList().text(1), QStringLiteral("Report.DOC"));
+        QCOMPARE(m_host->errorListShown, 1);
+    }
 
-  void rescanAfterCopyAllBothWaysListsNothing() {
-    m_tree->write(QStringLiteral("src/a/b/one.txt"), "one", New);
-    m_tree->setModified(QStringLiteral("src/a/b/one.txt"), New, 123456789);
-    m_tree->write(QStringLiteral("dst/two.txt"), "two", Old);
-    addEntry(QStringLiteral("src"), QStringLiteral("dst"));
-    STMnu(*m_session);
-    TSMnu(*m_session);
-    ScanCmd(*m_session);
-    QCOMPARE(m_session->listView1().count(), 0);
-    QCOMPARE(m_session->listView2().count(), 0);
-  }
+    void rescanAfterCopyAllBothWaysListsNothing()
+    {
+        m_tree->write(QStringLiteral("src/a/b/one.txt"), "one", New);
+        m_tree->setModified(QStringLiteral("src/a/b/one.txt"), New, 123456789);
+        m_tree->write(QStringLiteral("dst/two.txt"), "two", Old);
+        addEntry(QStringLiteral("src"), QStringLiteral("dst"));
+        STMnu(*m_session);
+        TSMnu(*m_session);
+        ScanCmd(*m_session);
+        QCOMPARE(m_session->listView1().count(), 0);
+        QCOMPARE(m_session->listView2().count(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(SyncRescanTest)

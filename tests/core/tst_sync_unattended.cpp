@@ -17,69 +17,64 @@ constexpr qint64 New = 1100000000;
 
 } // namespace
 
-class SyncUnattendedTest : public QObject {
-  Q_OBJECT
+class SyncUnattendedTest : public QObject
+{
+    Q_OBJECT
 public:
-  static void initMain() { TestEnvironment::isolate(); }
+    static void initMain() { TestEnvironment::isolate(); }
 
 private Q_SLOTS:
-  void profileOnTheCommandLineIsScannedAndSynchronised() {
-    const QByteArray buildDir = qgetenv("VELMORA_BUILD_DIR");
-    if (buildDir.isEmpty())
-      QSKIP("VELMORA_BUILD_DIR is set by ctest");
-    const QString program =
-        QFile::decodeName(buildDir) + QStringLiteral("/src/velmora");
-    QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
+    void profileOnTheCommandLineIsScannedAndSynchronised()
+    {
+        const QByteArray buildDir = qgetenv("VELMORA_BUILD_DIR");
+        if (buildDir.isEmpty())
+            QSKIP("VELMORA_BUILD_DIR is set by ctest");
+        const QString program = QFile::decodeName(buildDir) + QStringLiteral("/src/velmora");
+        QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
 
-    TempTree tree;
-    tree.write(QStringLiteral("src/new.txt"), "only on the source side", New);
-    tree.write(QStringLiteral("src/sub/deeper/changed.doc"), "newer source",
-               New);
-    tree.write(QStringLiteral("dst/sub/deeper/changed.doc"), "older target",
-               Old);
-    tree.write(QStringLiteral("dst/back.txt"), "only on the target side", New);
-    tree.write(QStringLiteral("src/same.txt"), "same", Old);
-    tree.write(QStringLiteral("dst/same.txt"), "same but not copied", Old);
+        TempTree tree;
+        tree.write(QStringLiteral("src/new.txt"), "only on the source side", New);
+        tree.write(QStringLiteral("src/sub/deeper/changed.doc"), "newer source", New);
+        tree.write(QStringLiteral("dst/sub/deeper/changed.doc"), "older target", Old);
+        tree.write(QStringLiteral("dst/back.txt"), "only on the target side", New);
+        tree.write(QStringLiteral("src/same.txt"), "same", Old);
+        tree.write(QStringLiteral("dst/same.txt"), "same but not copied", Old);
 
-    TextListModel list(QStringLiteral("ProfileList"), false);
-    ProfileEntry entry;
-    entry.source = tree.path(QStringLiteral("src"));
-    entry.target = tree.path(QStringLiteral("dst"));
-    entry.appendRow(list);
-    // Blanks in the path: the arguments are joined back into one path.
-    const QString profile =
-        tree.path(QStringLiteral("my profiles/daily run.pfl"));
-    QVERIFY(QDir().mkpath(tree.path(QStringLiteral("my profiles"))));
-    QVERIFY(WriteProfileFile(profile, list).written);
+        TextListModel list(QStringLiteral("ProfileList"), false);
+        ProfileEntry entry;
+        entry.source = tree.path(QStringLiteral("src"));
+        entry.target = tree.path(QStringLiteral("dst"));
+        entry.appendRow(list);
+        // Blanks in the path: the arguments are joined back into one path.
+        const QString profile = tree.path(QStringLiteral("my profiles/daily run.pfl"));
+        QVERIFY(QDir().mkpath(tree.path(QStringLiteral("my profiles"))));
+        QVERIFY(WriteProfileFile(profile, list).written);
 
-    QProcess velmora;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
-                       QStringLiteral("offscreen"));
-    velmora.setProcessEnvironment(environment);
-    velmora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    velmora.start(program, profile.split(QLatin1Char(' ')));
-    QVERIFY(velmora.waitForStarted());
+        QProcess velmora;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        velmora.setProcessEnvironment(environment);
+        velmora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        velmora.start(program, profile.split(QLatin1Char(' ')));
+        QVERIFY(velmora.waitForStarted());
 
-    QTRY_COMPARE_WITH_TIMEOUT(tree.read(QStringLiteral("src/back.txt")),
-                              QByteArray("only on the target side"), 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(tree.read(QStringLiteral("dst/new.txt")),
-                              QByteArray("only on the source side"), 60000);
-    QCOMPARE(tree.read(QStringLiteral("dst/sub/deeper/changed.doc")),
-             QByteArray("newer source"));
-    QCOMPARE(tree.modifiedNs(QStringLiteral("dst/new.txt")), New * 1000000000);
-    QCOMPARE(tree.read(QStringLiteral("dst/same.txt")),
-             QByteArray("same but not copied"));
+        QTRY_COMPARE_WITH_TIMEOUT(tree.read(QStringLiteral("src/back.txt")),
+                                  QByteArray("only on the target side"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(tree.read(QStringLiteral("dst/new.txt")),
+                                  QByteArray("only on the source side"), 60000);
+        QCOMPARE(tree.read(QStringLiteral("dst/sub/deeper/changed.doc")), QByteArray("newer source"));
+        QCOMPARE(tree.modifiedNs(QStringLiteral("dst/new.txt")), New * 1000000000);
+        QCOMPARE(tree.read(QStringLiteral("dst/same.txt")), QByteArray("same but not copied"));
 
-    // The program stays open afterwards, idle.
-    QTest::qWait(1000);
-    QCOMPARE(velmora.state(), QProcess::Running);
-    velmora.terminate();
-    if (!velmora.waitForFinished(10000)) {
-      velmora.kill();
-      velmora.waitForFinished(10000);
+        // The program stays open afterwards, idle.
+        QTest::qWait(1000);
+        QCOMPARE(velmora.state(), QProcess::Running);
+        velmora.terminate();
+        if (!velmora.waitForFinished(10000)) {
+            velmora.kill();
+            velmora.waitForFinished(10000);
+        }
     }
-  }
 };
 
 QTEST_GUILESS_MAIN(SyncUnattendedTest)

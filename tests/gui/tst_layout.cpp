@@ -40,8 +40,8 @@ Expected expectedLayout(const MainForm& window)
     Expected e{};
     e.lv1Width = px(w - profileList->width() * tw - 50, lv1->width());
     e.lv2Width = px(e.lv1Width * tw - 50, lv2->width());
-    e.plHeight = px(h - (window.statusBar()->height() * tw + 2.7 * window.toolbar()->height() * tw
-                         + label2->height() * tw),
+    e.plHeight = px(h - (window.statusBar()->height() * tw + 2.7 * window.toolbar()->height() * tw +
+                         label2->height() * tw),
                     profileList->height());
     e.lv1Height = px((e.plHeight * tw - label5->height() * tw) / 2, lv1->height());
     e.lv1Top = profileList->y();
@@ -52,7 +52,7 @@ Expected expectedLayout(const MainForm& window)
     return e;
 }
 
-}  // namespace
+} // namespace
 
 class LayoutTest : public QObject
 {
@@ -85,7 +85,8 @@ private:
         QCOMPARE(profileList->x(), 0);
         QCOMPARE(lv1->x(), TwipsToPixels(1440, &window));
         QCOMPARE(lv2->x(), TwipsToPixels(1440, &window));
-        QCOMPARE(child(window, "Label2")->pos(), QPoint(TwipsToPixels(12, &window), TwipsToPixels(384, &window)));
+        QCOMPARE(child(window, "Label2")->pos(),
+                 QPoint(TwipsToPixels(12, &window), TwipsToPixels(384, &window)));
         QCOMPARE(child(window, "Label3")->pos(),
                  QPoint(TwipsToPixels(1536, &window), TwipsToPixels(384, &window)));
         QCOMPARE(label5->x(), TwipsToPixels(1530, &window));
@@ -111,8 +112,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("dpi");
         QTest::addColumn<QList<int>>("in");  // window w, h, profile list w, top, h, lv1 w, h, lv2 w, h,
                                              // status bar h, toolbar h, label2 h, label5 h, progress w
-        QTest::addColumn<QList<int>>("out");  // lv1 w, lv2 w, pl h, lv1 h, lv1 top, label5 top, lv2 h, lv2 top,
-                                              // progress w
+        QTest::addColumn<QList<int>>("out"); // lv1 w, lv2 w, pl h, lv1 h, lv1 top, label5 top, lv2 h, lv2
+                                             // top, progress w
         QTest::newRow("1280x800 at 96 dpi")
             << 96.0 << QList<int>{1280, 800, 97, 38, 355, 496, 163, 496, 175, 25, 22, 14, 14, 228}
             << QList<int>{1180, 1177, 702, 344, 38, 382, 344, 396, 461};
@@ -138,19 +139,19 @@ private Q_SLOTS:
         QFETCH(QList<int>, out);
         MainLayoutInput input;
         input.dpi = dpi;
-        int* fields[] = {&input.windowWidth, &input.windowHeight, &input.profileListWidth,
-                         &input.profileListTop, &input.profileListHeight, &input.listView1Width,
-                         &input.listView1Height, &input.listView2Width, &input.listView2Height,
-                         &input.statusBarHeight, &input.toolbarHeight, &input.label2Height,
-                         &input.label5Height, &input.progressBarWidth};
+        int* fields[] = {&input.windowWidth,     &input.windowHeight,      &input.profileListWidth,
+                         &input.profileListTop,  &input.profileListHeight, &input.listView1Width,
+                         &input.listView1Height, &input.listView2Width,    &input.listView2Height,
+                         &input.statusBarHeight, &input.toolbarHeight,     &input.label2Height,
+                         &input.label5Height,    &input.progressBarWidth};
         for (int i = 0; i < in.size(); ++i)
             *fields[i] = in[i];
 
         const MainLayoutResult r = ComputeMainLayout(input);
 
-        const QList<int> got{r.listView1Width, r.listView2Width, r.profileListHeight,
-                             r.listView1Height, r.listView1Top, r.label5Top,
-                             r.listView2Height, r.listView2Top, r.progressBarWidth};
+        const QList<int> got{r.listView1Width,  r.listView2Width, r.profileListHeight,
+                             r.listView1Height, r.listView1Top,   r.label5Top,
+                             r.listView2Height, r.listView2Top,   r.progressBarWidth};
         QCOMPARE(got, out);
         QCOMPARE(r.listView1WidthTwips, out[0] * 1440.0 / dpi);
         QCOMPARE(r.listView2WidthTwips, out[1] * 1440.0 / dpi);
@@ -184,7 +185,8 @@ private Q_SLOTS:
         QCOMPARE(child(gui.window, "Label5")->pos(),
                  QPoint(TwipsToPixels(1530, &gui.window), TwipsToPixels(3150, &gui.window)));
         // The restored size is the design size.
-        QCOMPARE(gui.window.size(), QSize(TwipsToPixels(8892, &gui.window), TwipsToPixels(6408, &gui.window)));
+        QCOMPARE(gui.window.size(),
+                 QSize(TwipsToPixels(8892, &gui.window), TwipsToPixels(6408, &gui.window)));
     }
 
     void resizesLayOutTheWindow_data()

@@ -35,15 +35,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("tbrMain") << "tbrMain" << "QToolBar";
-        QTest::newRow("ProgressBar1") << "ProgressBar1" << "QProgressBar";
-        QTest::newRow("Label2") << "Label2" << "QLabel";
-        QTest::newRow("Label3") << "Label3" << "QLabel";
-        QTest::newRow("Label5") << "Label5" << "QLabel";
-        QTest::newRow("ProfileList") << "ProfileList" << "ProfileListView";
-        QTest::newRow("ListView1") << "ListView1" << "ReportListView";
-        QTest::newRow("ListView2") << "ListView2" << "ReportListView";
-        QTest::newRow("StatusBar1") << "StatusBar1" << "QStatusBar";
+        QTest::newRow("tbrMain") << "tbrMain"
+                                 << "QToolBar";
+        QTest::newRow("ProgressBar1") << "ProgressBar1"
+                                      << "QProgressBar";
+        QTest::newRow("Label2") << "Label2"
+                                << "QLabel";
+        QTest::newRow("Label3") << "Label3"
+                                << "QLabel";
+        QTest::newRow("Label5") << "Label5"
+                                << "QLabel";
+        QTest::newRow("ProfileList") << "ProfileList"
+                                     << "ProfileListView";
+        QTest::newRow("ListView1") << "ListView1"
+                                   << "ReportListView";
+        QTest::newRow("ListView2") << "ListView2"
+                                   << "ReportListView";
+        QTest::newRow("StatusBar1") << "StatusBar1"
+                                    << "QStatusBar";
     }
 
     void controlsUnderTheirNames()
@@ -124,7 +133,8 @@ private Q_SLOTS:
     {
         GuiHarness gui;
         QStringList log;
-        gui.window.setCommand(QStringLiteral("EditEntry"), [&log](Session&) { log << QStringLiteral("EditEntry"); });
+        gui.window.setCommand(QStringLiteral("EditEntry"),
+                              [&log](Session&) { log << QStringLiteral("EditEntry"); });
         gui.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
         auto* profiles = gui.window.findChild<QListView*>(QStringLiteral("ProfileList"));

@@ -34,8 +34,8 @@ private Q_SLOTS:
         GuiHarness gui;
         gui.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
-        QWidget* target = control == QLatin1String("MainForm") ? &gui.window
-                                                                : gui.window.findChild<QWidget*>(control);
+        QWidget* target =
+            control == QLatin1String("MainForm") ? &gui.window : gui.window.findChild<QWidget*>(control);
         QVERIFY2(target, qPrintable(control));
         QVERIFY(!gui.session.cancelRequested());
         QTest::keyClick(target, Qt::Key_A);

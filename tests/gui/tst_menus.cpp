@@ -36,21 +36,47 @@ QStringList describe(const QMenu* menu)
             flags += QLatin1Char('c');
         if (!item->isVisible())
             flags += QLatin1Char('h');
-        lines << item->objectName() + QLatin1Char('|') + parts.value(0) + QLatin1Char('|') + parts.value(1)
-                     + QLatin1Char('|') + flags;
+        lines << item->objectName() + QLatin1Char('|') + parts.value(0) + QLatin1Char('|') + parts.value(1) +
+                     QLatin1Char('|') + flags;
     }
     return lines;
 }
 
-const QStringList AllItems{"NewProfileMnu", "OpenProfileMnu", "SaveProfileMnu", "SaveProfileAsMnu",
-                           "ExitMnu", "ShowFileIconsMnu", "ShowStatusBarMnu", "CopySourceFilesMnu",
-                           "CopyTargetFilesMnu", "ScanCmd", "SyncCmd", "ScanSyncMnu", "STMnu", "TSMnu",
-                           "ShowErrorsMnu", "HelpContentsMnu", "AboutMnu", "OpenFile", "DeleteFile",
-                           "DeleteChecked", "DeleteUnchecked", "CheckUnCheckFile", "CheckAll",
-                           "UnCheckAll", "InvertChecking", "NewEntryMnu", "EditEntry", "DelEntry",
-                           "CreateShortcut", "ScanOnly", "ScanSyncOnly", "STOnlyMnu", "TSOnlyMnu"};
+const QStringList AllItems{"NewProfileMnu",
+                           "OpenProfileMnu",
+                           "SaveProfileMnu",
+                           "SaveProfileAsMnu",
+                           "ExitMnu",
+                           "ShowFileIconsMnu",
+                           "ShowStatusBarMnu",
+                           "CopySourceFilesMnu",
+                           "CopyTargetFilesMnu",
+                           "ScanCmd",
+                           "SyncCmd",
+                           "ScanSyncMnu",
+                           "STMnu",
+                           "TSMnu",
+                           "ShowErrorsMnu",
+                           "HelpContentsMnu",
+                           "AboutMnu",
+                           "OpenFile",
+                           "DeleteFile",
+                           "DeleteChecked",
+                           "DeleteUnchecked",
+                           "CheckUnCheckFile",
+                           "CheckAll",
+                           "UnCheckAll",
+                           "InvertChecking",
+                           "NewEntryMnu",
+                           "EditEntry",
+                           "DelEntry",
+                           "CreateShortcut",
+                           "ScanOnly",
+                           "ScanSyncOnly",
+                           "STOnlyMnu",
+                           "TSOnlyMnu"};
 
-}  // namespace
+} // namespace
 
 class MenusTest : public QObject
 {
@@ -84,26 +110,37 @@ private Q_SLOTS:
                                              "ShowStatusBarMnu|Show Sta&tus Bar||c",
                                              "CopySourceFilesMnu|Copy &Source Files||ch",
                                              "CopyTargetFilesMnu|Copy &Target Files||ch"};
-        QTest::newRow("Synchronization")
-            << "SynchronizationMnu"
-            << QStringList{"ScanCmd|&Scan Updated Files||", "SyncCmd|Synchronize &Updated Files||",
-                           "ScanSyncMnu|Scan and Synchronize Updated &Files||", "-AA",
-                           "STMnu|Copy All &Source Files to Target||", "TSMnu|Copy All &Target Files to Source||",
-                           "-BB", "ShowErrorsMnu|Show &Errors||"};
-        QTest::newRow("Help") << "Help" << QStringList{"HelpContentsMnu|Help &Contents||", "AboutMnu|&About||"};
+        QTest::newRow("Synchronization") << "SynchronizationMnu"
+                                         << QStringList{"ScanCmd|&Scan Updated Files||",
+                                                        "SyncCmd|Synchronize &Updated Files||",
+                                                        "ScanSyncMnu|Scan and Synchronize Updated &Files||",
+                                                        "-AA",
+                                                        "STMnu|Copy All &Source Files to Target||",
+                                                        "TSMnu|Copy All &Target Files to Source||",
+                                                        "-BB",
+                                                        "ShowErrorsMnu|Show &Errors||"};
+        QTest::newRow("Help") << "Help"
+                              << QStringList{"HelpContentsMnu|Help &Contents||", "AboutMnu|&About||"};
         QTest::newRow("FileMenu pop-up")
             << "FileMenu"
-            << QStringList{"OpenFile|&Open File||", "DeleteFile|&Delete File|Del|",
+            << QStringList{"OpenFile|&Open File||",
+                           "DeleteFile|&Delete File|Del|",
                            "DeleteChecked|Delete &Checked Files  ||",
                            "DeleteUnchecked|Delete &UnChecked Files|Shift+Del|",
-                           "CheckUnCheckFile|Check / UnCheck &File||", "CheckAll|Check &All Files|Ctrl+A|",
+                           "CheckUnCheckFile|Check / UnCheck &File||",
+                           "CheckAll|Check &All Files|Ctrl+A|",
                            "UnCheckAll|UnChec&k All Files|Ctrl+U|",
                            "InvertChecking|&Invert Checking of All Files|Ctrl+I|"};
         QTest::newRow("ProfileMnu pop-up")
             << "ProfileMnu"
-            << QStringList{"NewEntryMnu|&New Entry||", "EditEntry|&Properties||", "DelEntry|&Delete Entry||",
-                           "CreateShortcut|&Create Shortcut||", "-A", "ScanOnly|Scan Files of this &Entry ||",
-                           "ScanSyncOnly|&Scan and Synchronize Files of this Entry ||", "-B",
+            << QStringList{"NewEntryMnu|&New Entry||",
+                           "EditEntry|&Properties||",
+                           "DelEntry|&Delete Entry||",
+                           "CreateShortcut|&Create Shortcut||",
+                           "-A",
+                           "ScanOnly|Scan Files of this &Entry ||",
+                           "ScanSyncOnly|&Scan and Synchronize Files of this Entry ||",
+                           "-B",
                            "STOnlyMnu|Copy All &Source Files to Target of this Entry ||",
                            "TSOnlyMnu|Copy All &Target Files to Source of this Entry ||"};
     }

@@ -22,7 +22,7 @@ using Answer = Prompter::Answer;
 const QString DeleteSelectedText = QStringLiteral("Permenantly Delete Selectd Files");
 const QString DeleteUncheckedText = QStringLiteral("Permenantly Delete All UnChecked Files From Disk");
 
-}  // namespace
+} // namespace
 
 class ResultListTest : public QObject
 {
@@ -69,10 +69,7 @@ private:
         return marks;
     }
 
-    QPoint rowCentre(int n, int row)
-    {
-        return view(n)->visualRect(list(n).index(row - 1, 0)).center();
-    }
+    QPoint rowCentre(int n, int row) { return view(n)->visualRect(list(n).index(row - 1, 0)).center(); }
 
     void focus(int n)
     {
@@ -134,7 +131,8 @@ private Q_SLOTS:
 
         QCOMPARE(m_gui->session.activeResultList(), &list(n));
         QTRY_VERIFY(menu->isVisible());
-        QCOMPARE(menu->defaultAction(), openIsDefault ? m_gui->window.action(QStringLiteral("OpenFile")) : nullptr);
+        QCOMPARE(menu->defaultAction(),
+                 openIsDefault ? m_gui->window.action(QStringLiteral("OpenFile")) : nullptr);
         const QPoint pressedAt = view(n)->viewport()->mapToGlobal(rowCentre(n, 2));
         QVERIFY((menu->pos() - pressedAt).manhattanLength() < 40);
         QTest::mouseRelease(view(n)->viewport(), Qt::RightButton, {}, rowCentre(n, 2));
@@ -192,8 +190,8 @@ private Q_SLOTS:
         const int shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier, alt = Qt::AltModifier;
         QTest::newRow("Delete") << int(Qt::Key_Delete) << 0 << DeleteSelectedText << "1001";
         QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << shift << DeleteUncheckedText << "1001";
-        QTest::newRow("Ctrl+Shift+Delete") << int(Qt::Key_Delete) << (ctrl | shift) << DeleteSelectedText
-                                           << "1001";
+        QTest::newRow("Ctrl+Shift+Delete")
+            << int(Qt::Key_Delete) << (ctrl | shift) << DeleteSelectedText << "1001";
         QTest::newRow("Alt+Delete") << int(Qt::Key_Delete) << alt << DeleteSelectedText << "1001";
         QTest::newRow("Ctrl+A") << int(Qt::Key_A) << ctrl << QString() << "1111";
         QTest::newRow("A") << int(Qt::Key_A) << 0 << QString() << "1001";

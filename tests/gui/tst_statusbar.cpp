@@ -135,7 +135,8 @@ private Q_SLOTS:
         const QRect strip = bar->geometry();
         QHash<QString, QRect> places;
         for (const char* name : {"ProfileList", "ListView1", "ListView2", "Label5", "tbrMain"})
-            places.insert(QLatin1String(name), gui.window.findChild<QWidget*>(QLatin1String(name))->geometry());
+            places.insert(QLatin1String(name),
+                          gui.window.findChild<QWidget*>(QLatin1String(name))->geometry());
         QAction* toggle = gui.window.action(QStringLiteral("ShowStatusBarMnu"));
 
         toggle->trigger();
@@ -155,7 +156,8 @@ private Q_SLOTS:
         QVERIFY(gui.session.marks().showStatusBar);
         QCOMPARE(bar->geometry(), strip);
         QCOMPARE(gui.window.childAt(strip.center())->window(), &gui.window);
-        QVERIFY(bar->isAncestorOf(gui.window.childAt(strip.center())) || gui.window.childAt(strip.center()) == bar);
+        QVERIFY(bar->isAncestorOf(gui.window.childAt(strip.center())) ||
+                gui.window.childAt(strip.center()) == bar);
     }
 
     // A screen reader reads each panel's text.

@@ -20,10 +20,10 @@ private:
     // Every command replaced by one that records its name.
     static void recordCommands(GuiHarness& gui, QStringList* log)
     {
-        const QStringList names{"NewProfileMnu", "OpenProfileMnu", "SaveProfileMnu", "ScanCmd", "SyncCmd",
-                                "ScanSyncMnu", "STMnu", "TSMnu", "ShowErrorsMnu", "CancelJob",
-                                "CreateShortcut", "HelpContentsMnu", "AboutMnu", "SaveProfileAsMnu",
-                                "ExitMnu"};
+        const QStringList names{"NewProfileMnu", "OpenProfileMnu",   "SaveProfileMnu", "ScanCmd",
+                                "SyncCmd",       "ScanSyncMnu",      "STMnu",          "TSMnu",
+                                "ShowErrorsMnu", "CancelJob",        "CreateShortcut", "HelpContentsMnu",
+                                "AboutMnu",      "SaveProfileAsMnu", "ExitMnu"};
         for (const QString& name : names)
             gui.window.setCommand(name, [log, name](Session&) { log->append(name); });
     }
@@ -33,10 +33,33 @@ private Q_SLOTS:
     void itemsInOrder()
     {
         GuiHarness gui;
-        const QStringList expected{"B:NewProfile", "B:OpenProfile", "B:SaveProfile", "P", "P", "B:Scan",
-                                   "B:Sync", "S", "B:ScanSync", "S", "S", "B:ST", "B:TS", "S", "S",
-                                   "B:ShowErrors", "S", "S", "B:Cancel", "S", "B:CreateShortCut", "S", "S",
-                                   "B:Help", "B:About", "S", "S"};
+        const QStringList expected{"B:NewProfile",
+                                   "B:OpenProfile",
+                                   "B:SaveProfile",
+                                   "P",
+                                   "P",
+                                   "B:Scan",
+                                   "B:Sync",
+                                   "S",
+                                   "B:ScanSync",
+                                   "S",
+                                   "S",
+                                   "B:ST",
+                                   "B:TS",
+                                   "S",
+                                   "S",
+                                   "B:ShowErrors",
+                                   "S",
+                                   "S",
+                                   "B:Cancel",
+                                   "S",
+                                   "B:CreateShortCut",
+                                   "S",
+                                   "S",
+                                   "B:Help",
+                                   "B:About",
+                                   "S",
+                                   "S"};
         QStringList items;
         for (QAction* item : gui.window.toolbar()->actions()) {
             if (item->isSeparator())
@@ -54,19 +77,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("tooltip");
-        QTest::newRow("NewProfile") << "NewProfile" << "New Profile";
-        QTest::newRow("OpenProfile") << "OpenProfile" << "Open Profile";
-        QTest::newRow("SaveProfile") << "SaveProfile" << "Save Profile";
-        QTest::newRow("Scan") << "Scan" << "Scan Updated Files in Source and Target";
-        QTest::newRow("Sync") << "Sync" << "Synchronize Updated Files in Sources and Targets";
-        QTest::newRow("ScanSync") << "ScanSync" << "Scan and Synchronize Files in Sources and Targets";
-        QTest::newRow("ST") << "ST" << "Copy All Files From Sources to Targets";
-        QTest::newRow("TS") << "TS" << "Copy All Files From  Targets to Sources ";
-        QTest::newRow("ShowErrors") << "ShowErrors" << "ShowErrors";
-        QTest::newRow("Cancel") << "Cancel" << "Stop Current Job";
-        QTest::newRow("CreateShortCut") << "CreateShortCut" << "Create ShortCut";
-        QTest::newRow("Help") << "Help" << "Help";
-        QTest::newRow("About") << "About" << "About Velmora";
+        QTest::newRow("NewProfile") << "NewProfile"
+                                    << "New Profile";
+        QTest::newRow("OpenProfile") << "OpenProfile"
+                                     << "Open Profile";
+        QTest::newRow("SaveProfile") << "SaveProfile"
+                                     << "Save Profile";
+        QTest::newRow("Scan") << "Scan"
+                              << "Scan Updated Files in Source and Target";
+        QTest::newRow("Sync") << "Sync"
+                              << "Synchronize Updated Files in Sources and Targets";
+        QTest::newRow("ScanSync") << "ScanSync"
+                                  << "Scan and Synchronize Files in Sources and Targets";
+        QTest::newRow("ST") << "ST"
+                            << "Copy All Files From Sources to Targets";
+        QTest::newRow("TS") << "TS"
+                            << "Copy All Files From  Targets to Sources ";
+        QTest::newRow("ShowErrors") << "ShowErrors"
+                                    << "ShowErrors";
+        QTest::newRow("Cancel") << "Cancel"
+                                << "Stop Current Job";
+        QTest::newRow("CreateShortCut") << "CreateShortCut"
+                                        << "Create ShortCut";
+        QTest::newRow("Help") << "Help"
+                              << "Help";
+        QTest::newRow("About") << "About"
+                               << "About Velmora";
     }
 
     void buttonsShowIconsWithTheirTooltips()
@@ -91,19 +127,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("command");
         QTest::addColumn<int>("beeps");
-        QTest::newRow("NewProfile") << "NewProfile" << "NewProfileMnu" << 0;
-        QTest::newRow("OpenProfile") << "OpenProfile" << "OpenProfileMnu" << 0;
-        QTest::newRow("SaveProfile") << "SaveProfile" << "SaveProfileMnu" << 0;
-        QTest::newRow("Scan, then a beep") << "Scan" << "ScanCmd" << 1;
-        QTest::newRow("Sync, then one more beep") << "Sync" << "SyncCmd" << 1;
-        QTest::newRow("ScanSync") << "ScanSync" << "ScanSyncMnu" << 0;
-        QTest::newRow("ST") << "ST" << "STMnu" << 0;
-        QTest::newRow("TS") << "TS" << "TSMnu" << 0;
-        QTest::newRow("ShowErrors") << "ShowErrors" << "ShowErrorsMnu" << 0;
-        QTest::newRow("Cancel") << "Cancel" << "CancelJob" << 0;
-        QTest::newRow("CreateShortCut") << "CreateShortCut" << "CreateShortcut" << 0;
-        QTest::newRow("Help") << "Help" << "HelpContentsMnu" << 0;
-        QTest::newRow("About") << "About" << "AboutMnu" << 0;
+        QTest::newRow("NewProfile") << "NewProfile"
+                                    << "NewProfileMnu" << 0;
+        QTest::newRow("OpenProfile") << "OpenProfile"
+                                     << "OpenProfileMnu" << 0;
+        QTest::newRow("SaveProfile") << "SaveProfile"
+                                     << "SaveProfileMnu" << 0;
+        QTest::newRow("Scan, then a beep") << "Scan"
+                                           << "ScanCmd" << 1;
+        QTest::newRow("Sync, then one more beep") << "Sync"
+                                                  << "SyncCmd" << 1;
+        QTest::newRow("ScanSync") << "ScanSync"
+                                  << "ScanSyncMnu" << 0;
+        QTest::newRow("ST") << "ST"
+                            << "STMnu" << 0;
+        QTest::newRow("TS") << "TS"
+                            << "TSMnu" << 0;
+        QTest::newRow("ShowErrors") << "ShowErrors"
+                                    << "ShowErrorsMnu" << 0;
+        QTest::newRow("Cancel") << "Cancel"
+                                << "CancelJob" << 0;
+        QTest::newRow("CreateShortCut") << "CreateShortCut"
+                                        << "CreateShortcut" << 0;
+        QTest::newRow("Help") << "Help"
+                              << "HelpContentsMnu" << 0;
+        QTest::newRow("About") << "About"
+                               << "AboutMnu" << 0;
     }
 
     void buttonsRunTheirCommands()

@@ -33,7 +33,8 @@ void TempTree::writeNative(const QByteArray& relative, const QByteArray& content
     QVERIFY2(fd >= 0, full.constData());
     qsizetype written = 0;
     while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.constData() + written, static_cast<size_t>(content.size() - written));
+        const ssize_t n =
+            ::write(fd, content.constData() + written, static_cast<size_t>(content.size() - written));
         if (n <= 0)
             break;
         written += n;
@@ -60,7 +61,9 @@ void TempTree::setModified(const QString& relative, qint64 seconds, long nanosec
 
 qint64 TempTree::modifiedNs(const QString& relative) const
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(QFile::encodeName(path(relative)).constData(), &st) != 0)
         return -1;
     return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;

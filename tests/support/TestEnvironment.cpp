@@ -20,7 +20,7 @@ void setFolder(const char* variable, const QString& path)
     qputenv(variable, QFile::encodeName(path));
 }
 
-}  // namespace
+} // namespace
 
 namespace TestEnvironment {
 
@@ -45,4 +45,4 @@ QString home()
     return folder().path();
 }
 
-}  // namespace TestEnvironment
+} // namespace TestEnvironment

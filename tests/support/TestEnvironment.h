@@ -10,4 +10,4 @@ namespace TestEnvironment {
 void isolate();
 // The temporary home folder.
 QString home();
-}  // namespace TestEnvironment
+} // namespace TestEnvironment
