@@ -2,10 +2,10 @@
 // nothing. Prints the seconds the scan took, the rows it listed and the peak
 // resident memory of the process (before and after the scan), one line:
 //   seconds=<s> rows1=<n> rows2=<n> maxrss_before_kb=<k> maxrss_after_kb=<k>
-#include "app/HeadlessHost.h"
-#include "app/Session.h"
 #include "profile/ProfileEntry.h"
 #include "scan/ScanDriver.h"
+#include "session/HeadlessHost.h"
+#include "session/Session.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -8,9 +8,9 @@
 // same file copies without the final syncfs) against plain `cp -a`.
 //
 //   sync_bench [--dir FOLDER] [--runs N] [--small N] [--large N] [--large-mib N]
-#include "app/HeadlessHost.h"
-#include "app/Session.h"
 #include "platform/FileCopy.h"
+#include "session/HeadlessHost.h"
+#include "session/Session.h"
 #include "sync/Synchronize.h"
 
 #include <QCoreApplication>
@@ -147,7 +147,7 @@ int main(int argc, char* argv[])
                     session.listView1().append(copy);
                     QElapsedTimer timer;
                     timer.start();
-                    SyncCmd(session);
+                    SynchronizeUpdatedFiles(session);
                     ours.push_back(double(timer.nsecsElapsed()) / 1e6);
                     if (session.counters().filesCopied != c.files || session.counters().syncErrorCount != 0) {
                         std::fprintf(stderr, "synchronisation failed: %d copied, %d errors\n",

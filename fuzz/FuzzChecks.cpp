@@ -1,11 +1,11 @@
 #include "FuzzChecks.h"
 
-#include "app/ListViewModel.h"
-#include "app/Registry.h"
 #include "app/Startup.h"
 #include "platform/SettingsFile.h"
 #include "profile/ProfileEntry.h"
 #include "profile/ProfileFile.h"
+#include "session/ListViewModel.h"
+#include "session/Registry.h"
 
 #include <QDir>
 #include <QFile>

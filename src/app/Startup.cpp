@@ -1,13 +1,13 @@
 #include "app/Startup.h"
 
-#include "app/Captions.h"
-#include "app/Registry.h"
-#include "app/Session.h"
 #include "app/Welcome.h"
 #include "platform/Shell.h"
 #include "profile/ProfileCommands.h"
 #include "profile/ProfileFile.h"
 #include "scan/ScanDriver.h"
+#include "session/Captions.h"
+#include "session/Registry.h"
+#include "session/Session.h"
 #include "sync/Synchronize.h"
 
 #include <QFileInfo>
@@ -83,7 +83,7 @@ bool IsOrdinaryFile(const QString& path)
     return info.isFile() && !info.fileName().startsWith(QLatin1Char('.'));
 }
 
-void Load(Session& session)
+void StartUp(Session& session)
 {
     Registry& registry = session.registry();
     registry.setPrompter(&session.host());
@@ -121,12 +121,12 @@ void Load(Session& session)
     RegisterProfileFileType(session.programFolder());
 
     if (!session.commandLine().isEmpty()) {
-        ScanCmd(session);
-        SyncCmd(session);
+        ScanUpdatedFiles(session);
+        SynchronizeUpdatedFiles(session);
     }
 }
 
-void QueryUnload(Session& session)
+void ShutDown(Session& session)
 {
     // A save that was cancelled or failed leaves the profile changed: the
     // question comes again, so edits are only lost when the person says No.
@@ -136,7 +136,7 @@ void QueryUnload(Session& session)
                                      Prompter::Icon::None, Prompter::Answer::Yes});
         if (answer == Prompter::Answer::No)
             break;
-        SaveProfileMnu(session);
+        SaveProfile(session);
     }
     Registry& registry = session.registry();
     registry.CreateKey(Registry::SettingsKey);

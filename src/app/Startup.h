@@ -4,8 +4,8 @@
 
 class Session;
 
-// The program's life: the start-up sequence of the main window (Load), the
-// close path (QueryUnload, also run by Exit) and the Esc key.
+// The program's life: the start-up sequence of the main window (StartUp), the
+// close path (ShutDown, also run by Exit) and the Esc key.
 
 // Design widths in twips of the four lists, from which their first column
 // widths are taken.
@@ -21,10 +21,10 @@ void CreateListColumns(Session& session);
 // View marks, sets the caption, shows the window, greets a user without a
 // profile, registers the profile file type and, when the program was started
 // with arguments, scans and synchronises at once.
-void Load(Session& session);
+void StartUp(Session& session);
 
 // Shutdown: offers to save a changed profile, then writes the settings.
-void QueryUnload(Session& session);
+void ShutDown(Session& session);
 
 // Esc, whichever control has the focus: asks the running job to stop.
 void EscapePressed(Session& session);

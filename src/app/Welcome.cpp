@@ -1,7 +1,7 @@
 #include "app/Welcome.h"
 
-#include "app/Session.h"
 #include "profile/ProfileCommands.h"
+#include "session/Session.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -46,5 +46,5 @@ void ShowWelcomeDialog(Session& session)
     if (!WelcomeEnabled())
         return;
     if (session.host().showWelcome(WelcomeMessage))
-        NewProfileMnu(session);
+        NewProfile(session);
 }

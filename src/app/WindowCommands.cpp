@@ -1,6 +1,6 @@
 #include "app/WindowCommands.h"
 
-#include "app/Session.h"
+#include "session/Session.h"
 #include "sync/Synchronize.h"
 
 void CancelJob(Session& session)
@@ -9,12 +9,27 @@ void CancelJob(Session& session)
     session.beep();
 }
 
+void ExitProgram(Session& session)
+{
+    session.host().closeMainWindow();
+}
+
+void ShowHelpContents(Session& session)
+{
+    session.host().showHelp();
+}
+
+void ShowAbout(Session& session)
+{
+    session.host().showAbout();
+}
+
 void StatusPanelDoubleClick(Session& session, int panel)
 {
     if (panel == 1)
         session.setCancelRequested(true);
     else if (panel == 3)
-        ShowErrorsMnu(session);
+        ShowErrors(session);
 }
 
 void ToggleShowFileIcons(Session& session)

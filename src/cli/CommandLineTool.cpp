@@ -1,12 +1,12 @@
 #include "cli/CommandLineTool.h"
 
-#include "app/Session.h"
 #include "app/Startup.h"
 #include "cli/TerminalHost.h"
 #include "platform/NativePath.h"
 #include "profile/ProfileEntry.h"
 #include "profile/ProfileFile.h"
 #include "scan/ScanDriver.h"
+#include "session/Session.h"
 #include "sync/CopyAll.h"
 #include "sync/Synchronize.h"
 
@@ -431,7 +431,7 @@ int Tool::scanOrSync(bool sync)
         print(stdout, totalsText());
     }
     if (copy) {
-        SyncCmd(m_session);
+        SynchronizeUpdatedFiles(m_session);
         m_host.endProgress();
         const Session::SyncCounters& c = m_session.counters();
         if (json) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/HeadlessHost.h"
+#include "session/HeadlessHost.h"
 
 #include <QElapsedTimer>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "listcmds/CheckAndDelete.h"
 
-#include "app/Captions.h"
-#include "app/Session.h"
 #include "platform/FileSystem.h"
+#include "session/Captions.h"
+#include "session/Session.h"
 
 #include <functional>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "listcmds/OpenAndSort.h"
 
-#include "app/Session.h"
 #include "listcmds/CheckAndDelete.h"
+#include "session/Session.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "profile/DesktopShortcut.h"
 
-#include "app/Captions.h"
-#include "app/Session.h"
 #include "platform/DesktopEntry.h"
 #include "platform/WholeWrite.h"
+#include "session/Captions.h"
+#include "session/Session.h"
 
 #include <QDir>
 #include <QFileInfo>

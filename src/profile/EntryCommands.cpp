@@ -1,8 +1,8 @@
 #include "profile/EntryCommands.h"
 
-#include "app/Session.h"
 #include "profile/EntryEditor.h"
 #include "profile/ProfileEntry.h"
+#include "session/Session.h"
 
 #include <optional>
 
@@ -23,7 +23,7 @@ std::optional<bool> checkState(const QString& cell)
 
 } // namespace
 
-void NewEntryMnu(Session& session)
+void NewEntry(Session& session)
 {
     session.setNewEntryStarted();
     EntryEditor editor(session);
@@ -64,7 +64,7 @@ void EditEntry(Session& session)
     session.host().runEntryDialog(editor);
 }
 
-void DelEntry(Session& session)
+void DeleteEntry(Session& session)
 {
     // A running job reads the entries by their place in the list.
     if (!session.jobMayStart())
@@ -87,5 +87,5 @@ void DelEntry(Session& session)
 void ProfileListKeyUp(Session& session, int keyCode, int)
 {
     if (keyCode == DeleteKeyCode)
-        DelEntry(session);
+        DeleteEntry(session);
 }

@@ -1,8 +1,8 @@
 #include "profile/EntryEditor.h"
 
-#include "app/Session.h"
-#include "profile/BrowseFoldersBas.h"
+#include "profile/FolderPicker.h"
 #include "profile/ProfileEntry.h"
+#include "session/Session.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 class Session;
 
 // The entry properties dialog without its widgets: the four fields, the three
-// check boxes and what each button does to ProfileList. SrcTgtForm shows it;
+// check boxes and what each button does to ProfileList. EntryDialog shows it;
 // tests and other faces drive it directly.
 class EntryEditor : public QObject
 {

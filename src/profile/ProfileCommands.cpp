@@ -1,10 +1,10 @@
 #include "profile/ProfileCommands.h"
 
-#include "app/Captions.h"
-#include "app/Session.h"
 #include "profile/EntryCommands.h"
 #include "profile/ProfileEntry.h"
 #include "profile/ProfileFile.h"
+#include "session/Captions.h"
+#include "session/Session.h"
 
 namespace {
 
@@ -65,13 +65,13 @@ void offerToSave(Session& session)
             session.host().askYesNo({SaveQuestion, AppTitle, Prompter::Icon::None, Prompter::Answer::Yes});
         if (answer == Prompter::Answer::No)
             return;
-        SaveProfileMnu(session);
+        SaveProfile(session);
     }
 }
 
 } // namespace
 
-void NewProfileMnu(Session& session)
+void NewProfile(Session& session)
 {
     // The lists a running job works on are not emptied under it.
     if (!session.jobMayStart())
@@ -84,10 +84,10 @@ void NewProfileMnu(Session& session)
     session.setProfileChanged(false);
     session.setProgressRange(0, 1);
     session.setCaption(NewProfileCaption);
-    NewEntryMnu(session);
+    NewEntry(session);
 }
 
-void OpenProfileMnu(Session& session)
+void OpenProfile(Session& session)
 {
     if (!session.jobMayStart())
         return;
@@ -98,15 +98,15 @@ void OpenProfileMnu(Session& session)
         session.setProfileChanged(false);
 }
 
-void SaveProfileMnu(Session& session)
+void SaveProfile(Session& session)
 {
-    if (SaveProfile(session))
+    if (SaveToCurrentPath(session))
         session.setProfileChanged(false);
 }
 
-void SaveProfileAsMnu(Session& session)
+void SaveProfileAs(Session& session)
 {
-    if (SaveProfileAs(session))
+    if (SaveUnderChosenName(session))
         session.setProfileChanged(false);
 }
 
@@ -139,7 +139,7 @@ bool OpenProfileFile(Session& session)
     return true;
 }
 
-bool SaveProfileAs(Session& session)
+bool SaveUnderChosenName(Session& session)
 {
     const QString& current = session.currentProfilePath();
     const QString startName = current.size() >= 4 ? current.chopped(4) : session.dialogFileName();
@@ -164,10 +164,10 @@ bool SaveProfileAs(Session& session)
     return true;
 }
 
-bool SaveProfile(Session& session)
+bool SaveToCurrentPath(Session& session)
 {
     if (session.currentProfilePath().isEmpty())
-        return SaveProfileAs(session);
+        return SaveUnderChosenName(session);
     const ProfileWriteResult result = WriteProfileFile(session);
     if (!result.written)
         reportWriteFailure(session, session.currentProfilePath(), result);

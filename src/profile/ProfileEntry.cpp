@@ -1,7 +1,7 @@
 #include "profile/ProfileEntry.h"
 
-#include "app/ListViewModel.h"
 #include "platform/TextEncoding.h"
+#include "session/ListViewModel.h"
 
 #include <QtEndian>
 

@@ -1,9 +1,9 @@
 #include "profile/ProfileFile.h"
 
-#include "app/Captions.h"
-#include "app/Session.h"
 #include "platform/WholeWrite.h"
 #include "profile/ProfileEntry.h"
+#include "session/Captions.h"
+#include "session/Session.h"
 
 #include <QFile>
 #include <QSaveFile>

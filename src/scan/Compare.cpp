@@ -1,7 +1,7 @@
 #include "scan/Compare.h"
 
-#include "app/Session.h"
 #include "scan/NameMatch.h"
+#include "session/Session.h"
 
 #include <bit>
 #include <limits>

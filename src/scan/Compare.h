@@ -1,7 +1,7 @@
 #pragma once
 
 #include "scan/FileTable.h"
-#include "scan/ResultListModel.h"
+#include "session/ResultListModel.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #include "scan/Enumeration.h"
 
-#include "app/Session.h"
 #include "platform/FolderWalk.h"
+#include "session/Session.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "scan/FileTable.h"
 
-#include "scan/DateTimeText.h"
+#include "session/DateTimeText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,16 +1,15 @@
 #include "scan/ScanDriver.h"
 
-#include "app/Captions.h"
-#include "app/Session.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderWalk.h"
 #include "platform/NativePath.h"
 #include "profile/ProfileEntry.h"
 #include "scan/Compare.h"
-#include "scan/DateTimeText.h"
 #include "scan/Enumeration.h"
 #include "scan/ExtensionFilter.h"
-#include "sync/Synchronize.h"
+#include "session/Captions.h"
+#include "session/DateTimeText.h"
+#include "session/Session.h"
 
 namespace {
 
@@ -151,7 +150,7 @@ void ScanFiles(Session& session)
     session.setProgressValue(session.progress().maximum);
 }
 
-void ScanCmd(Session& session)
+void ScanUpdatedFiles(Session& session)
 {
     if (!session.jobMayStart())
         return;
@@ -159,30 +158,11 @@ void ScanCmd(Session& session)
     ScanFiles(session);
 }
 
-void ScanOnly(Session& session)
+void ScanSelectedEntries(Session& session)
 {
     if (!session.jobMayStart())
         return;
     session.setSelectedEntriesOnly(true);
     ScanFiles(session);
-    session.beep();
-}
-
-void ScanSyncOnly(Session& session)
-{
-    if (!session.jobMayStart())
-        return;
-    session.setSelectedEntriesOnly(true);
-    ScanFiles(session);
-    SyncCmd(session);
-}
-
-void ScanSyncMnu(Session& session)
-{
-    if (!session.jobMayStart())
-        return;
-    session.setSelectedEntriesOnly(false);
-    ScanFiles(session);
-    SyncCmd(session);
     session.beep();
 }

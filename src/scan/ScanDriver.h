@@ -10,10 +10,8 @@ class Session;
 void ScanFiles(Session& session);
 
 // The scan commands of the menus and the toolbar.
-void ScanCmd(Session& session);
-void ScanOnly(Session& session);
-void ScanSyncOnly(Session& session);
-void ScanSyncMnu(Session& session);
+void ScanUpdatedFiles(Session& session);
+void ScanSelectedEntries(Session& session);
 
 template <typename T> void SwapValues(T& a, T& b)
 {

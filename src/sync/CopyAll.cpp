@@ -1,8 +1,8 @@
 #include "sync/CopyAll.h"
 
-#include "app/Session.h"
 #include "platform/FileCopy.h"
 #include "platform/NativePath.h"
+#include "session/Session.h"
 
 #include <QStringList>
 
@@ -93,22 +93,22 @@ void CopyAllFolders(Session& session, const QString& code)
         session.host().showNotice({failureNotice(failures, named), QString(), Prompter::Icon::Warning});
 }
 
-void STMnu(Session& session)
+void CopyAllSourcesToTargets(Session& session)
 {
     copyAllCommand(session, QStringLiteral("ST"), false, true);
 }
 
-void TSMnu(Session& session)
+void CopyAllTargetsToSources(Session& session)
 {
     copyAllCommand(session, QStringLiteral("TS"), false, true);
 }
 
-void STOnlyMnu(Session& session)
+void CopyAllSourceToTargetOfSelectedEntries(Session& session)
 {
     copyAllCommand(session, QStringLiteral("ST"), true, false);
 }
 
-void TSOnlyMnu(Session& session)
+void CopyAllTargetToSourceOfSelectedEntries(Session& session)
 {
     copyAllCommand(session, QStringLiteral("TS"), true, false);
 }

@@ -8,7 +8,7 @@ class Session;
 // side, without comparing. code "ST" copies source to target, "TS" target to source.
 void CopyAllFolders(Session& session, const QString& code);
 
-void STMnu(Session& session);
-void TSMnu(Session& session);
-void STOnlyMnu(Session& session);
-void TSOnlyMnu(Session& session);
+void CopyAllSourcesToTargets(Session& session);
+void CopyAllTargetsToSources(Session& session);
+void CopyAllSourceToTargetOfSelectedEntries(Session& session);
+void CopyAllTargetToSourceOfSelectedEntries(Session& session);

@@ -1,9 +1,9 @@
 #include "sync/Synchronize.h"
 
-#include "app/Session.h"
 #include "platform/FileCopy.h"
 #include "platform/NativePath.h"
-#include "scan/DateTimeText.h"
+#include "session/DateTimeText.h"
+#include "session/Session.h"
 
 #include <QSet>
 
@@ -83,7 +83,7 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier)
 
 } // namespace
 
-void SyncCmd(Session& session)
+void SynchronizeUpdatedFiles(Session& session)
 {
     if (!session.jobMayStart())
         return;
@@ -108,7 +108,7 @@ void SyncCmd(Session& session)
     session.setBusyPointer(false);
     session.setPanel(1, session.cancelRequested() ? QStringLiteral("Canceled ") : QStringLiteral("Ready  "));
     if (session.errorsList().count() > 0)
-        ShowErrorsMnu(session);
+        ShowErrors(session);
     session.setPanel(2, QString());
     session.setPanel(4, session.panel(4) + QStringLiteral("  Files copied"));
     session.setProgressValue(session.progress().maximum);
@@ -128,7 +128,7 @@ void MakeFolderPath(const QByteArray& path)
     copier.makeFolderPath(path);
 }
 
-void ShowErrorsMnu(Session& session)
+void ShowErrors(Session& session)
 {
     session.host().showErrorList();
 }

@@ -8,7 +8,7 @@ class Session;
 // The Synchronize command: copies the checked rows of ListView1 from source to
 // target and of ListView2 from target to source, gathering failed copies in the
 // error list.
-void SyncCmd(Session& session);
+void SynchronizeUpdatedFiles(Session& session);
 
 // The folder pass and then the copy pass over one result list.
 void CopyListFiles(Session& session, ResultListModel& list);
@@ -17,4 +17,4 @@ void CopyListFiles(Session& session, ResultListModel& list);
 void MakeFolderPath(const QByteArray& path);
 
 // Show Errors: the error window, modally.
-void ShowErrorsMnu(Session& session);
+void ShowErrors(Session& session);

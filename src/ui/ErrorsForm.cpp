@@ -1,6 +1,6 @@
 #include "ui/ErrorsForm.h"
 
-#include "app/ListViewModel.h"
+#include "session/ListViewModel.h"
 #include "ui/ListViews.h"
 
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "ui/ListViews.h"
 
-#include "app/ListViewModel.h"
-#include "scan/ResultListModel.h"
+#include "session/ListViewModel.h"
+#include "session/ResultListModel.h"
 
 #include <QApplication>
 #include <QFileIconProvider>

@@ -1,24 +1,19 @@
 #include "ui/MainForm.h"
 
-#include "app/Captions.h"
-#include "app/Session.h"
+#include "app/CommandTable.h"
 #include "app/Startup.h"
-#include "app/Toolbar.h"
 #include "app/WindowCommands.h"
 #include "listcmds/CheckAndDelete.h"
 #include "listcmds/OpenAndSort.h"
-#include "profile/DesktopShortcut.h"
 #include "profile/EntryCommands.h"
-#include "profile/ProfileCommands.h"
-#include "profile/SrcTgtForm.h"
-#include "scan/ScanDriver.h"
-#include "sync/CopyAll.h"
-#include "sync/Synchronize.h"
+#include "session/Captions.h"
+#include "session/Session.h"
+#include "ui/EntryDialog.h"
 #include "ui/ErrorsForm.h"
 #include "ui/HelpWindow.h"
 #include "ui/ListViews.h"
 #include "ui/MainLayout.h"
-#include "ui/frmTip.h"
+#include "ui/TipDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,58 +82,33 @@ QLabel* boldLabel(const QString& name, const QString& text, QWidget* parent)
     return label;
 }
 
-// What each toolbar key runs: the command of that name, and whether one more
-// beep follows it.
-struct ButtonAction
-{
-    const char* key;
-    const char* command;
-    bool beepAfter;
-};
-
-constexpr ButtonAction ButtonActions[] = {
-    {"NewProfile", "NewProfileMnu", false},
-    {"OpenProfile", "OpenProfileMnu", false},
-    {"SaveProfile", "SaveProfileMnu", false},
-    {"Scan", "ScanCmd", true},
-    {"Sync", "SyncCmd", true},
-    {"ScanSync", "ScanSyncMnu", false},
-    {"ST", "STMnu", false},
-    {"TS", "TSMnu", false},
-    {"ShowErrors", "ShowErrorsMnu", false},
-    {"Cancel", "CancelJob", false},
-    {"CreateShortCut", "CreateShortcut", false},
-    {"Help", "HelpContentsMnu", false},
-    {"About", "AboutMnu", false},
-};
-
 // Icons from the desktop's theme, with the Qt style's own as a fallback so that
 // every button shows an icon on a bare machine.
-QIcon buttonIcon(const QString& key)
+QIcon buttonIcon(CommandId command)
 {
     struct Look
     {
-        const char* key;
+        CommandId command;
         const char* themeIcon;
         QStyle::StandardPixmap fallback;
     };
     static constexpr Look Looks[] = {
-        {"NewProfile", "document-new", QStyle::SP_FileIcon},
-        {"OpenProfile", "document-open", QStyle::SP_DialogOpenButton},
-        {"SaveProfile", "document-save", QStyle::SP_DialogSaveButton},
-        {"Scan", "edit-find", QStyle::SP_FileDialogContentsView},
-        {"Sync", "view-refresh", QStyle::SP_BrowserReload},
-        {"ScanSync", "media-playback-start", QStyle::SP_MediaPlay},
-        {"ST", "go-next", QStyle::SP_ArrowForward},
-        {"TS", "go-previous", QStyle::SP_ArrowBack},
-        {"ShowErrors", "dialog-warning", QStyle::SP_MessageBoxWarning},
-        {"Cancel", "process-stop", QStyle::SP_BrowserStop},
-        {"CreateShortCut", "emblem-symbolic-link", QStyle::SP_FileLinkIcon},
-        {"Help", "help-contents", QStyle::SP_MessageBoxQuestion},
-        {"About", "help-about", QStyle::SP_MessageBoxInformation},
+        {CommandId::NewProfileMnu, "document-new", QStyle::SP_FileIcon},
+        {CommandId::OpenProfileMnu, "document-open", QStyle::SP_DialogOpenButton},
+        {CommandId::SaveProfileMnu, "document-save", QStyle::SP_DialogSaveButton},
+        {CommandId::ScanCmd, "edit-find", QStyle::SP_FileDialogContentsView},
+        {CommandId::SyncCmd, "view-refresh", QStyle::SP_BrowserReload},
+        {CommandId::ScanSyncMnu, "media-playback-start", QStyle::SP_MediaPlay},
+        {CommandId::STMnu, "go-next", QStyle::SP_ArrowForward},
+        {CommandId::TSMnu, "go-previous", QStyle::SP_ArrowBack},
+        {CommandId::ShowErrorsMnu, "dialog-warning", QStyle::SP_MessageBoxWarning},
+        {CommandId::CancelJob, "process-stop", QStyle::SP_BrowserStop},
+        {CommandId::CreateShortcut, "emblem-symbolic-link", QStyle::SP_FileLinkIcon},
+        {CommandId::HelpContentsMnu, "help-contents", QStyle::SP_MessageBoxQuestion},
+        {CommandId::AboutMnu, "help-about", QStyle::SP_MessageBoxInformation},
     };
     for (const Look& look : Looks) {
-        if (key == QLatin1String(look.key)) {
+        if (look.command == command) {
             QIcon icon = QIcon::fromTheme(QLatin1String(look.themeIcon));
             if (icon.isNull())
                 icon = QApplication::style()->standardIcon(look.fallback);
@@ -184,55 +154,22 @@ MainForm::~MainForm()
 
 void MainForm::createCommands()
 {
-    const std::pair<const char*, void (*)(Session&)> core[] = {
-        {"NewProfileMnu", NewProfileMnu},
-        {"OpenProfileMnu", OpenProfileMnu},
-        {"SaveProfileMnu", SaveProfileMnu},
-        {"SaveProfileAsMnu", SaveProfileAsMnu},
-        {"ShowFileIconsMnu", ToggleShowFileIcons},
-        {"ShowStatusBarMnu", ToggleShowStatusBar},
-        {"CopySourceFilesMnu", ToggleCopySourceFiles},
-        {"CopyTargetFilesMnu", ToggleCopyTargetFiles},
-        {"ScanCmd", ScanCmd},
-        {"SyncCmd", SyncCmd},
-        {"ScanSyncMnu", ScanSyncMnu},
-        {"STMnu", STMnu},
-        {"TSMnu", TSMnu},
-        {"ShowErrorsMnu", ShowErrorsMnu},
-        {"OpenFile", OpenFile},
-        {"DeleteFile", DeleteFile},
-        {"DeleteChecked", DeleteChecked},
-        {"DeleteUnchecked", DeleteUnchecked},
-        {"CheckUnCheckFile", CheckUnCheckFile},
-        {"CheckAll", CheckAll},
-        {"UnCheckAll", UnCheckAll},
-        {"InvertChecking", InvertChecking},
-        {"NewEntryMnu", NewEntryMnu},
-        {"EditEntry", EditEntry},
-        {"DelEntry", DelEntry},
-        {"CreateShortcut", CreateShortcut},
-        {"ScanOnly", ScanOnly},
-        {"ScanSyncOnly", ScanSyncOnly},
-        {"STOnlyMnu", STOnlyMnu},
-        {"TSOnlyMnu", TSOnlyMnu},
-        {"CancelJob", CancelJob},
-    };
-    for (const auto& [name, function] : core)
-        m_commands.insert(QLatin1String(name), function);
-    m_commands.insert(QStringLiteral("ExitMnu"), [this](Session&) { close(); });
-    m_commands.insert(QStringLiteral("HelpContentsMnu"), [this](Session&) { helpContents(); });
-    m_commands.insert(QStringLiteral("AboutMnu"), [this](Session&) { about(); });
+    for (const CommandRow& row : Commands())
+        m_commands[static_cast<size_t>(row.id)] = row.run;
 }
 
 void MainForm::setCommand(const QString& name, Command command)
 {
-    m_commands.insert(name, std::move(command));
+    const CommandRow* row = FindCommand(name);
+    if (!row)
+        qFatal("MainForm::setCommand: no command is named %s", qPrintable(name));
+    m_commands[static_cast<size_t>(row->id)] = std::move(command);
 }
 
-void MainForm::runCommand(const QString& name)
+void MainForm::runCommand(CommandId id)
 {
     // A copy: the command may replace itself while it runs.
-    const Command run = m_commands.value(name);
+    const Command run = m_commands[static_cast<size_t>(id)];
     if (run)
         run(m_session);
 }
@@ -299,112 +236,60 @@ void MainForm::createControls()
     place(m_listView2, ListView2Left, ListView2Top, ListView2Width, ListView2Height);
 }
 
-QAction* MainForm::addCommand(QMenu* menu, const QString& name, const QString& caption,
-                              const QString& shortcutLabel)
+QAction* MainForm::addCommand(QMenu* menu, const CommandRow& row)
 {
     // A shortcut after a tab is only drawn beside the caption: the lists' own
     // key handlers act on the keys, so each key starts its command once.
-    auto* action =
-        new QAction(shortcutLabel.isEmpty() ? caption : caption + QLatin1Char('\t') + shortcutLabel, this);
-    action->setObjectName(name);
+    const QString caption = QLatin1String(row.caption);
+    const QString shortcut = QLatin1String(row.shortcut);
+    auto* action = new QAction(shortcut.isEmpty() ? caption : caption + QLatin1Char('\t') + shortcut, this);
+    action->setObjectName(QLatin1String(row.objectName));
     menu->addAction(action);
-    m_actions.insert(name, action);
-    connect(action, &QAction::triggered, this, [this, name] { runCommand(name); });
+    m_actions.insert(action->objectName(), action);
+    const CommandId id = row.id;
+    connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
+    if (row.kind != CommandRow::Kind::Plain) {
+        action->setCheckable(true);
+        action->setChecked(true);
+        action->setVisible(row.kind == CommandRow::Kind::Mark);
+        // The session owns the marks: after the toggle the item shows the session's mark.
+        connect(action, &QAction::triggered, this, &MainForm::syncMarks);
+    }
     return action;
 }
 
 void MainForm::createMenus()
 {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("ProfileMenu"));
-    addCommand(file, QStringLiteral("NewProfileMnu"), QStringLiteral("&New Profile"));
-    addCommand(file, QStringLiteral("OpenProfileMnu"), QStringLiteral("&Open Profile"));
-    addCommand(file, QStringLiteral("SaveProfileMnu"), QStringLiteral("&Save Profile"));
-    addCommand(file, QStringLiteral("SaveProfileAsMnu"), QStringLiteral("Save Profile &As"));
-    addCommand(file, QStringLiteral("ExitMnu"), QStringLiteral("E&xit"));
-
-    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    view->setObjectName(QStringLiteral("ViewMnu"));
-    struct Toggle
-    {
-        const char* name;
-        const char* caption;
-        bool visible;
-    };
-    const Toggle toggles[] = {
-        {"ShowFileIconsMnu", "Show File &Icons", true},
-        {"ShowStatusBarMnu", "Show Sta&tus Bar", true},
-        {"CopySourceFilesMnu", "Copy &Source Files", false},
-        {"CopyTargetFilesMnu", "Copy &Target Files", false},
-    };
-    for (const Toggle& toggle : toggles) {
-        QAction* action = addCommand(view, QLatin1String(toggle.name), QLatin1String(toggle.caption));
-        action->setCheckable(true);
-        action->setChecked(true);
-        action->setVisible(toggle.visible);
-        // The session owns the marks: after the toggle the item shows the session's mark.
-        connect(action, &QAction::triggered, this, &MainForm::syncMarks);
+    for (const MenuDefinition& definition : Menus()) {
+        const QString title = QLatin1String(definition.title);
+        QMenu* menu = nullptr;
+        switch (definition.place) {
+        case MenuDefinition::Place::MenuBar: menu = menuBar()->addMenu(title); break;
+        // The two hidden menus that only pop up.
+        case MenuDefinition::Place::ResultListPopUp: menu = m_fileMenu = new QMenu(title, this); break;
+        case MenuDefinition::Place::EntryListPopUp: menu = m_profileMnu = new QMenu(title, this); break;
+        }
+        menu->setObjectName(QLatin1String(definition.objectName));
+        for (const MenuItem& item : definition.items) {
+            if (item.separator) {
+                menu->addSeparator()->setObjectName(QLatin1String(item.separator));
+                continue;
+            }
+            QAction* action = addCommand(menu, CommandFor(item.command));
+            // The default item is drawn in bold.
+            if (definition.defaultItem == item.command)
+                menu->setDefaultAction(action);
+        }
     }
-
-    QMenu* sync = menuBar()->addMenu(QStringLiteral("&Synchronization"));
-    sync->setObjectName(QStringLiteral("SynchronizationMnu"));
-    addCommand(sync, QStringLiteral("ScanCmd"), QStringLiteral("&Scan Updated Files"));
-    addCommand(sync, QStringLiteral("SyncCmd"), QStringLiteral("Synchronize &Updated Files"));
-    addCommand(sync, QStringLiteral("ScanSyncMnu"), QStringLiteral("Scan and Synchronize Updated &Files"));
-    sync->addSeparator()->setObjectName(QStringLiteral("AA"));
-    addCommand(sync, QStringLiteral("STMnu"), QStringLiteral("Copy All &Source Files to Target"));
-    addCommand(sync, QStringLiteral("TSMnu"), QStringLiteral("Copy All &Target Files to Source"));
-    sync->addSeparator()->setObjectName(QStringLiteral("BB"));
-    addCommand(sync, QStringLiteral("ShowErrorsMnu"), QStringLiteral("Show &Errors"));
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("Help"));
-    addCommand(help, QStringLiteral("HelpContentsMnu"), QStringLiteral("Help &Contents"));
-    addCommand(help, QStringLiteral("AboutMnu"), QStringLiteral("&About"));
-
-    // The two hidden menus that only pop up.
-    m_fileMenu = new QMenu(QStringLiteral("Menu"), this);
-    m_fileMenu->setObjectName(QStringLiteral("FileMenu"));
-    addCommand(m_fileMenu, QStringLiteral("OpenFile"), QStringLiteral("&Open File"));
-    addCommand(m_fileMenu, QStringLiteral("DeleteFile"), QStringLiteral("&Delete File"),
-               QStringLiteral("Del"));
-    addCommand(m_fileMenu, QStringLiteral("DeleteChecked"), QStringLiteral("Delete &Checked Files  "));
-    addCommand(m_fileMenu, QStringLiteral("DeleteUnchecked"), QStringLiteral("Delete &UnChecked Files"),
-               QStringLiteral("Shift+Del"));
-    addCommand(m_fileMenu, QStringLiteral("CheckUnCheckFile"), QStringLiteral("Check / UnCheck &File"));
-    addCommand(m_fileMenu, QStringLiteral("CheckAll"), QStringLiteral("Check &All Files"),
-               QStringLiteral("Ctrl+A"));
-    addCommand(m_fileMenu, QStringLiteral("UnCheckAll"), QStringLiteral("UnChec&k All Files"),
-               QStringLiteral("Ctrl+U"));
-    addCommand(m_fileMenu, QStringLiteral("InvertChecking"), QStringLiteral("&Invert Checking of All Files"),
-               QStringLiteral("Ctrl+I"));
-
-    m_profileMnu = new QMenu(QStringLiteral("ProfileMnu"), this);
-    m_profileMnu->setObjectName(QStringLiteral("ProfileMnu"));
-    addCommand(m_profileMnu, QStringLiteral("NewEntryMnu"), QStringLiteral("&New Entry"));
-    // The default item is drawn in bold.
-    m_profileMnu->setDefaultAction(
-        addCommand(m_profileMnu, QStringLiteral("EditEntry"), QStringLiteral("&Properties")));
-    addCommand(m_profileMnu, QStringLiteral("DelEntry"), QStringLiteral("&Delete Entry"));
-    addCommand(m_profileMnu, QStringLiteral("CreateShortcut"), QStringLiteral("&Create Shortcut"));
-    m_profileMnu->addSeparator()->setObjectName(QStringLiteral("A"));
-    addCommand(m_profileMnu, QStringLiteral("ScanOnly"), QStringLiteral("Scan Files of this &Entry "));
-    addCommand(m_profileMnu, QStringLiteral("ScanSyncOnly"),
-               QStringLiteral("&Scan and Synchronize Files of this Entry "));
-    m_profileMnu->addSeparator()->setObjectName(QStringLiteral("B"));
-    addCommand(m_profileMnu, QStringLiteral("STOnlyMnu"),
-               QStringLiteral("Copy All &Source Files to Target of this Entry "));
-    addCommand(m_profileMnu, QStringLiteral("TSOnlyMnu"),
-               QStringLiteral("Copy All &Target Files to Source of this Entry "));
 }
 
 void MainForm::createToolbar()
 {
-    for (const ToolbarItem& item : ToolbarItems) {
+    for (const ToolbarItem& item : ToolbarItems()) {
         switch (item.kind) {
         case ToolbarItem::Kind::Button: {
             const QString key = QLatin1String(item.key);
-            QAction* button = m_tbrMain->addAction(buttonIcon(key), QLatin1String(item.tooltip));
+            QAction* button = m_tbrMain->addAction(buttonIcon(item.command), QLatin1String(item.tooltip));
             button->setObjectName(key);
             button->setToolTip(QLatin1String(item.tooltip));
             m_buttons.insert(key, button);
@@ -426,14 +311,12 @@ void MainForm::createToolbar()
 
 void MainForm::toolbarButtonClick(const QString& key)
 {
-    for (const ButtonAction& button : ButtonActions) {
-        if (key == QLatin1String(button.key)) {
-            runCommand(QLatin1String(button.command));
-            if (button.beepAfter)
-                m_session.beep();
-            return;
-        }
-    }
+    const ToolbarItem* button = FindToolbarButton(key);
+    if (!button)
+        return;
+    runCommand(button->command);
+    if (button->beepAfter)
+        m_session.beep();
 }
 
 void MainForm::createStatusBar()
@@ -484,7 +367,7 @@ void MainForm::connectLists()
     connect(m_profileList, &ProfileListView::keyReleased, this,
             [this](int key, int shift) { ProfileListKeyUp(m_session, key, shift); });
     connect(m_profileList, &ProfileListView::listDoubleClicked, this,
-            [this] { runCommand(QStringLiteral("EditEntry")); });
+            [this] { runCommand(CommandId::EditEntry); });
     connect(m_profileList, &ProfileListView::mousePressed, this, [this](int button, const QPoint& at) {
         if (button == 2)
             m_profileMnu->popup(at);
@@ -534,13 +417,13 @@ void MainForm::showErrorList()
 
 void MainForm::runEntryDialog(EntryEditor& editor)
 {
-    SrcTgtForm form(editor, this);
+    EntryDialog form(editor, this);
     form.exec();
 }
 
 bool MainForm::showWelcome(const QString& message)
 {
-    frmTip tip(message, this);
+    TipDialog tip(message, this);
     return tip.exec() == QDialog::Accepted;
 }
 
@@ -649,7 +532,7 @@ void MainForm::closeEvent(QCloseEvent* event)
 {
     if (!m_closing) {
         m_closing = true;
-        QueryUnload(m_session);
+        ShutDown(m_session);
         // A job still running stops at its next poll.
         m_session.setCancelRequested(true);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/Host.h"
+#include "app/CommandTable.h"
+#include "session/Host.h"
 #include "ui/WindowHost.h"
 
 #include <QHash>
@@ -62,13 +63,11 @@ public:
     // The help window once Help has opened it, else null.
     HelpWindow* helpWindow() const { return m_helpWindow; }
 
-    // The commands the menu items, the toolbar buttons and the entry list run,
-    // by the name of their menu item ("ScanCmd", "DeleteFile", ...), plus
-    // "CancelJob" for the toolbar's Cancel button.
-    Command command(const QString& name) const { return m_commands.value(name); }
-    // Replaces a command; tests watch the dispatch with it.
+    // Replaces the command of that object name ("ScanCmd", "DeleteFile", ...,
+    // "CancelJob"); tests watch the dispatch with it. A name no command has is
+    // a programming error and ends the program.
     void setCommand(const QString& name, Command command);
-    void runCommand(const QString& name);
+    void runCommand(CommandId id);
 
     // Runs the action of the first toolbar item whose key equals key; a key
     // that matches none does nothing.
@@ -98,12 +97,11 @@ private:
     void syncMarks();
     void syncSortIndicator(ReportListView* view);
     void placeProgressBar();
-    QAction* addCommand(QMenu* menu, const QString& name, const QString& caption,
-                        const QString& shortcutLabel = QString());
+    QAction* addCommand(QMenu* menu, const CommandRow& row);
 
     Session& m_session;
     WindowHost m_host;
-    QHash<QString, Command> m_commands;
+    std::array<Command, static_cast<size_t>(CommandId::Count)> m_commands;
     QHash<QString, QAction*> m_actions;
     QHash<QString, QAction*> m_buttons;
     QToolBar* m_tbrMain = nullptr;

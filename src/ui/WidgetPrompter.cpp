@@ -1,7 +1,7 @@
 #include "ui/WidgetPrompter.h"
 
-#include "app/Captions.h"
 #include "platform/NativePath.h"
+#include "session/Captions.h"
 
 #include <QApplication>
 #include <QDesktopServices>

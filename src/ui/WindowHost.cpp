@@ -60,3 +60,18 @@ bool WindowHost::showWelcome(const QString& message)
 {
     return m_window.showWelcome(message);
 }
+
+void WindowHost::closeMainWindow()
+{
+    m_window.close();
+}
+
+void WindowHost::showHelp()
+{
+    m_window.helpContents();
+}
+
+void WindowHost::showAbout()
+{
+    m_window.about();
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Host.h"
+#include "session/Host.h"
 
 class MainForm;
 
@@ -37,6 +37,9 @@ public:
     void showErrorList() override;
     void runEntryDialog(EntryEditor& editor) override;
     bool showWelcome(const QString& message) override;
+    void closeMainWindow() override;
+    void showHelp() override;
+    void showAbout() override;
 
 private:
     MainForm& m_window;

@@ -4,9 +4,9 @@
 #include "ScriptedHost.h"
 #include "ScriptedSession.h"
 #include "TestEnvironment.h"
-#include "app/Session.h"
 #include "scan/Compare.h"
 #include "scan/ScanDriver.h"
+#include "session/Session.h"
 
 #include <QRandomGenerator>
 #include <QStringDecoder>

@@ -5,8 +5,8 @@
 #include "ScriptedSession.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
-#include "app/Session.h"
 #include "platform/FileSystem.h"
+#include "session/Session.h"
 #include "sync/CopyAll.h"
 
 #include <QDir>
@@ -114,7 +114,7 @@ private Q_SLOTS:
         }
         m_session->errorsList().add(QStringLiteral("from the last synchronisation.txt"));
 
-        toTarget ? STMnu(*m_session) : TSMnu(*m_session);
+        toTarget ? CopyAllSourcesToTargets(*m_session) : CopyAllTargetsToSources(*m_session);
 
         checkCopied(into);
         checkCopied(toTarget ? QStringLiteral("dst2/new/place") : QStringLiteral("src2"));
@@ -147,7 +147,7 @@ private Q_SLOTS:
         }
         for (int r : selected)
             m_session->profileList().setSelected(r, true);
-        STOnlyMnu(*m_session);
+        CopyAllSourceToTargetOfSelectedEntries(*m_session);
         for (int i = 1; i <= 3; ++i)
             QCOMPARE(m_tree->exists(QStringLiteral("dst%1/f.doc").arg(i)), selected.contains(i));
         QVERIFY(m_session->selectedEntriesOnly());
@@ -156,13 +156,13 @@ private Q_SLOTS:
         // The progress bar is left alone by the one-entry commands.
         QVERIFY(m_host->progressHistory.empty());
 
-        TSOnlyMnu(*m_session);
+        CopyAllTargetToSourceOfSelectedEntries(*m_session);
         QCOMPARE(m_host->prompter.beeps, 4);
     }
 
     void emptyProfileStillEndsReadyWithTwoBeeps()
     {
-        TSMnu(*m_session);
+        CopyAllTargetsToSources(*m_session);
         QCOMPARE(m_host->panelHistory[0], (QStringList{"", "Ready"}));
         QCOMPARE(m_host->prompter.beeps, 2);
     }
@@ -206,7 +206,7 @@ private Q_SLOTS:
                         0444) == 0);
         addEntry(QStringLiteral("src"), QStringLiteral("dst"));
         m_session->errorsList().add(QStringLiteral("from the last synchronisation.txt"));
-        STMnu(*m_session);
+        CopyAllSourcesToTargets(*m_session);
         QCOMPARE(m_tree->read(QStringLiteral("dst/locked.doc")), QByteArray("kept"));
         QVERIFY(m_tree->exists(QStringLiteral("dst/a.doc")));
         QVERIFY(m_tree->exists(QStringLiteral("dst/z.doc")));
@@ -229,7 +229,7 @@ private Q_SLOTS:
         // A file where the sub-folder should go: none of its files can be copied.
         m_tree->write(QStringLiteral("dst/sub"), "a file", Old);
         addEntry(QStringLiteral("src"), QStringLiteral("dst"));
-        STMnu(*m_session);
+        CopyAllSourcesToTargets(*m_session);
         QCOMPARE(m_host->prompter.notices.size(), size_t(1));
         const QString text = m_host->prompter.notices.front().text;
         QVERIFY2(text.startsWith(QLatin1String("8 files could not be copied:")), qPrintable(text));
@@ -249,7 +249,7 @@ private Q_SLOTS:
         QVERIFY(::symlink(far.constData(), (src + "/far.doc").constData()) == 0);
         QVERIFY(::symlink(folder.constData(), (src + "/folder").constData()) == 0);
         addEntry(QStringLiteral("src"), QStringLiteral("dst"));
-        STMnu(*m_session);
+        CopyAllSourcesToTargets(*m_session);
         const QFileInfo near(m_tree->path(QStringLiteral("dst/near.doc")));
         QVERIFY(near.isSymLink());
         QCOMPARE(near.symLinkTarget(), m_tree->path(QStringLiteral("dst/real.doc")));
@@ -264,7 +264,7 @@ private Q_SLOTS:
     {
         m_tree->write(QStringLiteral("src/a.doc"), "a", New);
         addEntry(QStringLiteral("src"), QStringLiteral("src/backup"));
-        STMnu(*m_session);
+        CopyAllSourcesToTargets(*m_session);
         QCOMPARE(m_tree->read(QStringLiteral("src/backup/a.doc")), QByteArray("a"));
         QVERIFY(!m_tree->exists(QStringLiteral("src/backup/backup")));
     }
@@ -273,7 +273,7 @@ private Q_SLOTS:
     {
         addEntry(QStringLiteral("no such folder"), QStringLiteral("dst"));
         m_session->profileList().add(QString());
-        STMnu(*m_session);
+        CopyAllSourcesToTargets(*m_session);
         QVERIFY(!m_tree->exists(QStringLiteral("dst")));
         QVERIFY(m_host->prompter.notices.empty());
         QCOMPARE(m_session->panel(1), QStringLiteral("Ready"));

@@ -2,11 +2,11 @@
 // each hands the entry dialog and what each does to ProfileList.
 #include "ScriptedHost.h"
 #include "TestEnvironment.h"
-#include "app/Session.h"
 #include "app/Startup.h"
 #include "profile/EntryCommands.h"
 #include "profile/EntryEditor.h"
 #include "profile/ProfileEntry.h"
+#include "session/Session.h"
 
 #include <QTest>
 
@@ -76,7 +76,7 @@ private Q_SLOTS:
         addRow(list(), {"/s", "/t", "doc", "tmp", "0", "0", "0"});
         list().setSelectedItem(1);
         EditEntry(*m_session);
-        NewEntryMnu(*m_session);
+        NewEntry(*m_session);
         QCOMPARE(m_opened.size(), size_t(2));
         const Opened& fresh = m_opened[1];
         QCOMPARE(fresh.fields, QStringList({"", "", "*", ""}));
@@ -116,7 +116,7 @@ private Q_SLOTS:
     void propertiesAndDeleteOnAnEmptyListDoNothing()
     {
         EditEntry(*m_session);
-        DelEntry(*m_session);
+        DeleteEntry(*m_session);
         ProfileListKeyUp(*m_session, 46, 0);
         QVERIFY(m_opened.empty());
         QVERIFY(person().questions.empty());
@@ -136,7 +136,7 @@ private Q_SLOTS:
         QFETCH(bool, newEntryRanBefore);
         addRow(list(), {"/a", "/b", "*", "", "0", "0", "0"});
         if (newEntryRanBefore) {
-            NewEntryMnu(*m_session);
+            NewEntry(*m_session);
             m_opened.clear();
         }
         m_host->onEntryDialog = [this](EntryEditor& editor) {
@@ -176,7 +176,7 @@ private Q_SLOTS:
         if (byKey)
             ProfileListKeyUp(*m_session, 46, 0);
         else
-            DelEntry(*m_session);
+            DeleteEntry(*m_session);
 
         QCOMPARE(person().questions.size(), size_t(1));
         const Prompter::Question& q = person().questions[0];
@@ -198,7 +198,7 @@ private Q_SLOTS:
         addRow(list(), {"/only", "/t", "*", "", "1", "1", "1"});
         list().setSelectedItem(1);
         person().answers.push_back(Prompter::Answer::Yes);
-        DelEntry(*m_session);
+        DeleteEntry(*m_session);
         QCOMPARE(list().count(), 0);
     }
 

@@ -3,11 +3,11 @@
 #include "ProfileRows.h"
 #include "ScriptedHost.h"
 #include "TestEnvironment.h"
-#include "app/Session.h"
 #include "app/Startup.h"
-#include "profile/BrowseFoldersBas.h"
 #include "profile/EntryCommands.h"
 #include "profile/EntryEditor.h"
+#include "profile/FolderPicker.h"
+#include "session/Session.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -45,7 +45,7 @@ private:
     void openAdding(const std::function<void(EntryEditor&)>& person)
     {
         m_host->onEntryDialog = person;
-        NewEntryMnu(*m_session);
+        NewEntry(*m_session);
     }
 
     void openEditing(int row, const std::function<void(EntryEditor&)>& person)
@@ -383,7 +383,7 @@ private Q_SLOTS:
             QVERIFY(fresh.checked(Check::IncludeSubDirs) && fresh.checked(Check::SourceToTarget) &&
                     fresh.checked(Check::TargetToSource));
         }
-        NewEntryMnu(*m_session);
+        NewEntry(*m_session);
         m_session->setNewEntryMode(false);
         EntryEditor later(*m_session);
         QVERIFY(m_session->newEntryMode());

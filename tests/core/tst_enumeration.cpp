@@ -5,11 +5,11 @@
 #include "ScriptedSession.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
-#include "app/Session.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderWalk.h"
-#include "scan/DateTimeText.h"
 #include "scan/Enumeration.h"
+#include "session/DateTimeText.h"
+#include "session/Session.h"
 
 #include <QDateTime>
 #include <QDir>

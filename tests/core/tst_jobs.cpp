@@ -5,13 +5,14 @@
 #include "ScriptedSession.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
-#include "app/Session.h"
+#include "app/ScanAndSync.h"
 #include "listcmds/CheckAndDelete.h"
 #include "listcmds/OpenAndSort.h"
 #include "profile/EntryCommands.h"
 #include "profile/ProfileCommands.h"
 #include "profile/ProfileEntry.h"
 #include "scan/ScanDriver.h"
+#include "session/Session.h"
 #include "sync/CopyAll.h"
 #include "sync/Synchronize.h"
 
@@ -60,14 +61,14 @@ private Q_SLOTS:
     void commandsDuringASynchronisationAreRefused_data()
     {
         QTest::addColumn<Command>("command");
-        QTest::newRow("scan") << Command(ScanCmd);
-        QTest::newRow("scan and synchronise") << Command(ScanSyncMnu);
-        QTest::newRow("synchronise") << Command(SyncCmd);
-        QTest::newRow("copy all") << Command(STMnu);
-        QTest::newRow("copy all of the entry") << Command(TSOnlyMnu);
-        QTest::newRow("new profile") << Command(NewProfileMnu);
-        QTest::newRow("open profile") << Command(OpenProfileMnu);
-        QTest::newRow("delete entry") << Command(DelEntry);
+        QTest::newRow("scan") << Command(ScanUpdatedFiles);
+        QTest::newRow("scan and synchronise") << Command(ScanAndSynchronize);
+        QTest::newRow("synchronise") << Command(SynchronizeUpdatedFiles);
+        QTest::newRow("copy all") << Command(CopyAllSourcesToTargets);
+        QTest::newRow("copy all of the entry") << Command(CopyAllTargetToSourceOfSelectedEntries);
+        QTest::newRow("new profile") << Command(NewProfile);
+        QTest::newRow("open profile") << Command(OpenProfile);
+        QTest::newRow("delete entry") << Command(DeleteEntry);
         QTest::newRow("delete checked files") << Command(DeleteChecked);
         QTest::newRow("delete unchecked files") << Command(DeleteUnchecked);
         QTest::newRow("sort by a column")
@@ -77,7 +78,7 @@ private Q_SLOTS:
     void commandsDuringASynchronisationAreRefused()
     {
         QFETCH(Command, command);
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         const QStringList scanned = sourceNames();
         QCOMPARE(scanned.size(), 3);
         m_session->setActiveResultList(&m_session->listView1());
@@ -94,7 +95,7 @@ private Q_SLOTS:
             command(*m_session);
             beepsAfter = m_host->prompter.beeps;
         };
-        SyncCmd(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
 
         QVERIFY(nested);
         QCOMPARE(beepsAfter, beepsBefore + 1);
@@ -110,8 +111,8 @@ private Q_SLOTS:
 
     void theNextCommandAfterAJobRuns()
     {
-        ScanCmd(*m_session);
-        SyncCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
         QVERIFY(!m_session->jobRunning());
         const int beeps = m_host->prompter.beeps;
         ResultListColumnClick(*m_session, m_session->listView1(), 1);

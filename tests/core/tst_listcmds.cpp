@@ -3,10 +3,10 @@
 #include "ScriptedHost.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
-#include "app/Session.h"
 #include "app/Startup.h"
 #include "listcmds/CheckAndDelete.h"
 #include "listcmds/OpenAndSort.h"
+#include "session/Session.h"
 
 #include <QFile>
 #include <QTest>

@@ -2,7 +2,7 @@
 // stored exactly, check and selected states, the current row, columns, and
 // keeping the rows sorted by a column's text.
 #include "TestEnvironment.h"
-#include "app/ListViewModel.h"
+#include "session/ListViewModel.h"
 
 #include <QSignalSpy>
 #include <QTest>

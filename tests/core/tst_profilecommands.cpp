@@ -3,13 +3,13 @@
 // cancelled or fails.
 #include "ScriptedHost.h"
 #include "TestEnvironment.h"
-#include "app/Captions.h"
-#include "app/Session.h"
 #include "app/Startup.h"
 #include "profile/EntryEditor.h"
 #include "profile/ProfileCommands.h"
 #include "profile/ProfileEntry.h"
 #include "profile/ProfileFile.h"
+#include "session/Captions.h"
+#include "session/Session.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,7 +100,7 @@ private:
     void openProfile(const QString& path)
     {
         person().fileChoices.push_back(path);
-        OpenProfileMnu(*m_session);
+        OpenProfile(*m_session);
     }
 
     // An edit as the entry dialog makes it.
@@ -144,7 +144,7 @@ private Q_SLOTS:
         addResultRow(m_session->listView2());
         m_session->setProgressRange(0, 500);
 
-        NewProfileMnu(*m_session);
+        NewProfile(*m_session);
         QVERIFY(m_session->currentProfilePath().isEmpty());
         QCOMPARE(list().count(), 0);
         QCOMPARE(m_session->listView1().count(), 0);
@@ -170,7 +170,7 @@ private Q_SLOTS:
             editor.setTarget(QStringLiteral("/media/usb/docs"));
             QVERIFY(editor.ok());
         };
-        NewProfileMnu(*m_session);
+        NewProfile(*m_session);
         QCOMPARE(m_session->caption(), NewProfileCaption);
         QVERIFY(m_session->currentProfilePath().isEmpty());
         QVERIFY(m_session->profileChanged());
@@ -178,7 +178,7 @@ private Q_SLOTS:
         // Save while new asks for a name.
         const QString chosen = m_dir->filePath(QStringLiteral("work.pfl"));
         person().fileChoices.push_back(chosen);
-        SaveProfileMnu(*m_session);
+        SaveProfile(*m_session);
         QCOMPARE(person().fileRequests.size(), size_t(1));
         QCOMPARE(m_session->currentProfilePath(), chosen);
         QCOMPARE(m_session->caption(), QStringLiteral("Velmora Backup [work]"));
@@ -189,7 +189,7 @@ private Q_SLOTS:
 
         // Save while saved writes to the known path, without a dialog.
         editProfile(QStringLiteral("/second"));
-        SaveProfileMnu(*m_session);
+        SaveProfile(*m_session);
         QCOMPARE(person().fileRequests.size(), size_t(1));
         QCOMPARE(fileBytes(chosen).size(), 2 * ProfileEntry::RecordLength);
         QVERIFY(!m_session->profileChanged());
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(open.fileName, QStringLiteral("*.pfl"));
 
         person().fileChoices.push_back(std::nullopt);
-        SaveProfileAsMnu(*m_session);
+        SaveProfileAs(*m_session);
         const Prompter::FileDialogRequest save = person().fileRequests[1];
         QCOMPARE(save.kind, Prompter::FileDialogKind::Save);
         QCOMPARE(save.title, QStringLiteral("Save to File Name"));
@@ -245,7 +245,7 @@ private Q_SLOTS:
         const QString path = makeProfile(QStringLiteral("kept.pfl"), {"/k"});
         openProfile(path);
         person().fileChoices.push_back(choice);
-        OpenProfileMnu(*m_session);
+        OpenProfile(*m_session);
         QCOMPARE(m_session->currentProfilePath(), path);
         QCOMPARE(sources(list()), QStringList({"/k"}));
         QCOMPARE(m_session->caption(), QStringLiteral("Velmora Backup [kept]"));
@@ -257,16 +257,16 @@ private Q_SLOTS:
         openProfile(path);
         QCOMPARE(m_session->currentProfilePath(), path);
         QCOMPARE(m_session->caption(), QStringLiteral("Velmora Backup"));
-        SaveProfileMnu(*m_session);
+        SaveProfile(*m_session);
         QCOMPARE(m_session->caption(), QStringLiteral("a.b"));
     }
 
     void saveAsAddsTheSuffixToABareName()
     {
-        NewProfileMnu(*m_session);
+        NewProfile(*m_session);
         editProfile(QStringLiteral("/e"));
         person().fileChoices.push_back(m_dir->filePath(QStringLiteral("bare")));
-        SaveProfileAsMnu(*m_session);
+        SaveProfileAs(*m_session);
         QCOMPARE(m_session->currentProfilePath(), m_dir->filePath(QStringLiteral("bare.pfl")));
         QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("bare.pfl"))));
         QCOMPARE(m_session->caption(), QStringLiteral("Velmora Backup [bare]"));
@@ -277,16 +277,16 @@ private Q_SLOTS:
     {
         const QString path = makeProfile(QStringLiteral("opened.pfl"), {"/o"});
         openProfile(path);
-        NewProfileMnu(*m_session);
+        NewProfile(*m_session);
         person().fileChoices.push_back(std::nullopt);
-        SaveProfileAsMnu(*m_session);
+        SaveProfileAs(*m_session);
         QCOMPARE(person().fileRequests.back().fileName, path);
 
         // And a cancelled Open leaves its placeholder there.
         person().fileChoices.push_back(std::nullopt);
-        OpenProfileMnu(*m_session);
+        OpenProfile(*m_session);
         person().fileChoices.push_back(std::nullopt);
-        SaveProfileAsMnu(*m_session);
+        SaveProfileAs(*m_session);
         QCOMPARE(person().fileRequests.back().fileName, QStringLiteral("*.pfl"));
     }
 
@@ -315,7 +315,7 @@ private Q_SLOTS:
             path = makeProfile(QStringLiteral("mine.pfl"), {"/mine"});
             openProfile(path);
         } else {
-            NewProfileMnu(*m_session);
+            NewProfile(*m_session);
             path = m_dir->filePath(QStringLiteral("named.pfl"));
         }
         editProfile(QStringLiteral("/added"));
@@ -327,9 +327,9 @@ private Q_SLOTS:
         if (useOpen)
             person().fileChoices.push_back(other);
         if (useOpen)
-            OpenProfileMnu(*m_session);
+            OpenProfile(*m_session);
         else
-            NewProfileMnu(*m_session);
+            NewProfile(*m_session);
 
         QCOMPARE(person().questions.size(), size_t(1));
         const Prompter::Question& question = person().questions[0];
@@ -363,7 +363,7 @@ private Q_SLOTS:
     void noQuestionWithoutChanges()
     {
         openProfile(makeProfile(QStringLiteral("calm.pfl"), {"/c"}));
-        NewProfileMnu(*m_session);
+        NewProfile(*m_session);
         openProfile(makeProfile(QStringLiteral("calm2.pfl"), {"/c2"}));
         QVERIFY(person().questions.empty());
     }
@@ -377,13 +377,13 @@ private Q_SLOTS:
         editProfile(QStringLiteral("/new"));
         person().answers.push_back(Answer::No);
         person().fileChoices.push_back(std::nullopt);
-        OpenProfileMnu(*m_session);
+        OpenProfile(*m_session);
         QVERIFY(m_session->profileChanged());
         QCOMPARE(sources(list()), QStringList({"/e", "/new"}));
         QCOMPARE(m_session->currentProfilePath(), path);
 
         person().answers.push_back(Answer::Yes);
-        QueryUnload(*m_session);
+        ShutDown(*m_session);
         QCOMPARE(person().questions.size(), size_t(2));
         QCOMPARE(fileBytes(path).size(), 2 * ProfileEntry::RecordLength);
     }
@@ -400,31 +400,31 @@ private Q_SLOTS:
     void cancelledSaveDialogKeepsTheProfileChanged()
     {
         QFETCH(bool, saveAs);
-        NewProfileMnu(*m_session);
+        NewProfile(*m_session);
         editProfile(QStringLiteral("/unsaved"));
         person().fileChoices.push_back(std::nullopt);
         if (saveAs)
-            SaveProfileAsMnu(*m_session);
+            SaveProfileAs(*m_session);
         else
-            SaveProfileMnu(*m_session);
+            SaveProfile(*m_session);
         QVERIFY(m_session->profileChanged());
         QVERIFY(m_session->currentProfilePath().isEmpty());
         QCOMPARE(m_session->caption(), NewProfileCaption);
 
         person().answers = {Answer::Yes, Answer::No};
         person().fileChoices.push_back(std::nullopt);
-        QueryUnload(*m_session);
+        ShutDown(*m_session);
         QCOMPARE(person().questions.size(), size_t(2));
     }
 
     void newProfileAsksAgainAfterACancelledSave()
     {
-        NewProfileMnu(*m_session);
+        NewProfile(*m_session);
         editProfile(QStringLiteral("/precious"));
         const QString path = m_dir->filePath(QStringLiteral("second try.pfl"));
         person().answers = {Answer::Yes, Answer::Yes};
         person().fileChoices = {std::nullopt, path};
-        NewProfileMnu(*m_session);
+        NewProfile(*m_session);
         QCOMPARE(person().questions.size(), size_t(2));
         QCOMPARE(fileBytes(path).size(), ProfileEntry::RecordLength);
         QCOMPARE(list().count(), 0);
@@ -439,7 +439,7 @@ private Q_SLOTS:
         editProfile(QStringLiteral("/q"));
         QVERIFY(QDir(m_dir->filePath(QStringLiteral("sub"))).removeRecursively());
 
-        SaveProfileMnu(*m_session);
+        SaveProfile(*m_session);
         QVERIFY(m_session->profileChanged());
         QCOMPARE(person().notices.size(), size_t(1));
         const Prompter::Notice& notice = person().notices[0];
@@ -455,7 +455,7 @@ private Q_SLOTS:
         editProfile(QStringLiteral("/i"));
         const QString nowhere = m_dir->filePath(QStringLiteral("gone/away.pfl"));
         person().fileChoices.push_back(nowhere);
-        SaveProfileAsMnu(*m_session);
+        SaveProfileAs(*m_session);
         QVERIFY(m_session->profileChanged());
         QCOMPARE(m_session->currentProfilePath(), path);
         QCOMPARE(m_session->caption(), QStringLiteral("Velmora Backup [home]"));
@@ -475,7 +475,7 @@ private Q_SLOTS:
             editProfile(QStringLiteral("/more%1").arg(i));
         {
             FileSizeLimit limit(2 * ProfileEntry::RecordLength);
-            SaveProfileMnu(*m_session);
+            SaveProfile(*m_session);
         }
         QCOMPARE(fileBytes(path), before);
         QVERIFY(m_session->profileChanged());

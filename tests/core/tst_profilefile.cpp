@@ -3,10 +3,10 @@
 #include "ProfileRows.h"
 #include "ScriptedHost.h"
 #include "TestEnvironment.h"
-#include "app/ListViewModel.h"
-#include "app/Session.h"
 #include "profile/ProfileEntry.h"
 #include "profile/ProfileFile.h"
+#include "session/ListViewModel.h"
+#include "session/Session.h"
 
 #include <QDir>
 #include <QFile>

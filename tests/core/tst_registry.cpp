@@ -2,7 +2,7 @@
 // read, no write into a key never created, and a file that survives damage.
 #include "ScriptedPrompter.h"
 #include "TestEnvironment.h"
-#include "app/Registry.h"
+#include "session/Registry.h"
 
 #include <QFile>
 #include <QTemporaryDir>

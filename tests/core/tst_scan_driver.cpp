@@ -5,9 +5,10 @@
 #include "ScriptedSession.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
-#include "app/Session.h"
+#include "app/ScanAndSync.h"
 #include "profile/ProfileEntry.h"
 #include "scan/ScanDriver.h"
+#include "session/Session.h"
 #include "sync/Synchronize.h"
 
 #include <QDir>
@@ -102,7 +103,7 @@ private Q_SLOTS:
         m_session->setProgressRange(0, 500);
         m_session->setProgressValue(400);
         m_host->progressHistory.clear();
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         QCOMPARE(panels(1), (QStringList{"Ready", "Scanning", "Ready  "}));
         QCOMPARE(panels(2), (QStringList{"", "Source Files: 0"}));
         QCOMPARE(panels(3), (QStringList{"", "Source Size: 0KB"}));
@@ -120,7 +121,7 @@ private Q_SLOTS:
     {
         makePair(QStringLiteral("src"), QStringLiteral("dst"));
         addEntry(QStringLiteral("src"), QStringLiteral("dst"));
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         QCOMPARE(panels(1), (QStringList{"Ready", "Scanning", "Scanning", "Comparing", "Ready  "}));
         QCOMPARE(panels(2).last(), QStringLiteral("Source Files: 2"));
         QCOMPARE(panels(3).last(), QStringLiteral("Source Size: 2KB"));
@@ -147,7 +148,7 @@ private Q_SLOTS:
                 0);
         m_tree->makeFolder(QStringLiteral("dst"));
         addEntry(QStringLiteral("src"), QStringLiteral("dst"));
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         QCOMPARE(m_session->panel(2), QStringLiteral("Source Files: 1"));
         QCOMPARE(m_session->panel(3), QStringLiteral("Source Size: 1,234KB"));
         QCOMPARE(m_session->progress().maximum, 1235.0);
@@ -160,7 +161,7 @@ private Q_SLOTS:
         addEntry(QStringLiteral("nosuch"), QStringLiteral("nosuch-target"));
         addEntry(QStringLiteral("src2"), QStringLiteral("dst2"));
         m_host->prompter.answers = {Prompter::Answer::No};
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         QCOMPARE(m_host->prompter.questions.size(), size_t(1));
         const Prompter::Question& q = m_host->prompter.questions.front();
         QCOMPARE(q.text, QStringLiteral("The Folder   ") + path(QStringLiteral("nosuch")) +
@@ -178,7 +179,7 @@ private Q_SLOTS:
         makePair(QStringLiteral("src"), QStringLiteral("unused"));
         addEntry(QStringLiteral("src"), QStringLiteral("made"));
         m_host->prompter.answers = {Prompter::Answer::Yes};
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         QCOMPARE(m_host->prompter.questions.size(), size_t(1));
         QVERIFY(m_host->prompter.questions.front().text.contains(path(QStringLiteral("made"))));
         QVERIFY(QFileInfo(path(QStringLiteral("made"))).isDir());
@@ -196,7 +197,7 @@ private Q_SLOTS:
         makePair(QStringLiteral("src"), QStringLiteral("unused"));
         addEntry(QStringLiteral("src"), QStringLiteral("no/such/parent"));
         m_host->prompter.answers = {Prompter::Answer::Yes};
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         QVERIFY(!m_tree->exists(QStringLiteral("no")));
         QCOMPARE(m_session->listView1().count(), 4);
         QVERIFY(m_host->prompter.notices.empty());
@@ -210,7 +211,7 @@ private Q_SLOTS:
                               side == QByteArrayView("src") ? 1000 : 2000);
         }
         addEntry(QStringLiteral("src"), QStringLiteral("dst"), QStringLiteral("doc, xls"));
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         const QStringList rows = names(m_session->listView2());
         QCOMPARE(rows.size(), 4);
         QVERIFY(rows[0].endsWith(QLatin1String("doc"), Qt::CaseInsensitive));
@@ -226,7 +227,7 @@ private Q_SLOTS:
         m_tree->write(QStringLiteral("src/drop.TMP"), "d");
         m_tree->write(QStringLiteral("dst/other.tmp"), "o");
         addEntry(QStringLiteral("src"), QStringLiteral("dst"), QStringLiteral("*"), QStringLiteral("tmp"));
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         QCOMPARE(names(m_session->listView1()), QStringList{"keep.txt"});
         QCOMPARE(m_session->listView2().count(), 0);
         QCOMPARE(m_session->panel(2), QStringLiteral("Source Files: 1"));
@@ -239,7 +240,7 @@ private Q_SLOTS:
         m_tree->write(QStringLiteral("t2/y.txt"), QByteArray(1024, 'y'), 1000);
         addEntry(QStringLiteral("s1"), QStringLiteral("t1"));
         addEntry(QStringLiteral("s2"), QStringLiteral("t2"));
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         QCOMPARE(names(m_session->listView1()), (QStringList{"a.txt", "b.txt", "z.txt"}));
         QCOMPARE(names(m_session->listView2()), (QStringList{"c.txt", "y.txt"}));
         QCOMPARE(m_session->panel(2), QStringLiteral("Source Files: 3"));
@@ -253,7 +254,7 @@ private Q_SLOTS:
         m_tree->write(QStringLiteral("dst/X.TXT"), "other size", 1000);
         addEntry(QStringLiteral("src"), QStringLiteral("dst"));
         m_session->listView1().append(ResultRow{});
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         QCOMPARE(m_session->listView1().count(), 0);
         QCOMPARE(m_session->listView2().count(), 0);
         QCOMPARE(m_session->panel(2), QStringLiteral("Source Files: 0"));
@@ -278,7 +279,7 @@ private Q_SLOTS:
         makePair(QStringLiteral("src"), QStringLiteral("dst"));
         addEntry(source, target);
         addEntry(QStringLiteral("src"), QStringLiteral("dst"));
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         QCOMPARE(m_host->prompter.notices.size(), size_t(1));
         const QString text = m_host->prompter.notices.front().text;
         QVERIFY2(text.contains(path(source)) && text.contains(path(target)), qPrintable(text));
@@ -291,7 +292,7 @@ private Q_SLOTS:
         makePair(QStringLiteral("src"), QStringLiteral("dst"));
         addEntry(QStringLiteral("src"), QStringLiteral("dst"));
         const QString before = QDir::currentPath();
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         QCOMPARE(QDir::currentPath(), before);
         QCOMPARE(m_session->listView1().count(), 2);
     }
@@ -317,7 +318,7 @@ private Q_SLOTS:
         }
         for (int row : selected)
             m_session->profileList().setSelected(row, true);
-        ScanOnly(*m_session);
+        ScanSelectedEntries(*m_session);
         QVERIFY(m_session->selectedEntriesOnly());
         QCOMPARE(names(m_session->listView1()), listed);
         QCOMPARE(m_host->prompter.beeps, 1);
@@ -331,23 +332,23 @@ private Q_SLOTS:
         addEntry(QStringLiteral("src"), QStringLiteral("dst"));
         m_session->profileList().setSelected(1, true);
 
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         QCOMPARE(m_host->prompter.beeps, 0);
         QVERIFY(!m_session->selectedEntriesOnly());
 
         // The Synchronize command beeps on its own: the scan-and-sync commands
-        // add one beep to what it gives (ScanSyncOnly none).
+        // add one beep to what it gives (ScanAndSynchronizeSelectedEntries none).
         const int before = m_host->prompter.beeps;
-        SyncCmd(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
         const int syncBeeps = m_host->prompter.beeps - before;
 
         m_host->prompter.beeps = 0;
-        ScanSyncMnu(*m_session);
+        ScanAndSynchronize(*m_session);
         QVERIFY(!m_session->selectedEntriesOnly());
         QCOMPARE(m_host->prompter.beeps, syncBeeps + 1);
 
         m_host->prompter.beeps = 0;
-        ScanSyncOnly(*m_session);
+        ScanAndSynchronizeSelectedEntries(*m_session);
         QVERIFY(m_session->selectedEntriesOnly());
         QCOMPARE(m_host->prompter.beeps, syncBeeps);
     }
@@ -363,7 +364,7 @@ private Q_SLOTS:
             if (m_session->listView1().count() >= 3)
                 m_session->setCancelRequested(true);
         };
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         const int listed = m_session->listView1().count();
         QCOMPARE(listed, 3);
         QCOMPARE(m_session->panel(1), QStringLiteral("Canceled"));
@@ -374,7 +375,7 @@ private Q_SLOTS:
 
         // The next scan starts afresh.
         m_host->onYield = nullptr;
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         QCOMPARE(m_session->listView1().count(), 40);
         QCOMPARE(m_session->panel(1), QStringLiteral("Ready  "));
     }
@@ -387,7 +388,7 @@ private Q_SLOTS:
         addEntry(QStringLiteral("src"), QStringLiteral("dst"));
         m_session->listView1().setSortKey(0);
         m_session->listView1().setSorted(true);
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         QCOMPARE(names(m_session->listView1()), (QStringList{"a.txt", "b.txt", "c.txt"}));
     }
 
@@ -398,10 +399,10 @@ private Q_SLOTS:
         int nested = 0;
         m_host->onYield = [this, &nested](int) {
             if (nested++ == 5)
-                ScanCmd(*m_session);
+                ScanUpdatedFiles(*m_session);
             QVERIFY(m_session->jobRunning());
         };
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         QVERIFY(!m_session->jobRunning());
         QCOMPARE(names(m_session->listView1()), (QStringList{"a.txt", "b.txt"}));
         QCOMPARE(panels(1).count(QStringLiteral("Ready")), 1);
@@ -417,7 +418,7 @@ private Q_SLOTS:
             if (m_session->panel(1) == QLatin1String("Comparing"))
                 m_session->profileList().clear();
         };
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         QCOMPARE(names(m_session->listView1()), (QStringList{"a.txt", "b.txt"}));
         QCOMPARE(m_session->panel(1), QStringLiteral("Ready  "));
     }

@@ -3,8 +3,8 @@
 #include "DesktopEntryParser.h"
 #include "ScriptedHost.h"
 #include "TestEnvironment.h"
-#include "app/Session.h"
 #include "profile/DesktopShortcut.h"
+#include "session/Session.h"
 
 #include <QDir>
 #include <QFile>

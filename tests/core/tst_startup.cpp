@@ -2,11 +2,11 @@
 // welcome dialog, the file-type registration and the settings written at the end.
 #include "ScriptedHost.h"
 #include "TestEnvironment.h"
-#include "app/Registry.h"
-#include "app/Session.h"
 #include "app/Startup.h"
 #include "profile/ProfileEntry.h"
 #include "profile/ProfileFile.h"
+#include "session/Registry.h"
+#include "session/Session.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,7 +99,7 @@ private Q_SLOTS:
 
     void firstRunShowsTheWelcomeAndRegistersTheFileType()
     {
-        Load(*m_session);
+        StartUp(*m_session);
         QVERIFY(m_session->currentProfilePath().isEmpty());
         QCOMPARE(m_session->caption(), QStringLiteral("Velmora Backup"));
         QVERIFY(m_host->captions.isEmpty());
@@ -122,7 +122,7 @@ private Q_SLOTS:
     {
         const QString path = makeProfile(QStringLiteral("last.pfl"), {"/s1", "/s2"});
         storeSetting(QStringLiteral("Last Profile"), path);
-        Load(*m_session);
+        StartUp(*m_session);
         QCOMPARE(m_session->currentProfilePath(), path);
         QCOMPARE(m_session->profileList().count(), 2);
         QCOMPARE(m_session->profileList().text(2), folder(QStringLiteral("/s2")));
@@ -134,11 +134,11 @@ private Q_SLOTS:
     void deletedLastProfileIsForgottenSilently()
     {
         storeSetting(QStringLiteral("Last Profile"), m_dir->filePath(QStringLiteral("gone.pfl")));
-        Load(*m_session);
+        StartUp(*m_session);
         QVERIFY(m_session->currentProfilePath().isEmpty());
         QCOMPARE(m_host->welcomeMessages.size(), 1);
         QVERIFY(m_host->prompter.notices.empty());
-        QueryUnload(*m_session);
+        ShutDown(*m_session);
         QCOMPARE(storedSetting(QStringLiteral("Last Profile")), QString());
     }
 
@@ -147,7 +147,7 @@ private Q_SLOTS:
         const QString path = makeProfile(QStringLiteral("with blanks/work.pfl"), {"/a"});
         storeSetting(QStringLiteral("Last Profile"), makeProfile(QStringLiteral("other.pfl"), {"/o"}));
         m_session->setCommandLine(path);
-        Load(*m_session);
+        StartUp(*m_session);
         QCOMPARE(m_session->currentProfilePath(), path);
         QCOMPARE(m_session->profileList().text(1), folder(QStringLiteral("/a")));
         QCOMPARE(m_session->caption(), QStringLiteral("Velmora Backup [work]"));
@@ -159,7 +159,7 @@ private Q_SLOTS:
     {
         const QString path = makeProfile(QStringLiteral("with blanks/work.pfl"), {"/a"});
         m_session->setCommandLine(QLatin1Char('"') + path + QLatin1Char('"'));
-        Load(*m_session);
+        StartUp(*m_session);
         QVERIFY(m_session->currentProfilePath().isEmpty());
         QCOMPARE(m_session->profileList().count(), 0);
         QCOMPARE(m_host->welcomeMessages.size(), 1);
@@ -180,7 +180,7 @@ private Q_SLOTS:
         makeProfile(QStringLiteral(".hidden.pfl"), {"/h"});
         storeSetting(QStringLiteral("Last Profile"),
                      relative.isEmpty() ? QString() : m_dir->filePath(relative));
-        Load(*m_session);
+        StartUp(*m_session);
         QVERIFY(m_session->currentProfilePath().isEmpty());
         QCOMPARE(m_session->profileList().count(), 0);
     }
@@ -191,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(QDir::setCurrent(m_dir->path()));
         makeProfile(QStringLiteral("*.pfl"), {"/star"});
         m_session->setCommandLine(QStringLiteral("*.pfl"));
-        Load(*m_session);
+        StartUp(*m_session);
         QDir::setCurrent(previous);
         QCOMPARE(m_session->currentProfilePath(), QStringLiteral("*.pfl"));
         QCOMPARE(m_session->profileList().count(), 0);
@@ -218,7 +218,7 @@ private Q_SLOTS:
             storeSetting(QStringLiteral("Show Status Bar"), stored);
             storeSetting(QStringLiteral("Show File Names"), stored);
         }
-        Load(*m_session);
+        StartUp(*m_session);
         QCOMPARE(m_session->marks().showStatusBar, mark);
         QCOMPARE(m_session->marks().showFileIcons, mark);
         QCOMPARE(m_host->statusBarVisible, mark);
@@ -228,11 +228,11 @@ private Q_SLOTS:
     {
         const QString path = makeProfile(QStringLiteral("kept.pfl"), {"/k"});
         m_session->setCommandLine(path);
-        Load(*m_session);
+        StartUp(*m_session);
         Session::ViewMarks marks = m_session->marks();
         marks.showFileIcons = false;
         m_session->setMarks(marks);
-        QueryUnload(*m_session);
+        ShutDown(*m_session);
         QCOMPARE(storedSetting(QStringLiteral("Last Profile")), path);
         QCOMPARE(storedSetting(QStringLiteral("Show File Names")), QStringLiteral("1"));
         QCOMPARE(storedSetting(QStringLiteral("Show Status Bar")), QStringLiteral("2"));
@@ -247,11 +247,11 @@ private Q_SLOTS:
         const QByteArray before = file.readAll();
         file.close();
         m_session->setCommandLine(path);
-        Load(*m_session);
+        StartUp(*m_session);
         m_session->profileList().setText(1, QStringLiteral("/edited"));
         m_session->setProfileChanged(true);
         m_host->prompter.answers.push_back(Prompter::Answer::No);
-        QueryUnload(*m_session);
+        ShutDown(*m_session);
         QCOMPARE(m_host->prompter.questions.size(), size_t(1));
         QCOMPARE(m_host->prompter.questions[0].text,
                  QStringLiteral("Profile has changed, Do you want to save?"));

@@ -5,8 +5,8 @@
 #include "ScriptedSession.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
-#include "app/Session.h"
 #include "platform/FileSystem.h"
+#include "session/Session.h"
 #include "sync/Synchronize.h"
 
 #include <QDir>
@@ -111,7 +111,7 @@ private Q_SLOTS:
             row(QStringLiteral("dst"), QStringLiteral("b.txt"), QStringLiteral("src")));
         setListed(2, 1);
 
-        SyncCmd(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
 
         QCOMPARE(m_tree->read(QStringLiteral("dst/sub/new.txt")), QByteArray("brand new"));
         QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray(2048, 'a'));
@@ -157,7 +157,7 @@ private Q_SLOTS:
                                           QStringLiteral("dst/deep/er"), static_cast<qint16>(copyOrNot)));
         m_session->listView1().setChecked(1, checked);
         setListed(1, 0);
-        SyncCmd(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
         QVERIFY(QFileInfo(m_tree->path(QStringLiteral("dst/deep/er"))).isDir());
         QVERIFY(!m_tree->exists(QStringLiteral("dst/deep/er/a.txt")));
         QCOMPARE(m_session->counters().filesCopied, 0);
@@ -193,7 +193,7 @@ private Q_SLOTS:
             panelsWhileOpen = panels();
             beepsWhileOpen = m_host->prompter.beeps;
         };
-        SyncCmd(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
 
         QCOMPARE(m_host->errorListShown, 1);
         // The window opens before the end texts and the beep.
@@ -223,7 +223,7 @@ private Q_SLOTS:
             row(QStringLiteral("src"), QStringLiteral("a.txt"), QStringLiteral("dst")));
         m_session->errorsList().add(QStringLiteral("earlier.txt"));
         QCOMPARE(m_session->errorsList().count(), 1);
-        SyncCmd(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
         QCOMPARE(m_session->errorsList().count(), 0);
         QCOMPARE(m_host->errorListShown, 0);
     }
@@ -234,7 +234,7 @@ private Q_SLOTS:
         m_session->setPanel(5, QStringLiteral("Target Size: 0KB"));
         m_session->setProgressRange(0, 1);
         m_session->setProgressValue(0);
-        SyncCmd(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
         QCOMPARE(panels(),
                  (QStringList{"Ready  ", "", "Source Size: 0KB", "  Files copied", "Target Size: 0KB"}));
         QCOMPARE(m_host->errorListShown, 0);
@@ -255,7 +255,7 @@ private Q_SLOTS:
         // Rows unchecked or deleted since the scan still count in the second number.
         setListed(12, 18);
         m_session->setProgressRange(0, 5000);
-        SyncCmd(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
         QCOMPARE(m_session->panel(5), QStringLiteral("1,234 KB Copied"));
         QCOMPARE(m_session->panel(4), QStringLiteral("2 of 30  Files copied"));
         QCOMPARE(m_host->panelHistory[4], (QStringList{"1,000 KB Copied", "1,234 KB Copied"}));
@@ -272,7 +272,7 @@ private Q_SLOTS:
         b.sizeKB = 2000000000;
         m_session->listView1().append(a);
         m_session->listView1().append(b);
-        SyncCmd(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
         QCOMPARE(m_session->counters().kbCopied, 2000000000);
         QCOMPARE(m_session->counters().filesCopied, 2);
     }
@@ -287,10 +287,10 @@ private Q_SLOTS:
         m_session->listView1().append(
             row(QStringLiteral("src"), QStringLiteral("b.txt"), QStringLiteral("dst")));
         setListed(2, 0);
-        SyncCmd(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
         const Session::SyncCounters first = m_session->counters();
         const QStringList firstPanels = panels();
-        SyncCmd(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
         QCOMPARE(m_session->counters().filesCopied, first.filesCopied);
         QCOMPARE(m_session->counters().kbCopied, first.kbCopied);
         QCOMPARE(m_session->counters().syncErrorCount, 0);
@@ -307,7 +307,7 @@ private Q_SLOTS:
             row(QStringLiteral("src"), QStringLiteral("a.txt"), QStringLiteral("dst")));
         // Someone saves a file of that name after the scan.
         m_tree->write(QStringLiteral("dst/a.txt"), "someone's work", New + 50);
-        SyncCmd(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
         QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("someone's work"));
         QCOMPARE(m_session->errorsList().count(), 1);
         QVERIFY(m_session->errorsList().subItem(1, 3).contains(QLatin1String("changed after the scan")));
@@ -337,7 +337,7 @@ private Q_SLOTS:
             row(QStringLiteral("src"), QStringLiteral("a.txt"), QStringLiteral("dst/one")));
         m_session->listView2().append(
             row(QStringLiteral("dst"), QStringLiteral("b.txt"), QStringLiteral("src/two")));
-        SyncCmd(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
         QCOMPARE(m_tree->exists(QStringLiteral("dst/one/a.txt")), sourceFiles);
         QCOMPARE(m_tree->exists(QStringLiteral("src/two/b.txt")), targetFiles);
         // A list switched off is not visited at all, not even for its folders.
@@ -359,7 +359,7 @@ private Q_SLOTS:
         // A cancel left over from before does not stop the run.
         m_session->setCancelRequested(true);
         m_host->onYield = [this](int) { m_session->setCancelRequested(true); };
-        SyncCmd(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
         QVERIFY(m_tree->exists(QStringLiteral("dst/1.txt")));
         QVERIFY(!m_tree->exists(QStringLiteral("dst/2.txt")));
         QVERIFY(!m_tree->exists(QStringLiteral("dst/3.txt")));
@@ -372,7 +372,7 @@ private Q_SLOTS:
 
         // The next run clears the request and copies everything.
         m_host->onYield = nullptr;
-        SyncCmd(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
         QCOMPARE(m_session->counters().filesCopied, 4);
         QCOMPARE(m_session->panel(1), QStringLiteral("Ready  "));
     }
@@ -388,7 +388,7 @@ private Q_SLOTS:
             if (m_session->listView1().count() > 0)
                 m_session->listView1().clear();
         };
-        SyncCmd(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
         QCOMPARE(m_session->counters().filesCopied, 1);
         QVERIFY(!m_tree->exists(QStringLiteral("dst/2.txt")));
     }
@@ -399,7 +399,7 @@ private Q_SLOTS:
         m_tree->makeFolder(QStringLiteral("dst/docs"));
         m_session->listView1().append(
             row(QStringLiteral("src/Docs/new"), QStringLiteral("a.txt"), QStringLiteral("dst/Docs/new")));
-        SyncCmd(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
         QCOMPARE(QDir(m_tree->path(QStringLiteral("dst"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
                  QStringList{"docs"});
         QCOMPARE(m_tree->read(QStringLiteral("dst/docs/new/a.txt")), QByteArray("alpha"));

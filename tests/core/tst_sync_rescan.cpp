@@ -4,9 +4,9 @@
 #include "ScriptedSession.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
-#include "app/Session.h"
 #include "profile/ProfileEntry.h"
 #include "scan/ScanDriver.h"
+#include "session/Session.h"
 #include "sync/CopyAll.h"
 #include "sync/Synchronize.h"
 
@@ -79,11 +79,11 @@ private Q_SLOTS:
     {
         fillBothSides();
         addEntry(QStringLiteral("src"), QStringLiteral("dst"));
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         QCOMPARE(m_session->listView1().count(), 3);
         QCOMPARE(m_session->listView2().count(), 2);
 
-        SyncCmd(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
         QCOMPARE(m_session->counters().syncErrorCount, 0);
         QCOMPARE(m_session->counters().filesCopied, 5);
         // Case-only differences were resolved into the existing spellings.
@@ -92,7 +92,7 @@ private Q_SLOTS:
         QCOMPARE(m_tree->read(QStringLiteral("src/Docs/c.txt")), QByteArray("newer target"));
         QVERIFY(!m_tree->exists(QStringLiteral("src/DOCS")));
 
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         QCOMPARE(m_session->listView1().count(), 0);
         QCOMPARE(m_session->listView2().count(), 0);
         QCOMPARE(m_host->prompter.unexpected, 0);
@@ -102,10 +102,10 @@ private Q_SLOTS:
     {
         fillBothSides();
         addEntry(QStringLiteral("src"), QStringLiteral("dst"));
-        ScanCmd(*m_session);
-        SyncCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
         const Session::SyncCounters first = m_session->counters();
-        SyncCmd(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
         QCOMPARE(m_session->counters().filesCopied, first.filesCopied);
         QCOMPARE(m_session->counters().kbCopied, first.kbCopied);
         QCOMPARE(m_session->counters().syncErrorCount, 0);
@@ -116,9 +116,9 @@ private Q_SLOTS:
     {
         fillBothSides();
         addEntry(QStringLiteral("src"), QStringLiteral("dst"));
-        ScanCmd(*m_session);
+        ScanUpdatedFiles(*m_session);
         m_tree->write(QStringLiteral("dst/report.doc"), "edited after the scan", New + 10);
-        SyncCmd(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
         QCOMPARE(m_tree->read(QStringLiteral("dst/report.doc")), QByteArray("edited after the scan"));
         QCOMPARE(m_session->counters().syncErrorCount, 1);
         QCOMPARE(m_session->errorsList().text(1), QStringLiteral("Report.DOC"));
@@ -131,9 +131,9 @@ private Q_SLOTS:
         m_tree->setModified(QStringLiteral("src/a/b/one.txt"), New, 123456789);
         m_tree->write(QStringLiteral("dst/two.txt"), "two", Old);
         addEntry(QStringLiteral("src"), QStringLiteral("dst"));
-        STMnu(*m_session);
-        TSMnu(*m_session);
-        ScanCmd(*m_session);
+        CopyAllSourcesToTargets(*m_session);
+        CopyAllTargetsToSources(*m_session);
+        ScanUpdatedFiles(*m_session);
         QCOMPARE(m_session->listView1().count(), 0);
         QCOMPARE(m_session->listView2().count(), 0);
     }

@@ -2,9 +2,9 @@
 // path opens it, scans, synchronises without asking anything, and stays open.
 #include "TempTree.h"
 #include "TestEnvironment.h"
-#include "app/ListViewModel.h"
 #include "profile/ProfileEntry.h"
 #include "profile/ProfileFile.h"
+#include "session/ListViewModel.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,12 +1,12 @@
 // The welcome dialog's setting and what its OK leads into.
 #include "ScriptedHost.h"
 #include "TestEnvironment.h"
-#include "app/Captions.h"
-#include "app/Registry.h"
-#include "app/Session.h"
 #include "app/Startup.h"
 #include "app/Welcome.h"
 #include "profile/EntryEditor.h"
+#include "session/Captions.h"
+#include "session/Registry.h"
+#include "session/Session.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -159,7 +159,7 @@ private Q_SLOTS:
     void startUpWithoutAProfileLeadsIntoANewProfile()
     {
         m_host->welcomeAnswer = true;
-        Load(*m_session);
+        StartUp(*m_session);
         QCOMPARE(m_host->welcomeMessages.size(), 1);
         QCOMPARE(m_host->entryDialogs, 1);
         QCOMPARE(m_session->caption(), NewProfileCaption);
@@ -170,7 +170,7 @@ private Q_SLOTS:
     void startUpWithTheSettingAtZeroShowsNothing()
     {
         storeShowTips("0");
-        Load(*m_session);
+        StartUp(*m_session);
         QVERIFY(m_host->welcomeMessages.isEmpty());
         QCOMPARE(m_host->entryDialogs, 0);
     }

@@ -7,8 +7,8 @@
 // given last profile and View marks (1 on, 0 off). The settings file is the
 // one under $XDG_CONFIG_HOME.
 #include "ScriptedHost.h"
-#include "app/Session.h"
 #include "app/Startup.h"
+#include "session/Session.h"
 
 #include <QCoreApplication>
 
@@ -32,6 +32,6 @@ int main(int argc, char** argv)
     session.setMarks(marks);
     const int rounds = arguments[2].toInt();
     for (int i = 0; i < rounds; ++i)
-        QueryUnload(session);
+        ShutDown(session);
     return 0;
 }

@@ -8,13 +8,13 @@
 #include "ScriptedHost.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
-#include "app/Registry.h"
-#include "app/Session.h"
 #include "app/Startup.h"
 #include "platform/FileSystem.h"
 #include "profile/ProfileCommands.h"
 #include "profile/ProfileEntry.h"
 #include "profile/ProfileFile.h"
+#include "session/Registry.h"
+#include "session/Session.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -224,7 +224,7 @@ private Q_SLOTS:
                 sizeLimit = std::make_unique<Faults::FileSizeLimit>(limit);
             if (failure == Failure::RefusedWrite)
                 noOverride = std::make_unique<NoPermissionOverride>();
-            SaveProfileMnu(session);
+            SaveProfile(session);
         }
         QVERIFY(session.profileChanged());
         QCOMPARE(host.prompter.notices.size(), size_t(1));
@@ -250,7 +250,7 @@ private Q_SLOTS:
             QSKIP(qPrintable(reason));
 
         session.setCurrentProfilePath(QStringLiteral("/profiles/first.pfl"));
-        QueryUnload(session);
+        ShutDown(session);
         const QByteArray before = bytesOf(store);
         QVERIFY(before.contains("first.pfl"));
         engage(failure, folder);
@@ -267,7 +267,7 @@ private Q_SLOTS:
                 sizeLimit = std::make_unique<Faults::FileSizeLimit>(before.size() / 2);
             if (failure == Failure::RefusedWrite)
                 noOverride = std::make_unique<NoPermissionOverride>();
-            QueryUnload(session);
+            ShutDown(session);
         }
         QCOMPARE(bytesOf(store), before);
         Registry registry(store);

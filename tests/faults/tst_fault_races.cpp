@@ -8,10 +8,10 @@
 #include "ScriptedHost.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
-#include "app/Session.h"
 #include "app/Startup.h"
 #include "profile/ProfileEntry.h"
 #include "scan/ScanDriver.h"
+#include "session/Session.h"
 #include "sync/Synchronize.h"
 
 #include <QJsonArray>
@@ -223,13 +223,13 @@ private Q_SLOTS:
                     copied.append(QString::fromUtf8(from + " -> " + to));
                 });
 
-        ScanCmd(session);
+        ScanUpdatedFiles(session);
         QCOMPARE(session.listView1().count() + session.listView2().count(), 3);
-        SyncCmd(session);
+        SynchronizeUpdatedFiles(session);
         const QStringList first = copied;
         const Session::SyncCounters counters = session.counters();
         copied.clear();
-        SyncCmd(session);
+        SynchronizeUpdatedFiles(session);
         QCOMPARE(copied, first);
         QCOMPARE(first.size(), 3);
         QCOMPARE(session.counters().filesCopied, counters.filesCopied);

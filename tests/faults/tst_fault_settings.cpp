@@ -6,8 +6,8 @@
 #include "FaultSupport.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
-#include "app/Registry.h"
 #include "platform/SettingsFile.h"
+#include "session/Registry.h"
 
 #include <QDir>
 #include <QTest>

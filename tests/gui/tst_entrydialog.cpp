@@ -3,7 +3,7 @@
 #include "GuiHarness.h"
 #include "TestEnvironment.h"
 #include "profile/EntryEditor.h"
-#include "profile/SrcTgtForm.h"
+#include "ui/EntryDialog.h"
 #include "ui/ListViews.h"
 
 #include <QCheckBox>
@@ -25,7 +25,7 @@ public:
 private:
     std::unique_ptr<GuiHarness> m_gui;
     std::unique_ptr<EntryEditor> m_editor;
-    std::unique_ptr<SrcTgtForm> m_form;
+    std::unique_ptr<EntryDialog> m_form;
 
     int px(double twips) const { return TwipsToPixels(twips, m_form.get()); }
 
@@ -39,7 +39,7 @@ private Q_SLOTS:
     {
         m_gui = std::make_unique<GuiHarness>();
         m_editor = std::make_unique<EntryEditor>(m_gui->session);
-        m_form = std::make_unique<SrcTgtForm>(*m_editor, &m_gui->window);
+        m_form = std::make_unique<EntryDialog>(*m_editor, &m_gui->window);
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }

@@ -93,7 +93,7 @@ private Q_SLOTS:
         QCOMPARE(gui.prompter.beeps, 1);
 
         // The rows stay through a new scan, and every way of showing the window shows them.
-        ScanCmd(gui.session);
+        ScanUpdatedFiles(gui.session);
         QCOMPARE(gui.session.errorsList().count(), 1);
         const Close clickOk = [](ErrorsForm* form) { QTest::mouseClick(form->okCommand(), Qt::LeftButton); };
         const std::pair<std::function<void()>, Close> ways[] = {

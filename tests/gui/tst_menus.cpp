@@ -3,20 +3,14 @@
 // item reaching its command.
 #include "GuiHarness.h"
 #include "TestEnvironment.h"
-#include "app/WindowCommands.h"
-#include "listcmds/CheckAndDelete.h"
-#include "listcmds/OpenAndSort.h"
-#include "profile/DesktopShortcut.h"
-#include "profile/EntryCommands.h"
-#include "profile/ProfileCommands.h"
-#include "scan/ScanDriver.h"
-#include "sync/CopyAll.h"
-#include "sync/Synchronize.h"
+#include "app/CommandTable.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QTest>
+#include <QToolBar>
 
 namespace {
 
@@ -42,39 +36,18 @@ QStringList describe(const QMenu* menu)
     return lines;
 }
 
-const QStringList AllItems{"NewProfileMnu",
-                           "OpenProfileMnu",
-                           "SaveProfileMnu",
-                           "SaveProfileAsMnu",
-                           "ExitMnu",
-                           "ShowFileIconsMnu",
-                           "ShowStatusBarMnu",
-                           "CopySourceFilesMnu",
-                           "CopyTargetFilesMnu",
-                           "ScanCmd",
-                           "SyncCmd",
-                           "ScanSyncMnu",
-                           "STMnu",
-                           "TSMnu",
-                           "ShowErrorsMnu",
-                           "HelpContentsMnu",
-                           "AboutMnu",
-                           "OpenFile",
-                           "DeleteFile",
-                           "DeleteChecked",
-                           "DeleteUnchecked",
-                           "CheckUnCheckFile",
-                           "CheckAll",
-                           "UnCheckAll",
-                           "InvertChecking",
-                           "NewEntryMnu",
-                           "EditEntry",
-                           "DelEntry",
-                           "CreateShortcut",
-                           "ScanOnly",
-                           "ScanSyncOnly",
-                           "STOnlyMnu",
-                           "TSOnlyMnu"};
+// Every item of the menu bar's menus, the two pop-up menus and the toolbar.
+QList<QAction*> allItems(MainForm& window)
+{
+    QList<QAction*> items;
+    for (QAction* menu : window.menuBar()->actions())
+        items << menu->menu()->actions();
+    items << window.fileMenu()->actions() << window.profileMenu()->actions() << window.toolbar()->actions();
+    items.removeIf([&window](QAction* item) {
+        return item->isSeparator() || (item->parent() == window.toolbar() && item->objectName().isEmpty());
+    });
+    return items;
+}
 
 } // namespace
 
@@ -174,81 +147,42 @@ private Q_SLOTS:
     void shortcutLabelsRegisterNoShortcut()
     {
         GuiHarness gui;
-        for (const QString& name : AllItems)
-            QVERIFY2(gui.window.action(name)->shortcut().isEmpty(), qPrintable(name));
+        const QList<QAction*> items = allItems(gui.window);
+        QVERIFY(items.size() > 40);
+        for (const QAction* item : items)
+            QVERIFY2(item->shortcut().isEmpty(), qPrintable(item->objectName()));
     }
 
-    void everyItemRunsItsCommand_data()
+    // Each menu item is the command row of its object name, each toolbar button
+    // the row its key names, and triggering it runs that row's command alone.
+    void everyItemResolvesToATableRowAndRunsIt()
     {
-        QTest::addColumn<QString>("name");
-        for (const QString& name : AllItems)
-            QTest::newRow(qPrintable(name)) << name;
-    }
-
-    void everyItemRunsItsCommand()
-    {
-        QFETCH(QString, name);
         GuiHarness gui;
-        QStringList log;
-        for (const QString& other : AllItems)
-            gui.window.setCommand(other, [&log, other](Session&) { log.append(other); });
-        gui.window.action(name)->trigger();
-        QCOMPARE(log, QStringList{name});
-    }
-
-    // Each item runs the core entry point of its command.
-    void commandsAreTheCoreEntryPoints_data()
-    {
-        using Function = void (*)(Session&);
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<quintptr>("function");
-        const std::pair<const char*, Function> table[] = {
-            {"NewProfileMnu", NewProfileMnu},
-            {"OpenProfileMnu", OpenProfileMnu},
-            {"SaveProfileMnu", SaveProfileMnu},
-            {"SaveProfileAsMnu", SaveProfileAsMnu},
-            {"ShowFileIconsMnu", ToggleShowFileIcons},
-            {"ShowStatusBarMnu", ToggleShowStatusBar},
-            {"CopySourceFilesMnu", ToggleCopySourceFiles},
-            {"CopyTargetFilesMnu", ToggleCopyTargetFiles},
-            {"ScanCmd", ScanCmd},
-            {"SyncCmd", SyncCmd},
-            {"ScanSyncMnu", ScanSyncMnu},
-            {"STMnu", STMnu},
-            {"TSMnu", TSMnu},
-            {"ShowErrorsMnu", ShowErrorsMnu},
-            {"OpenFile", OpenFile},
-            {"DeleteFile", DeleteFile},
-            {"DeleteChecked", DeleteChecked},
-            {"DeleteUnchecked", DeleteUnchecked},
-            {"CheckUnCheckFile", CheckUnCheckFile},
-            {"CheckAll", CheckAll},
-            {"UnCheckAll", UnCheckAll},
-            {"InvertChecking", InvertChecking},
-            {"NewEntryMnu", NewEntryMnu},
-            {"EditEntry", EditEntry},
-            {"DelEntry", DelEntry},
-            {"CreateShortcut", CreateShortcut},
-            {"ScanOnly", ScanOnly},
-            {"ScanSyncOnly", ScanSyncOnly},
-            {"STOnlyMnu", STOnlyMnu},
-            {"TSOnlyMnu", TSOnlyMnu},
-            {"CancelJob", CancelJob},
-        };
-        for (const auto& [name, function] : table)
-            QTest::newRow(name) << QString::fromLatin1(name) << reinterpret_cast<quintptr>(function);
-    }
-
-    void commandsAreTheCoreEntryPoints()
-    {
-        using Function = void (*)(Session&);
-        QFETCH(QString, name);
-        QFETCH(quintptr, function);
-        GuiHarness gui;
-        const MainForm::Command command = gui.window.command(name);
-        const Function* target = command.target<Function>();
-        QVERIFY2(target, qPrintable(name));
-        QCOMPARE(reinterpret_cast<quintptr>(*target), function);
+        QList<CommandId> ran;
+        for (const CommandRow& row : Commands()) {
+            const CommandId id = row.id;
+            gui.window.setCommand(QLatin1String(row.objectName), [&ran, id](Session&) { ran.append(id); });
+        }
+        QSet<CommandId> reached;
+        for (QAction* item : allItems(gui.window)) {
+            const bool onToolbar =
+                item->parent() == gui.window.toolbar() || gui.window.toolbar()->actions().contains(item);
+            const CommandRow* row = nullptr;
+            if (onToolbar) {
+                const ToolbarItem* button = FindToolbarButton(item->objectName());
+                QVERIFY2(button, qPrintable(item->objectName()));
+                row = &CommandFor(button->command);
+            } else {
+                row = FindCommand(item->objectName());
+                QVERIFY2(row, qPrintable(item->objectName()));
+            }
+            ran.clear();
+            item->trigger();
+            QCOMPARE(ran, QList<CommandId>{row->id});
+            reached.insert(row->id);
+        }
+        // No command of the table is left without a control that runs it.
+        QCOMPARE(reached.size(), static_cast<qsizetype>(CommandId::Count));
     }
 
     void exitClosesTheWindow()

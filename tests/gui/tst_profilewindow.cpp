@@ -4,12 +4,12 @@
 #include "GuiHarness.h"
 #include "ProfileRows.h"
 #include "TestEnvironment.h"
-#include "app/Captions.h"
 #include "app/Startup.h"
 #include "profile/DesktopShortcut.h"
 #include "profile/ProfileEntry.h"
 #include "profile/ProfileFile.h"
-#include "profile/SrcTgtForm.h"
+#include "session/Captions.h"
+#include "ui/EntryDialog.h"
 #include "ui/WidgetPrompter.h"
 
 #include <QAction>
@@ -56,7 +56,7 @@ void playEntryDialog(std::function<void(QWidget*)> steps, bool* seen = nullptr)
 {
     onNextModal([steps, seen](QWidget* modal) {
         QPointer<QWidget> form = modal;
-        if (!qobject_cast<SrcTgtForm*>(modal)) {
+        if (!qobject_cast<EntryDialog*>(modal)) {
             modal->close();
             return;
         }

@@ -1,13 +1,13 @@
-// The welcome dialog frmTip: its look, and OK leading into the entry dialog of
+// The welcome dialog TipDialog: its look, and OK leading into the entry dialog of
 // a new profile through the real window.
 #include "GuiHarness.h"
 #include "TestEnvironment.h"
-#include "app/Captions.h"
 #include "app/Startup.h"
 #include "app/Welcome.h"
-#include "profile/SrcTgtForm.h"
+#include "session/Captions.h"
+#include "ui/EntryDialog.h"
 #include "ui/ListViews.h"
-#include "ui/frmTip.h"
+#include "ui/TipDialog.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -45,7 +45,7 @@ private Q_SLOTS:
 
     void lookAndTexts()
     {
-        frmTip tip(WelcomeMessage);
+        TipDialog tip(WelcomeMessage);
         tip.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tip));
         auto px = [&tip](double twips) { return TwipsToPixels(twips, &tip); };
@@ -104,7 +104,7 @@ private Q_SLOTS:
     {
         QFETCH(int, way);
         QFETCH(bool, accepted);
-        frmTip tip(WelcomeMessage);
+        TipDialog tip(WelcomeMessage);
         tip.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tip));
         switch (way) {
@@ -130,10 +130,10 @@ private Q_SLOTS:
         bool welcomed = false;
         bool entryDialog = false;
         onNextModal([&](QWidget* modal) {
-            welcomed = qobject_cast<frmTip*>(modal) != nullptr;
+            welcomed = qobject_cast<TipDialog*>(modal) != nullptr;
             closeLater(modal);
             onNextModal([&](QWidget* next) {
-                entryDialog = qobject_cast<SrcTgtForm*>(next) != nullptr;
+                entryDialog = qobject_cast<EntryDialog*>(next) != nullptr;
                 closeLater(next);
                 if (auto* cancel = next->findChild<QPushButton*>(QStringLiteral("Cancelcmd")))
                     QTest::mouseClick(cancel, Qt::LeftButton);
@@ -141,7 +141,7 @@ private Q_SLOTS:
             if (auto* ok = modal->findChild<QPushButton*>(QStringLiteral("cmdOK")))
                 QTest::mouseClick(ok, Qt::LeftButton);
         });
-        Load(gui.session);
+        StartUp(gui.session);
         QVERIFY(welcomed);
         QVERIFY(entryDialog);
         QCOMPARE(gui.window.windowTitle(), NewProfileCaption);
@@ -155,7 +155,7 @@ private Q_SLOTS:
         GuiHarness gui;
         bool welcomed = false;
         onNextModal([&welcomed](QWidget* modal) {
-            welcomed = qobject_cast<frmTip*>(modal) != nullptr;
+            welcomed = qobject_cast<TipDialog*>(modal) != nullptr;
             closeLater(modal);
             QTest::keyClick(modal, Qt::Key_Escape);
         });

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ScriptedPrompter.h"
-#include "app/Session.h"
+#include "session/Session.h"
 #include "ui/MainForm.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "ProfileRows.h"
 
-#include "app/ListViewModel.h"
+#include "session/ListViewModel.h"
 
 QStringList rowCells(const TextListModel& list, int row)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ScriptedPrompter.h"
-#include "app/Host.h"
+#include "session/Host.h"
 
 #include <QStringList>
 
@@ -40,6 +40,9 @@ public:
     void showErrorList() override;
     void runEntryDialog(EntryEditor& editor) override;
     bool showWelcome(const QString& message) override;
+    void closeMainWindow() override { ++closeRequests; }
+    void showHelp() override { ++helpShown; }
+    void showAbout() override { ++aboutShown; }
 
     ScriptedPrompter prompter;
 
@@ -52,6 +55,9 @@ public:
     int windowShown = 0;
     int yields = 0;
     int errorListShown = 0;
+    int closeRequests = 0;
+    int helpShown = 0;
+    int aboutShown = 0;
     QStringList welcomeMessages;
     bool welcomeAnswer = false;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Prompter.h"
+#include "session/Prompter.h"
 
 #include <QByteArray>
 #include <QString>

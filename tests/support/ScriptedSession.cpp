@@ -1,8 +1,8 @@
 #include "ScriptedSession.h"
 
 #include "ScriptedHost.h"
-#include "app/Session.h"
 #include "app/Startup.h"
+#include "session/Session.h"
 
 std::unique_ptr<Session> makeScriptedSession(ScriptedHost& host, ResultColumns columns)
 {

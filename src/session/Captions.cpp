@@ -1,4 +1,4 @@
-#include "app/Captions.h"
+#include "session/Captions.h"
 
 QString FileNameFromPath(const QString& path)
 {

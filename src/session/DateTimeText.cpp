@@ -1,4 +1,4 @@
-#include "scan/DateTimeText.h"
+#include "session/DateTimeText.h"
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -6,7 +6,7 @@ class QLabel;
 
 // "Welcome to Velmora Backup": greets a start without a profile and offers to
 // begin a new one. Accepted by OK; Cancel, Esc and the close box reject it.
-class frmTip : public CentredDialog
+class TipDialog : public CentredDialog
 {
     Q_OBJECT
 public:
@@ -14,5 +14,5 @@ public:
     static constexpr double DesignWidth = 5412;
     static constexpr double DesignHeight = 2940;
 
-    explicit frmTip(const QString& message, QWidget* parent = nullptr);
+    explicit TipDialog(const QString& message, QWidget* parent = nullptr);
 };

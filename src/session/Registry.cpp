@@ -1,6 +1,6 @@
-#include "app/Registry.h"
+#include "session/Registry.h"
 
-#include "app/Prompter.h"
+#include "session/Prompter.h"
 
 #include <QStandardPaths>
 

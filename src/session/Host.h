@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Prompter.h"
+#include "session/Prompter.h"
 
 #include <QString>
 
@@ -36,4 +36,8 @@ public:
     virtual void runEntryDialog(EntryEditor& editor) = 0;
     // The welcome dialog with its message; true when the person chose OK.
     virtual bool showWelcome(const QString& message) = 0;
+    // Exit, Help Contents and About of the window's menus.
+    virtual void closeMainWindow() = 0;
+    virtual void showHelp() = 0;
+    virtual void showAbout() = 0;
 };

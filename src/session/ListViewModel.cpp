@@ -1,4 +1,4 @@
-#include "app/ListViewModel.h"
+#include "session/ListViewModel.h"
 
 #include <algorithm>
 #include <numeric>

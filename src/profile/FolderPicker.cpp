@@ -1,6 +1,6 @@
-#include "profile/BrowseFoldersBas.h"
+#include "profile/FolderPicker.h"
 
-#include "app/Prompter.h"
+#include "session/Prompter.h"
 
 QString UnqualifyPath(const QString& path)
 {

@@ -1,7 +1,7 @@
-#include "scan/ResultListModel.h"
+#include "session/ResultListModel.h"
 
 #include "platform/NativePath.h"
-#include "scan/DateTimeText.h"
+#include "session/DateTimeText.h"
 
 ResultListModel::ResultListModel(const QString& name, QObject* parent)
     : ListViewModel(name, true, parent), m_locale(QLocale::system())

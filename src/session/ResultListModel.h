@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ListViewModel.h"
+#include "session/ListViewModel.h"
 
 #include <QByteArray>
 #include <QLocale>

@@ -1,6 +1,6 @@
-#include "app/Session.h"
 #include "app/Startup.h"
 #include "platform/Shell.h"
+#include "session/Session.h"
 #include "ui/MainForm.h"
 #include "ui/WidgetPrompter.h"
 
@@ -32,6 +32,6 @@ int main(int argc, char* argv[])
     WidgetPrompter prompter;
     MainForm window(session, prompter);
     prompter.setParent(&window);
-    QTimer::singleShot(0, &window, [&session] { Load(session); });
+    QTimer::singleShot(0, &window, [&session] { StartUp(session); });
     return QApplication::exec();
 }

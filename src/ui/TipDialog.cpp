@@ -1,4 +1,4 @@
-#include "ui/frmTip.h"
+#include "ui/TipDialog.h"
 
 #include "ui/ListViews.h"
 
@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-frmTip::frmTip(const QString& message, QWidget* parent)
+TipDialog::TipDialog(const QString& message, QWidget* parent)
     : CentredDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Host.h"
-#include "app/ListViewModel.h"
-#include "scan/ResultListModel.h"
+#include "session/Host.h"
+#include "session/ListViewModel.h"
+#include "session/ResultListModel.h"
 
 #include <QElapsedTimer>
 #include <QLocale>

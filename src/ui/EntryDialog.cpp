@@ -1,4 +1,4 @@
-#include "profile/SrcTgtForm.h"
+#include "ui/EntryDialog.h"
 
 #include "profile/EntryEditor.h"
 #include "ui/ListViews.h"
@@ -24,7 +24,7 @@ constexpr double FieldPoints = 9.6;
 
 } // namespace
 
-SrcTgtForm::SrcTgtForm(EntryEditor& editor, QWidget* parent) : CentredDialog(parent), m_editor(editor)
+EntryDialog::EntryDialog(EntryEditor& editor, QWidget* parent) : CentredDialog(parent), m_editor(editor)
 {
     setObjectName(QStringLiteral("SrcTgtForm"));
     setWindowTitle(QStringLiteral("Entry  Properties"));
@@ -139,11 +139,11 @@ SrcTgtForm::SrcTgtForm(EntryEditor& editor, QWidget* parent) : CentredDialog(par
     button(this, QStringLiteral("Cancelcmd"), QStringLiteral("Cancel"), CommandLeft, 1755, CommandWidth,
            CommandHeight, [this] { reject(); });
 
-    connect(&m_editor, &EntryEditor::changed, this, &SrcTgtForm::showEditor);
+    connect(&m_editor, &EntryEditor::changed, this, &EntryDialog::showEditor);
     showEditor();
 }
 
-void SrcTgtForm::showEditor()
+void EntryDialog::showEditor()
 {
     for (int i = 0; i < 4; ++i) {
         const QString text = m_editor.field(static_cast<EntryEditor::Field>(i));
@@ -155,7 +155,7 @@ void SrcTgtForm::showEditor()
         m_checks[i]->setChecked(m_editor.checked(static_cast<EntryEditor::Check>(i)));
 }
 
-void SrcTgtForm::okClicked()
+void EntryDialog::okClicked()
 {
     if (m_editor.ok())
         accept();

@@ -1,6 +1,6 @@
-#include "app/Session.h"
+#include "session/Session.h"
 
-#include "app/Registry.h"
+#include "session/Registry.h"
 
 #include <QCoreApplication>
 

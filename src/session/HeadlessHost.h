@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Host.h"
+#include "session/Host.h"
 
 // A host without a screen: it shows nothing, answers every question No, and
 // has no dialogs or windows to open. Faces without a desktop (the command-line
@@ -25,4 +25,7 @@ public:
     void showErrorList() override {}
     void runEntryDialog(EntryEditor&) override {}
     bool showWelcome(const QString&) override { return false; }
+    void closeMainWindow() override {}
+    void showHelp() override {}
+    void showAbout() override {}
 };

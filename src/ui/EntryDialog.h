@@ -8,7 +8,7 @@ class QLineEdit;
 
 // "Entry  Properties": the modal dialog in which one profile entry is typed in
 // or changed. It only shows an EntryEditor and hands it the button clicks.
-class SrcTgtForm : public CentredDialog
+class EntryDialog : public CentredDialog
 {
     Q_OBJECT
 public:
@@ -16,7 +16,7 @@ public:
     static constexpr double DesignWidth = 8688;
     static constexpr double DesignHeight = 2772;
 
-    explicit SrcTgtForm(EntryEditor& editor, QWidget* parent = nullptr);
+    explicit EntryDialog(EntryEditor& editor, QWidget* parent = nullptr);
 
 private:
     void showEditor();
