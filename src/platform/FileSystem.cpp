@@ -27,11 +27,6 @@ int DeleteOneFile(const QByteArray& path)
     return ::unlink(path.constData()) == 0 ? 0 : errno;
 }
 
-QString SystemErrorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 QByteArray NewTemporaryName()
 {
     static constexpr char Alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";

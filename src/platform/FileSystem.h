@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,8 +15,6 @@ int MakeOneFolder(const QByteArray& path);
 // Removes exactly the file the path names: a symbolic link is removed as a
 // link, never its target; never into a trash.
 int DeleteOneFile(const QByteArray& path);
-
-QString SystemErrorText(int error);
 
 // Names of the program's own temporary files, made beside a destination while a
 // copy is under way: ".velmora-<pid>-<random>.tmp". A scan passes them over and
