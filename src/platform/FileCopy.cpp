@@ -151,20 +151,6 @@ int readLink(int dir, const QByteArray& name, qint64 sizeHint, QByteArray* text)
 
 } // namespace
 
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
-{
-    if (this != &other)
-        reset(other.release());
-    return *this;
-}
-
-void FileDescriptor::reset(int fd)
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = fd;
-}
-
 QByteArray CaseKey(const QByteArray& name)
 {
     if (isOnlyAscii(name))

@@ -1,5 +1,6 @@
 #include "platform/FolderWalk.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 
 #include <atomic>
@@ -41,12 +42,6 @@ int64_t nanoseconds(const struct timespec& time)
     return result;
 }
 
-void closeQuietly(int fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-}
-
 // Opens a folder below parentFd by a relative path of one or more names, never
 // through a symbolic link.
 int openFolderBelow(int parentFd, const char* relative, bool oneName)
@@ -84,18 +79,12 @@ public:
         : m_subFolders(subFolders), m_visitor(visitor), m_buffer(ReadBufferSize)
     {}
 
-    ~Walker()
-    {
-        for (const Level& level : m_levels)
-            closeQuietly(level.fd);
-    }
-
     bool run(const QByteArray& root)
     {
-        const int rootFd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (rootFd < 0)
+        FileDescriptor rootFd(::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!rootFd.valid())
             return false;
-        m_levels.push_back({rootFd, m_visitor.folder(FolderWalkVisitor::NoFolder, "", 0), 0});
+        m_levels.push_back({std::move(rootFd), m_visitor.folder(FolderWalkVisitor::NoFolder, "", 0), 0});
         readFolder(0);
         while (!m_stopped && !m_pending.empty()) {
             const Pending next = m_pending.back();
@@ -108,9 +97,9 @@ public:
 private:
     struct Level
     {
-        int fd;          // -1 while closed
-        uint32_t folder; // the visitor's number for it
-        size_t pathEnd;  // where its name ends in m_path
+        FileDescriptor fd; // not valid while closed
+        uint32_t folder;   // the visitor's number for it
+        size_t pathEnd;    // where its name ends in m_path
     };
 
     struct Pending
@@ -130,14 +119,14 @@ private:
         m_pendingNames.resize(next.nameOffset);
         if (parentFd < 0)
             return;
-        const int fd = openFolderBelow(parentFd, name.c_str(), true);
-        if (fd < 0)
+        FileDescriptor fd(openFolderBelow(parentFd, name.c_str(), true));
+        if (!fd.valid())
             return;
         const uint32_t folder = m_visitor.folder(m_levels.back().folder, name.data(), name.size());
         if (next.depth > 1)
             m_path += '/';
         m_path += name;
-        m_levels.push_back({fd, folder, m_path.size()});
+        m_levels.push_back({std::move(fd), folder, m_path.size()});
         ++m_open;
         limitOpenFolders(next.depth);
         readFolder(next.depth);
@@ -146,10 +135,9 @@ private:
     void truncateLevels(size_t depth)
     {
         while (m_levels.size() > depth) {
-            if (m_levels.back().fd >= 0) {
-                ::close(m_levels.back().fd);
+            // The level's folder is closed as it goes.
+            if (m_levels.back().fd.valid())
                 --m_open;
-            }
             m_levels.pop_back();
         }
         m_path.resize(m_levels.back().pathEnd);
@@ -159,9 +147,8 @@ private:
     void limitOpenFolders(size_t keep)
     {
         for (size_t i = 1; m_open > OpenFolderLimit && i < m_levels.size(); ++i) {
-            if (i != keep && m_levels[i].fd >= 0) {
-                ::close(m_levels[i].fd);
-                m_levels[i].fd = -1;
+            if (i != keep && m_levels[i].fd.valid()) {
+                m_levels[i].fd.reset();
                 --m_open;
             }
         }
@@ -170,15 +157,17 @@ private:
     // The descriptor of the folder at depth, reopened from its nearest open ancestor when closed.
     int levelFd(size_t depth)
     {
-        if (m_levels[depth].fd >= 0)
-            return m_levels[depth].fd;
+        if (m_levels[depth].fd.valid())
+            return m_levels[depth].fd.get();
         size_t base = depth;
-        while (m_levels[base].fd < 0)
+        while (!m_levels[base].fd.valid())
             --base;
         size_t from = m_levels[base].pathEnd + (base > 0 ? 1 : 0);
         const size_t to = m_levels[depth].pathEnd;
-        int fd = m_levels[base].fd;
-        bool owned = false;
+        // Each step opens the next part from the one before; the intermediate
+        // folders opened on the way are closed as the next one is held.
+        int fd = m_levels[base].fd.get();
+        FileDescriptor opened;
         while (from < to && fd >= 0) {
             size_t end = to;
             if (end - from > PathChunk) {
@@ -189,16 +178,13 @@ private:
                     end = to;
             }
             const std::string part(m_path, from, end - from);
-            const int next = openFolderBelow(fd, part.c_str(), part.find('/') == std::string::npos);
-            if (owned)
-                ::close(fd);
-            fd = next;
-            owned = true;
+            opened = FileDescriptor(openFolderBelow(fd, part.c_str(), part.find('/') == std::string::npos));
+            fd = opened.get();
             from = end + 1;
         }
-        if (fd < 0)
+        if (!opened.valid())
             return -1;
-        m_levels[depth].fd = fd;
+        m_levels[depth].fd = std::move(opened);
         ++m_open;
         limitOpenFolders(depth);
         return fd;
@@ -206,7 +192,7 @@ private:
 
     void readFolder(size_t depth)
     {
-        const int fd = m_levels[depth].fd;
+        const int fd = m_levels[depth].fd.get();
         const uint32_t folder = m_levels[depth].folder;
         m_foundNames.clear();
         m_found.clear();
@@ -305,27 +291,22 @@ using FolderId = std::pair<dev_t, ino_t>;
 std::vector<FolderId> folderChain(const QByteArray& path)
 {
     std::vector<FolderId> chain;
-    int fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    FileDescriptor fd(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
         return chain;
     struct stat st = {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) != 0)
         return chain;
-    }
     chain.emplace_back(st.st_dev, st.st_ino);
     for (;;) {
-        const int parent = ::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        ::close(fd);
-        fd = parent;
-        if (fd < 0 || ::fstat(fd, &st) != 0)
+        fd = FileDescriptor(::openat(fd.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
             break;
         const FolderId id(st.st_dev, st.st_ino);
         if (id == chain.back())
             break;
         chain.push_back(id);
     }
-    closeQuietly(fd);
     return chain;
 }
 
@@ -353,10 +334,10 @@ bool WalkFolderTree(const QByteArray& root, bool subFolders, FolderWalkVisitor& 
 
 bool FolderCanBeEntered(const QByteArray& path)
 {
-    const int fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    FileDescriptor fd(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
         return false;
-    ::close(fd);
+    fd.reset();
     return ::faccessat(AT_FDCWD, path.constData(), X_OK, AT_EACCESS) == 0;
 }
 
