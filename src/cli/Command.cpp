@@ -1,0 +1,229 @@
+#include "cli/Command.h"
+
+#include "app/Startup.h"
+#include "profile/ProfileEntry.h"
+#include "profile/ProfileFile.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <atomic>
+#include <csignal>
+
+namespace {
+
+std::atomic<Session*> g_session{nullptr};
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void onInterrupt(int)
+{
+    g_interrupted.store(true);
+    if (Session* session = g_session.load())
+        session->setCancelRequested(true);
+}
+
+} // namespace
+
+Command::Command(const QStringList& arguments) : m_arguments(arguments), m_command(arguments.at(1))
+{
+    m_session.setHost(&m_host);
+    m_session.setYieldInterval(100);
+    CreateListColumns(m_session);
+    QObject::connect(&m_session, &Session::fileCopied,
+                     [this](const QByteArray& from, const QByteArray& to, qint64 size) {
+                         m_log.copies.push_back({from, to, size});
+                     });
+    QObject::connect(&m_session, &Session::copyFailed,
+                     [this](const QByteArray& from, const QByteArray& to, const QString& reason) {
+                         m_log.failures.push_back({from, to, reason});
+                     });
+}
+
+Command::~Command() = default;
+
+int Command::run()
+{
+    g_session.store(&m_session);
+    struct sigaction action
+    {
+    };
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    const int code = execute();
+    g_session.store(nullptr);
+    return code;
+}
+
+int Command::fail(const QString& message)
+{
+    print(stderr, QStringLiteral("velmora-cli: %1\n").arg(message));
+    return ExitUsage;
+}
+
+bool Command::interrupted()
+{
+    return g_interrupted.load();
+}
+
+void Command::addProfileArgument(QCommandLineParser& parser)
+{
+    parser.addPositionalArgument(QStringLiteral("PROFILE"), QStringLiteral("The profile file (.pfl)."));
+}
+
+void Command::addEntryOption(QCommandLineParser& parser)
+{
+    parser.addOption({QStringLiteral("entry"), QStringLiteral("Only entry N (from 1); may be repeated."),
+                      QStringLiteral("N")});
+}
+
+void Command::addJsonOption(QCommandLineParser& parser)
+{
+    parser.addOption({QStringLiteral("json"), QStringLiteral("One JSON document on stdout.")});
+}
+
+bool Command::parse(QCommandLineParser& parser, const QString& synopsis, int positionals)
+{
+    parser.setApplicationDescription(synopsis);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help."));
+    parser.addOption(help);
+    QStringList args = m_arguments;
+    args.removeFirst(); // the program
+    args.front() = QStringLiteral("velmora-cli ") + args.front();
+    if (!parser.parse(args)) {
+        m_exit = fail(parser.errorText() + QStringLiteral("\nTry 'velmora-cli %1 --help'.").arg(m_command));
+        return false;
+    }
+    if (parser.isSet(help)) {
+        // The parser names the program by its full path; a command's usage reads better.
+        QString text = parser.helpText();
+        const qsizetype options = text.indexOf(QStringLiteral("[options]"));
+        if (text.startsWith(QStringLiteral("Usage: ")) && options > 0)
+            text.replace(7, options - 7, QStringLiteral("velmora-cli %1 ").arg(m_command));
+        print(stdout, text);
+        m_exit = ExitDone;
+        return false;
+    }
+    if (parser.positionalArguments().size() != positionals) {
+        m_exit = fail(QStringLiteral("'%1' takes %2 argument%3; try 'velmora-cli %1 --help'.")
+                          .arg(m_command)
+                          .arg(positionals)
+                          .arg(positionals == 1 ? QString() : QStringLiteral("s")));
+        return false;
+    }
+    return true;
+}
+
+bool Command::readProfile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        m_exit = fail(QStringLiteral("cannot open profile '%1': No such file or directory").arg(path));
+        return false;
+    }
+    if (info.isDir()) {
+        m_exit = fail(QStringLiteral("cannot open profile '%1': it is a folder").arg(path));
+        return false;
+    }
+    m_session.setCurrentProfilePath(info.absoluteFilePath());
+    const ProfileReadResult result = ReadProfileFile(m_session);
+    if (!result.opened) {
+        m_exit = fail(QStringLiteral("cannot read profile '%1': %2").arg(path, result.error));
+        return false;
+    }
+    if (result.trailingBytes > 0)
+        print(stderr, QStringLiteral("velmora-cli: warning: '%1' ends with %2 bytes that are not a whole "
+                                     "entry (entries are %3 bytes); they are ignored\n")
+                          .arg(path)
+                          .arg(result.trailingBytes)
+                          .arg(ProfileEntry::RecordLength));
+    return true;
+}
+
+bool Command::openProfile(const QCommandLineParser& parser)
+{
+    if (!readProfile(parser.positionalArguments().front()))
+        return false;
+    const QStringList numbers = parser.values(QStringLiteral("entry"));
+    for (const QString& number : numbers) {
+        const int n = entryNumber(number);
+        if (n == 0)
+            return false;
+        m_session.profileList().setSelected(n, true);
+    }
+    m_session.setSelectedEntriesOnly(!numbers.isEmpty());
+    return true;
+}
+
+int Command::entryNumber(const QString& text)
+{
+    const int count = m_session.profileList().count();
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (ok && n >= 1 && n <= count)
+        return n;
+    m_exit = fail(QStringLiteral("no entry %1: the profile has %2 entr%3")
+                      .arg(text)
+                      .arg(count)
+                      .arg(count == 1 ? QStringLiteral("y") : QStringLiteral("ies")));
+    return 0;
+}
+
+int Command::writeProfile(const QString& path)
+{
+    const ProfileWriteResult result = WriteProfileFile(path, m_session.profileList());
+    if (!result.written)
+        return fail(QStringLiteral("cannot write profile '%1': %2").arg(path, result.error));
+    return ExitDone;
+}
+
+void Command::setQuestionPolicy(const QCommandLineParser& parser)
+{
+    if (parser.isSet(QStringLiteral("create-missing")))
+        m_host.setNoTerminalAnswer(TerminalHost::NoTerminalAnswer::Yes);
+}
+
+void Command::reportCopies(bool json, QJsonObject& document, const QString& heading)
+{
+    const std::vector<CopyLog::Failure> failures = failuresOf(m_log, m_session.errorsList());
+    if (!failures.empty())
+        m_exit = ExitFailures;
+    if (json)
+        insertCopyReport(document, m_log.copies, failures);
+    else
+        printCopyReport(heading, m_log.copies, failures);
+}
+
+int Command::finish(QJsonObject& document, bool json)
+{
+    m_host.endProgress();
+    const bool cancelled = interrupted();
+    // A skipped entry (a folder not made, folders that overlap) is work not done.
+    if ((!m_host.refusedQuestions().isEmpty() || !m_host.notices().isEmpty()) && m_exit == ExitDone)
+        m_exit = ExitFailures;
+    if (cancelled)
+        m_exit = ExitCancelled;
+    if (json) {
+        QJsonArray skipped;
+        for (const QString& question : m_host.refusedQuestions())
+            skipped.append(question);
+        document.insert(QStringLiteral("command"), m_command);
+        document.insert(QStringLiteral("profile"), m_session.currentProfilePath());
+        document.insert(QStringLiteral("cancelled"), cancelled);
+        document.insert(QStringLiteral("skipped"), skipped);
+        document.insert(QStringLiteral("notices"), QJsonArray::fromStringList(m_host.notices()));
+        document.insert(QStringLiteral("exitCode"), m_exit);
+        print(stdout, QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented)));
+    } else {
+        for (const QString& question : m_host.refusedQuestions())
+            print(stderr, QStringLiteral("velmora-cli: skipped: %1\n").arg(question));
+        if (cancelled)
+            print(stderr, QStringLiteral("velmora-cli: cancelled\n"));
+    }
+    return m_exit;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "cli/CommandOutput.h"
+#include "cli/TerminalHost.h"
+#include "session/Session.h"
+
+#include <QString>
+#include <QStringList>
+
+class QCommandLineParser;
+class QJsonObject;
+
+constexpr int ExitDone = 0;
+constexpr int ExitFailures = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitCancelled = 130;
+
+// One subcommand of velmora-cli, over what they all share: a session shown
+// through the terminal, its options parsed, the profile read and written, the
+// entries chosen with --entry, the copies logged, Ctrl-C turned into a stop at
+// the next file, and the exit code.
+class Command
+{
+public:
+    // arguments: the whole command line, the program and the command's name first.
+    explicit Command(const QStringList& arguments);
+    virtual ~Command();
+    Command(const Command&) = delete;
+    Command& operator=(const Command&) = delete;
+
+    // Runs the command with SIGINT and SIGTERM asking it to stop; returns the exit code.
+    int run();
+
+    // Tells of bad usage or an unusable profile on stderr; returns ExitUsage.
+    static int fail(const QString& message);
+
+protected:
+    virtual int execute() = 0;
+
+    static void addProfileArgument(QCommandLineParser& parser);
+    static void addEntryOption(QCommandLineParser& parser);
+    static void addJsonOption(QCommandLineParser& parser);
+    // Parses the command's options; false with the exit code set when the run ends here.
+    bool parse(QCommandLineParser& parser, const QString& synopsis, int positionals);
+    bool readProfile(const QString& path);
+    // The profile named on the command line, limited to the entries of --entry.
+    bool openProfile(const QCommandLineParser& parser);
+    // The number of an entry of the profile (from 1); 0 with the exit code set when there is none.
+    int entryNumber(const QString& text);
+    int writeProfile(const QString& path);
+    void setQuestionPolicy(const QCommandLineParser& parser);
+    // The copies and failures of the run, into document or on stdout; a failure
+    // sets the exit code.
+    void reportCopies(bool json, QJsonObject& document, const QString& heading);
+    // Ends a run that scanned or copied: what was skipped or cancelled, and the exit code.
+    int finish(QJsonObject& document, bool json);
+    static bool interrupted();
+
+    QStringList m_arguments;
+    QString m_command;
+    TerminalHost m_host;
+    Session m_session;
+    CopyLog m_log;
+    int m_exit = ExitDone;
+};

@@ -1,0 +1,144 @@
+#include "cli/CommandOutput.h"
+
+#include "platform/NativePath.h"
+#include "session/ResultListModel.h"
+#include "session/Session.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace {
+
+QString isoTime(qint64 ns)
+{
+    qint64 seconds = ns / 1000000000;
+    if (ns % 1000000000 < 0)
+        --seconds;
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
+}
+
+} // namespace
+
+void print(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+}
+
+QString yesNo(bool on)
+{
+    return on ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+QString table(const QStringList& header, const std::vector<QStringList>& rows)
+{
+    std::vector<qsizetype> widths;
+    for (const QString& cell : header)
+        widths.push_back(cell.size());
+    for (const QStringList& row : rows) {
+        for (qsizetype c = 0; c < row.size() && c < qsizetype(widths.size()); ++c)
+            widths[size_t(c)] = std::max(widths[size_t(c)], row[c].size());
+    }
+    auto line = [&widths](const QStringList& cells) {
+        QString out;
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            out += c + 1 < cells.size() ? cells[c].leftJustified(widths[size_t(c)] + 2) : cells[c];
+        }
+        return out + QLatin1Char('\n');
+    };
+    QString out = line(header);
+    for (const QStringList& row : rows)
+        out += line(row);
+    return out;
+}
+
+QJsonArray rowsJson(const ResultListModel& list)
+{
+    QJsonArray rows;
+    for (int i = 1; i <= list.count(); ++i) {
+        const ResultRow& row = list.row(i);
+        rows.append(QJsonObject{
+            {QStringLiteral("status"), list.subItem(i, 3)},
+            {QStringLiteral("name"), list.text(i)},
+            {QStringLiteral("from"), list.subItem(i, 1)},
+            {QStringLiteral("to"), list.subItem(i, 2)},
+            {QStringLiteral("modified"), isoTime(row.modifiedNs)},
+            {QStringLiteral("sizeBytes"), row.sizeBytes},
+            {QStringLiteral("sizeKB"), row.sizeKB},
+            {QStringLiteral("copy"), row.copyOrNot == 1},
+        });
+    }
+    return rows;
+}
+
+QString rowsText(const ResultListModel& list)
+{
+    std::vector<QStringList> rows;
+    for (int i = 1; i <= list.count(); ++i) {
+        rows.push_back({list.subItem(i, 3), list.text(i), list.subItem(i, 1), list.subItem(i, 2),
+                        list.subItem(i, 4), list.subItem(i, 5), yesNo(list.row(i).copyOrNot == 1)});
+    }
+    return table({QStringLiteral("STATUS"), QStringLiteral("NAME"), QStringLiteral("FROM"),
+                  QStringLiteral("TO"), QStringLiteral("LAST MODIFIED"), QStringLiteral("SIZE(KB)"),
+                  QStringLiteral("COPIES")},
+                 rows);
+}
+
+QJsonObject totalsJson(Session& session)
+{
+    const Session::ScanTotals& t = session.totals();
+    return {{QStringLiteral("sourceFileCount"), t.sourceFileCount},
+            {QStringLiteral("sourceSizeKB"), t.sourceSizeKB},
+            {QStringLiteral("targetFileCount"), t.targetFileCount},
+            {QStringLiteral("targetSizeKB"), t.targetSizeKB}};
+}
+
+QString totalsText(Session& session)
+{
+    // The same totals the window's status bar shows after a scan.
+    return QStringLiteral("%1  %2  %3  %4\n")
+        .arg(session.panel(2), session.panel(3), session.panel(4), session.panel(5));
+}
+
+std::vector<CopyLog::Failure> failuresOf(const CopyLog& log, const TextListModel& errors)
+{
+    // The error list is where a synchronisation keeps its failures; a Copy All
+    // reports them one by one.
+    std::vector<CopyLog::Failure> failures = log.failures;
+    if (failures.empty()) {
+        for (int i = 1; i <= errors.count(); ++i)
+            failures.push_back({nativePath(errors.subItem(i, 1) + QLatin1Char('/') + errors.text(i)),
+                                nativePath(errors.subItem(i, 2) + QLatin1Char('/') + errors.text(i)),
+                                errors.subItem(i, 3)});
+    }
+    return failures;
+}
+
+void insertCopyReport(QJsonObject& document, const std::vector<CopyLog::Copy>& copies,
+                      const std::vector<CopyLog::Failure>& failures)
+{
+    QJsonArray copied;
+    for (const auto& copy : copies)
+        copied.append(QJsonObject{{QStringLiteral("from"), displayPath(copy.from)},
+                                  {QStringLiteral("to"), displayPath(copy.to)},
+                                  {QStringLiteral("sizeBytes"), copy.sizeBytes}});
+    QJsonArray errors;
+    for (const auto& failure : failures)
+        errors.append(QJsonObject{{QStringLiteral("from"), displayPath(failure.from)},
+                                  {QStringLiteral("to"), displayPath(failure.to)},
+                                  {QStringLiteral("error"), failure.reason}});
+    document.insert(QStringLiteral("copied"), copied);
+    document.insert(QStringLiteral("errors"), errors);
+}
+
+void printCopyReport(const QString& heading, const std::vector<CopyLog::Copy>& copies,
+                     const std::vector<CopyLog::Failure>& failures)
+{
+    print(stdout, heading);
+    for (const auto& copy : copies)
+        print(stdout, QStringLiteral("copied  %1 -> %2\n").arg(displayPath(copy.from), displayPath(copy.to)));
+    for (const auto& failure : failures)
+        print(stdout, QStringLiteral("FAILED  %1 -> %2: %3\n")
+                          .arg(displayPath(failure.from), displayPath(failure.to), failure.reason));
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <vector>
+
+class ResultListModel;
+class Session;
+class TextListModel;
+
+// What velmora-cli prints: plain-text tables for a person, JSON documents for
+// a script, and the report of the copies a run made.
+
+// Writes text in the locale's encoding.
+void print(FILE* stream, const QString& text);
+
+QString yesNo(bool on);
+// A plain-text table: columns as wide as their widest cell, two blanks apart.
+QString table(const QStringList& header, const std::vector<QStringList>& rows);
+
+// A result list (ListView1 or ListView2), a row a file.
+QJsonArray rowsJson(const ResultListModel& list);
+QString rowsText(const ResultListModel& list);
+QJsonObject totalsJson(Session& session);
+QString totalsText(Session& session);
+
+// What a run did beyond the lists: copies and failures, one by one.
+struct CopyLog
+{
+    struct Copy
+    {
+        QByteArray from;
+        QByteArray to;
+        qint64 sizeBytes;
+    };
+    struct Failure
+    {
+        QByteArray from;
+        QByteArray to;
+        QString reason;
+    };
+    std::vector<Copy> copies;
+    std::vector<Failure> failures;
+};
+
+// The failed copies of a run, from the log or else from the error list.
+std::vector<CopyLog::Failure> failuresOf(const CopyLog& log, const TextListModel& errors);
+// Adds "copied" and "errors" to a JSON document.
+void insertCopyReport(QJsonObject& document, const std::vector<CopyLog::Copy>& copies,
+                      const std::vector<CopyLog::Failure>& failures);
+// Prints the heading, then a line a copy and a line a failure.
+void printCopyReport(const QString& heading, const std::vector<CopyLog::Copy>& copies,
+                     const std::vector<CopyLog::Failure>& failures);

@@ -1,0 +1,49 @@
+#include "cli/EntriesCommand.h"
+
+#include "profile/ProfileEntry.h"
+
+#include <QCommandLineParser>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+int EntriesCommand::execute()
+{
+    QCommandLineParser parser;
+    addProfileArgument(parser);
+    addJsonOption(parser);
+    if (!parse(parser, QStringLiteral("Lists the entries of a profile."), 1))
+        return m_exit;
+    if (!readProfile(parser.positionalArguments().front()))
+        return m_exit;
+    const TextListModel& list = m_session.profileList();
+    if (parser.isSet(QStringLiteral("json"))) {
+        QJsonArray rows;
+        for (int i = 1; i <= list.count(); ++i) {
+            const ProfileEntry e = ProfileEntry::fromRow(list, i);
+            rows.append(QJsonObject{{QStringLiteral("number"), i},
+                                    {QStringLiteral("source"), e.source},
+                                    {QStringLiteral("target"), e.target},
+                                    {QStringLiteral("include"), e.include},
+                                    {QStringLiteral("exclude"), e.exclude},
+                                    {QStringLiteral("includeSubfolders"), e.includeSubDirs != 0},
+                                    {QStringLiteral("sourceToTarget"), e.sourceTarget == 1},
+                                    {QStringLiteral("targetToSource"), e.targetSource == 1}});
+        }
+        print(stdout, QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("entries"), rows}})
+                                            .toJson(QJsonDocument::Indented)));
+        return ExitDone;
+    }
+    std::vector<QStringList> rows;
+    for (int i = 1; i <= list.count(); ++i) {
+        const ProfileEntry e = ProfileEntry::fromRow(list, i);
+        rows.push_back({QString::number(i), e.source, e.target, e.include, e.exclude,
+                        yesNo(e.includeSubDirs != 0), yesNo(e.sourceTarget == 1),
+                        yesNo(e.targetSource == 1)});
+    }
+    print(stdout, table({QStringLiteral("N"), QStringLiteral("SOURCE"), QStringLiteral("TARGET"),
+                         QStringLiteral("INCLUDE"), QStringLiteral("EXCLUDE"), QStringLiteral("SUBFOLDERS"),
+                         QStringLiteral("TO TARGET"), QStringLiteral("TO SOURCE")},
+                        rows));
+    return ExitDone;
+}

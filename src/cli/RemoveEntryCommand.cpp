@@ -1,0 +1,25 @@
+#include "cli/RemoveEntryCommand.h"
+
+#include <QCommandLineParser>
+
+int RemoveEntryCommand::execute()
+{
+    QCommandLineParser parser;
+    addProfileArgument(parser);
+    parser.addPositionalArgument(QStringLiteral("N"), QStringLiteral("The entry's number, from 1."));
+    if (!parse(parser, QStringLiteral("Removes one entry from a profile."), 2))
+        return m_exit;
+    const QString path = parser.positionalArguments().at(0);
+    if (!readProfile(path))
+        return m_exit;
+    const int n = entryNumber(parser.positionalArguments().at(1));
+    if (n == 0)
+        return m_exit;
+    TextListModel& list = m_session.profileList();
+    const QString source = list.text(n);
+    list.remove(n);
+    if (const int code = writeProfile(path); code != ExitDone)
+        return code;
+    print(stdout, QStringLiteral("Removed entry %1 (%2)\n").arg(n).arg(source));
+    return ExitDone;
+}

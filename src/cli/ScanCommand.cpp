@@ -1,0 +1,75 @@
+#include "cli/ScanCommand.h"
+
+#include "scan/ScanDriver.h"
+#include "sync/Synchronize.h"
+
+#include <QCommandLineParser>
+#include <QJsonObject>
+
+ScanCommand::ScanCommand(const QStringList& arguments, Then then) : Command(arguments), m_then(then) {}
+
+int ScanCommand::execute()
+{
+    const bool sync = m_then == Then::Synchronize;
+    QCommandLineParser parser;
+    addProfileArgument(parser);
+    addEntryOption(parser);
+    addJsonOption(parser);
+    parser.addOption({QStringLiteral("create-missing"),
+                      QStringLiteral("Without a terminal, create a missing source or target folder.")});
+    parser.addOption(
+        {QStringLiteral("no-create-missing"),
+         QStringLiteral("Without a terminal, skip an entry whose folder is missing (default).")});
+    if (sync)
+        parser.addOption({QStringLiteral("dry-run"), QStringLiteral("Stop after the scan.")});
+    const QString synopsis = sync ? QStringLiteral("Scans, then copies every listed file whose entry allows "
+                                                   "its direction.")
+                                  : QStringLiteral("Lists the files that are new or newer on either side.");
+    if (!parse(parser, synopsis, 1))
+        return m_exit;
+    if (parser.isSet(QStringLiteral("create-missing")) && parser.isSet(QStringLiteral("no-create-missing")))
+        return fail(QStringLiteral("--create-missing and --no-create-missing exclude each other"));
+    const bool json = parser.isSet(QStringLiteral("json"));
+    if (json)
+        m_host.setShowProgress(false);
+    setQuestionPolicy(parser);
+    if (!openProfile(parser))
+        return m_exit;
+
+    ScanFiles(m_session);
+    QJsonObject document;
+    const bool copy = sync && !parser.isSet(QStringLiteral("dry-run")) && !interrupted();
+    if (json) {
+        document.insert(QStringLiteral("sourceFiles"), rowsJson(m_session.listView1()));
+        document.insert(QStringLiteral("targetFiles"), rowsJson(m_session.listView2()));
+        document.insert(QStringLiteral("totals"), totalsJson(m_session));
+    } else {
+        m_host.endProgress();
+        print(stdout,
+              QStringLiteral("Source Files (source to target): %1\n").arg(m_session.listView1().count()));
+        if (m_session.listView1().count() > 0)
+            print(stdout, rowsText(m_session.listView1()));
+        print(stdout,
+              QStringLiteral("Target Files (target to source): %1\n").arg(m_session.listView2().count()));
+        if (m_session.listView2().count() > 0)
+            print(stdout, rowsText(m_session.listView2()));
+        print(stdout, totalsText(m_session));
+    }
+    if (copy) {
+        SynchronizeUpdatedFiles(m_session);
+        m_host.endProgress();
+        const Session::SyncCounters& c = m_session.counters();
+        if (json) {
+            document.insert(QStringLiteral("filesCopied"), c.filesCopied);
+            document.insert(QStringLiteral("kbCopied"), c.kbCopied);
+            document.insert(QStringLiteral("errorCount"), c.syncErrorCount);
+        }
+        reportCopies(json, document, QStringLiteral("\nSynchronisation:\n"));
+        if (!json)
+            print(stdout, QStringLiteral("%1 files copied, %2 KB, %3 errors\n")
+                              .arg(c.filesCopied)
+                              .arg(c.kbCopied)
+                              .arg(c.syncErrorCount));
+    }
+    return finish(document, json);
+}
