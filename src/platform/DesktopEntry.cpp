@@ -66,7 +66,7 @@ QString DesktopStringValue(const QString& value)
     return out;
 }
 
-QString WriteFileIfChanged(const QString& path, const QByteArray& content, bool* changed)
+MaybeFailure WriteFileIfChanged(const QString& path, const QByteArray& content, bool* changed)
 {
     if (changed)
         *changed = false;
@@ -75,15 +75,16 @@ QString WriteFileIfChanged(const QString& path, const QByteArray& content, bool*
         return {};
     existing.close();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return QStringLiteral("cannot create the folder %1").arg(QFileInfo(path).absolutePath());
+        return Failure::withText(
+            QStringLiteral("cannot create the folder %1").arg(QFileInfo(path).absolutePath()));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
+        return Failure::withText(file.errorString());
     // commit() would rename a short file into place: check every byte went first.
-    if (const QString error = WriteWhole(file, content); !error.isEmpty())
-        return error;
+    if (MaybeFailure failure = WriteWhole(file, content))
+        return failure;
     if (!file.commit())
-        return file.errorString();
+        return Failure::withText(file.errorString());
     if (changed)
         *changed = true;
     return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,5 @@ QString DesktopExecLine(const QStringList& programAndArguments);
 QString DesktopStringValue(const QString& value);
 
 // Writes text to path in one step (a temporary file renamed over it), unless the
-// file already holds exactly that text. Returns "" on success, else the reason.
-// changed tells whether the file was written.
-QString WriteFileIfChanged(const QString& path, const QByteArray& content, bool* changed = nullptr);
+// file already holds exactly that text. changed tells whether the file was written.
+MaybeFailure WriteFileIfChanged(const QString& path, const QByteArray& content, bool* changed = nullptr);

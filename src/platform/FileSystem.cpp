@@ -17,14 +17,18 @@ constexpr size_t RandomLength = 8;
 
 } // namespace
 
-int MakeOneFolder(const QByteArray& path)
+MaybeFailure MakeOneFolder(const QByteArray& path)
 {
-    return ::mkdir(path.constData(), 0777) == 0 ? 0 : errno;
+    if (::mkdir(path.constData(), 0777) != 0)
+        return Failure::fromErrno(errno);
+    return std::nullopt;
 }
 
-int DeleteOneFile(const QByteArray& path)
+MaybeFailure DeleteOneFile(const QByteArray& path)
 {
-    return ::unlink(path.constData()) == 0 ? 0 : errno;
+    if (::unlink(path.constData()) != 0)
+        return Failure::fromErrno(errno);
+    return std::nullopt;
 }
 
 QByteArray NewTemporaryName()

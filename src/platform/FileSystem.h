@@ -5,16 +5,15 @@
 #include <QByteArray>
 #include <QString>
 
-// Small file-system operations on native paths (bytes). Each returns 0 on
-// success or the errno value of the failure; SystemErrorText turns that into
-// the system's own message ("Permission denied", "No such file or directory").
+// Small file-system operations on native paths (bytes). A failure carries the
+// system's own message ("Permission denied", "No such file or directory").
 
 // Creates one folder level (mkdir). Fails when it exists or cannot be made.
-int MakeOneFolder(const QByteArray& path);
+MaybeFailure MakeOneFolder(const QByteArray& path);
 
 // Removes exactly the file the path names: a symbolic link is removed as a
 // link, never its target; never into a trash.
-int DeleteOneFile(const QByteArray& path);
+MaybeFailure DeleteOneFile(const QByteArray& path);
 
 // Names of the program's own temporary files, made beside a destination while a
 // copy is under way: ".velmora-<pid>-<random>.tmp". A scan passes them over and

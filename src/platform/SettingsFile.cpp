@@ -187,7 +187,7 @@ bool SettingsFile::update(const std::function<bool(Document&)>& change) const
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     // commit() would rename a short file into place: check every byte went first.
-    const bool written = WriteWhole(out, format(document).toUtf8()).isEmpty() && out.commit();
+    const bool written = !WriteWhole(out, format(document).toUtf8()) && out.commit();
     if (locked)
         lock.unlock();
     return written;

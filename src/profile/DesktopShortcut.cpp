@@ -64,16 +64,17 @@ ShortcutResult WriteShortcut(const QString& folder, const QString& name, const Q
     result.path = folder + QLatin1Char('/') + name + QStringLiteral(".desktop");
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
         name.contains(QLatin1Char('/'))) {
-        result.error = QStringLiteral("\"%1\" cannot name a file.").arg(name);
+        result.failure = Failure::withText(QStringLiteral("\"%1\" cannot name a file.").arg(name));
         return result;
     }
     if (folder.isEmpty()) {
         result.path = name + QStringLiteral(".desktop");
-        result.error = QStringLiteral("There is no desktop folder to put it in.");
+        result.failure = Failure::withText(QStringLiteral("There is no desktop folder to put it in."));
         return result;
     }
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-        result.error = QStringLiteral("The folder %1 does not exist and could not be made.").arg(folder);
+        result.failure = Failure::withText(
+            QStringLiteral("The folder %1 does not exist and could not be made.").arg(folder));
         return result;
     }
 
@@ -92,11 +93,11 @@ ShortcutResult WriteShortcut(const QString& folder, const QString& name, const Q
 
     QSaveFile file(result.path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        result.error = file.errorString();
+        result.failure = Failure::withText(file.errorString());
         return result;
     }
-    result.error = WriteWhole(file, entry.toUtf8());
-    if (!result.error.isEmpty())
+    result.failure = WriteWhole(file, entry.toUtf8());
+    if (result.failure)
         return result;
     // Executable before it takes its place, so no desktop ever sees it half made.
     QFileDevice::Permissions permissions = file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser;
@@ -106,14 +107,13 @@ ShortcutResult WriteShortcut(const QString& folder, const QString& name, const Q
         permissions |= QFileDevice::ExeOther;
     if (!file.setPermissions(permissions)) {
         // The temporary file goes with the QSaveFile.
-        result.error = file.errorString();
+        result.failure = Failure::withText(file.errorString());
         return result;
     }
     if (!file.commit()) {
-        result.error = file.errorString();
+        result.failure = Failure::withText(file.errorString());
         return result;
     }
-    result.written = true;
     markTrusted(result.path);
     return result;
 }
@@ -140,10 +140,10 @@ void CreateShortcut(Session& session)
     }
     const ShortcutResult result = WriteShortcut(
         DesktopFolder(), name, session.programFolder() + QStringLiteral("/velmora"), profilePath);
-    if (!result.written) {
+    if (result.failure) {
         tell(session,
              QStringLiteral("No shortcut was created on the desktop.\n\n%1\n%2")
-                 .arg(result.path, result.error),
+                 .arg(result.path, result.failure->text),
              Prompter::Icon::Critical);
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QString>
 
 class Session;
@@ -17,9 +19,8 @@ QString ShortcutName(const QString& profilePath);
 
 struct ShortcutResult
 {
-    bool written = false;
-    QString path;  // the launcher file
-    QString error; // the reason when it was not written
+    QString path;         // the launcher file
+    MaybeFailure failure; // why it was not written
 };
 
 // Writes, in one step, the launcher folder/<name>.desktop that starts program

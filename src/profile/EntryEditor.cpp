@@ -117,9 +117,10 @@ void EntryEditor::browse(Field field)
 {
     if (m_fields[index(field)].isEmpty())
         setField(field, QStringLiteral(" "));
-    const QString chosen = BrowseForFolderByPath(m_session.host(), UnqualifyPath(m_fields[index(field)]));
-    if (!chosen.isEmpty())
-        setField(field, chosen);
+    const std::optional<QString> chosen =
+        BrowseForFolderByPath(m_session.host(), UnqualifyPath(m_fields[index(field)]));
+    if (chosen && !chosen->isEmpty())
+        setField(field, *chosen);
 }
 
 void EntryEditor::browseSource()

@@ -9,7 +9,7 @@ QString UnqualifyPath(const QString& path)
     return path;
 }
 
-QString BrowseForFolderByPath(Prompter& prompter, const QString& path)
+std::optional<QString> BrowseForFolderByPath(Prompter& prompter, const QString& path)
 {
     return prompter.browseForFolder(QStringLiteral("Select Folder"), path);
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class Prompter;
 
 // The folder picker of the entry dialog's Browse buttons.
@@ -11,6 +13,6 @@ class Prompter;
 QString UnqualifyPath(const QString& path);
 
 // Opens the folder browser, titled "Select Folder", with path selected when it
-// names a folder. Returns the chosen folder's full path, or "" when the person
-// cancelled.
-QString BrowseForFolderByPath(Prompter& prompter, const QString& path);
+// names a folder. Returns the chosen folder's full path, or nothing when the
+// person cancelled.
+std::optional<QString> BrowseForFolderByPath(Prompter& prompter, const QString& path);

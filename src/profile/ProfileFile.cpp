@@ -55,9 +55,10 @@ ProfileWriteResult WriteProfileFile(const QString& path, const TextListModel& li
         records += ProfileEntry::fromRow(list, row).toRecord();
     // An incomplete write (a full disk) keeps the old file: the unfinished one
     // goes with the QSaveFile.
-    result.error = WriteWhole(file, records);
-    if (!result.error.isEmpty())
+    if (const MaybeFailure failure = WriteWhole(file, records)) {
+        result.error = failure->text;
         return result;
+    }
     result.written = file.commit();
     if (!result.written)
         result.error = file.errorString();

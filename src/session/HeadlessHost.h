@@ -11,7 +11,7 @@ public:
     Answer askYesNo(const Question&) override { return Answer::No; }
     void showNotice(const Notice&) override {}
     std::optional<QString> chooseFile(const FileDialogRequest&) override { return std::nullopt; }
-    QString browseForFolder(const QString&, const QString&) override { return {}; }
+    std::optional<QString> browseForFolder(const QString&, const QString&) override { return std::nullopt; }
     void beep() override {}
     bool openWithAssociatedProgram(const QByteArray&) override { return false; }
 

@@ -47,8 +47,8 @@ public:
     virtual void showNotice(const Notice& notice) = 0;
     // The chosen path, or nothing when the person cancelled.
     virtual std::optional<QString> chooseFile(const FileDialogRequest& request) = 0;
-    // The chosen folder's full path, or "" when cancelled.
-    virtual QString browseForFolder(const QString& title, const QString& preselected) = 0;
+    // The chosen folder's full path, or nothing when the person cancelled.
+    virtual std::optional<QString> browseForFolder(const QString& title, const QString& preselected) = 0;
     virtual void beep() = 0;
     // Hands the file to the desktop's opener; false when it refused at once.
     virtual bool openWithAssociatedProgram(const QByteArray& nativePath) = 0;

@@ -75,9 +75,12 @@ std::optional<QString> WidgetPrompter::chooseFile(const FileDialogRequest& reque
     return dialog.selectedFiles().constFirst();
 }
 
-QString WidgetPrompter::browseForFolder(const QString& title, const QString& preselected)
+std::optional<QString> WidgetPrompter::browseForFolder(const QString& title, const QString& preselected)
 {
-    return QFileDialog::getExistingDirectory(owner(), title, preselected);
+    const QString chosen = QFileDialog::getExistingDirectory(owner(), title, preselected);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
 }
 
 void WidgetPrompter::beep()

@@ -17,7 +17,7 @@ public:
     {
         return m_prompter.chooseFile(request);
     }
-    QString browseForFolder(const QString& title, const QString& preselected) override
+    std::optional<QString> browseForFolder(const QString& title, const QString& preselected) override
     {
         return m_prompter.browseForFolder(title, preselected);
     }

@@ -364,9 +364,10 @@ private Q_SLOTS:
     void browseForFolderByPathAsksForOneFolder()
     {
         person().folderChoices.push_back(QStringLiteral("/picked"));
-        QCOMPARE(BrowseForFolderByPath(*m_host, QStringLiteral("/start")), QStringLiteral("/picked"));
+        QCOMPARE(BrowseForFolderByPath(*m_host, QStringLiteral("/start")).value_or(QString()),
+                 QStringLiteral("/picked"));
         person().folderChoices.push_back(QString());
-        QCOMPARE(BrowseForFolderByPath(*m_host, QStringLiteral("/start")), QString());
+        QVERIFY(!BrowseForFolderByPath(*m_host, QStringLiteral("/start")));
         QCOMPARE(person().folderRequests.size(), size_t(2));
         QCOMPARE(person().folderRequests[1],
                  std::make_pair(QStringLiteral("Select Folder"), QStringLiteral("/start")));

@@ -222,8 +222,8 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         const ShortcutResult result =
             WriteShortcut(desktop(), QStringLiteral("x"), QStringLiteral("/v"), QStringLiteral("/x.pfl"));
-        QVERIFY(!result.written);
-        QVERIFY(!result.error.isEmpty());
+        QVERIFY(result.failure);
+        QVERIFY(!result.failure->text.isEmpty());
     }
 
     void noFolderOrNoNameWritesNothing_data()
@@ -244,8 +244,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(desktop() + QStringLiteral("/a")));
         const ShortcutResult result = WriteShortcut(inDesktop ? desktop() : QString(), name,
                                                     QStringLiteral("/v"), QStringLiteral("/x.pfl"));
-        QVERIFY(!result.written);
-        QVERIFY(!result.error.isEmpty());
+        QVERIFY(result.failure);
+        QVERIFY(!result.failure->text.isEmpty());
         QCOMPARE(desktopFiles(), QStringList({"a"}));
         QVERIFY(QDir(desktop() + QStringLiteral("/a")).isEmpty());
         QVERIFY(!QFileInfo::exists(QStringLiteral("/velmora-test-no-folder.desktop")));

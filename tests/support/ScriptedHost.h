@@ -20,7 +20,7 @@ public:
     {
         return prompter.chooseFile(request);
     }
-    QString browseForFolder(const QString& title, const QString& preselected) override
+    std::optional<QString> browseForFolder(const QString& title, const QString& preselected) override
     {
         return prompter.browseForFolder(title, preselected);
     }

@@ -32,15 +32,17 @@ std::optional<QString> ScriptedPrompter::chooseFile(const FileDialogRequest& req
     return path;
 }
 
-QString ScriptedPrompter::browseForFolder(const QString& title, const QString& preselected)
+std::optional<QString> ScriptedPrompter::browseForFolder(const QString& title, const QString& preselected)
 {
     folderRequests.emplace_back(title, preselected);
     if (folderChoices.empty()) {
         ++unexpected;
-        return {};
+        return std::nullopt;
     }
     QString choice = folderChoices.front();
     folderChoices.pop_front();
+    if (choice.isEmpty())
+        return std::nullopt;
     return choice;
 }
 

@@ -20,7 +20,7 @@ public:
     Answer askYesNo(const Question& question) override;
     void showNotice(const Notice& notice) override;
     std::optional<QString> chooseFile(const FileDialogRequest& request) override;
-    QString browseForFolder(const QString& title, const QString& preselected) override;
+    std::optional<QString> browseForFolder(const QString& title, const QString& preselected) override;
     void beep() override { ++beeps; }
     bool openWithAssociatedProgram(const QByteArray& nativePath) override;
 
