@@ -1,14 +1,15 @@
 #pragma once
 
+#include "platform/CaseIndex.h"
+#include "platform/DataCopy.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FolderPath.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 
 #include <functional>
 #include <map>
-#include <memory>
 #include <sys/types.h>
 
 // What a scan saw at a copy's destination, so that a destination changed since
@@ -19,11 +20,6 @@ struct DestinationSeen
     qint64 modifiedNs = 0;
     qint64 sizeBytes = 0;
 };
-
-// Whether two names are the same when letter case is ignored, the way the scan
-// matches them: names that are valid UTF-8 compared by their upper-case
-// letters, other names byte by byte with ASCII letters folded.
-QByteArray CaseKey(const QByteArray& name);
 
 // The safe file copy of the synchronisation and of Copy All.
 //
@@ -91,46 +87,30 @@ public:
     }
 
 private:
-    struct Folder;
-    struct FolderRef
+    // A folder of the last copy, kept open for the next one from or to it.
+    struct OpenFolder
     {
-        int fd = -1;
-        int error = 0;
+        QByteArray path;
+        FileDescriptor fd;
+        int error = 0; // why it could not be opened
     };
 
-    FolderRef sourceFolder(const QByteArray& path);
-    FolderRef targetFolder(const QByteArray& path, qsizetype rootLength);
-    // Links are followed in the components that end within the first followUpTo
-    // bytes of path (all of them when it is negative).
-    FileDescriptor openPath(const QByteArray& path, bool create, bool anyCase, int* error,
-                            qsizetype followUpTo = -1);
-    int openComponent(int parent, const QByteArray& name, bool create, bool anyCase, int* error,
-                      bool follow = true);
-    const QHash<QByteArray, QByteArray>& caseIndex(int folderFd);
-    void rememberName(int folderFd, const QByteArray& name);
-    QByteArray existingSpelling(int folderFd, const QByteArray& name);
+    const OpenFolder& sourceFolder(const QByteArray& path);
+    const OpenFolder& targetFolder(const QByteArray& path, qsizetype rootLength);
     QString copyAt(int sourceDir, const QByteArray& sourceName, int targetDir, const QByteArray& targetName,
                    const DestinationSeen* seen, qint64* sizeBytes, QByteArray* writtenName);
-    QString copyLinkAt(int sourceDir, const QByteArray& sourceName, int targetDir,
-                       const QByteArray& targetName);
-    int copyData(int in, int out);
-    void touched(int folderFd);
     void copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, int toError, const QByteArray& toPath,
                       const CopiedCallback& copied, const FailedCallback& failed,
                       const std::function<void()>& perFile, dev_t skipDev, ino_t skipIno);
+    void touched(int folderFd);
 
-    QByteArray m_sourcePath;
-    FileDescriptor m_sourceFd;
-    int m_sourceError = 0;
-    QByteArray m_targetPath;
+    CaseIndex m_caseIndex;
+    FolderOpener m_folders{m_caseIndex};
+    DataCopier m_data;
+    OpenFolder m_source;
+    OpenFolder m_target;
     qsizetype m_targetRootLength = -1;
-    FileDescriptor m_targetFd;
-    int m_targetError = 0;
-    // Names of destination folders by letter case, per folder (device, inode).
-    std::map<std::pair<dev_t, ino_t>, QHash<QByteArray, QByteArray>> m_caseIndexes;
     // One readable folder per destination file system, for the final syncfs.
     std::map<dev_t, FileDescriptor> m_touched;
-    std::unique_ptr<char[]> m_buffer;
-    bool m_rangeWorks = true;
     std::function<void(const QByteArray&)> m_beforeCommit;
 };

@@ -1,0 +1,93 @@
+#include "platform/FolderPath.h"
+
+#include "platform/CaseIndex.h"
+#include "platform/CopySupport.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+FileDescriptor FolderOpener::openComponent(int parent, const QByteArray& name, bool create, bool anyCase,
+                                           int* error, bool follow)
+{
+    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
+    // Why a name could not be opened: a link that is not to be followed says so.
+    auto failure = [&](const QByteArray& tried, int e) {
+        struct stat st
+        {
+        };
+        if (!follow && ::fstatat(parent, tried.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(st.st_mode))
+            return FolderIsALink;
+        return e;
+    };
+    FileDescriptor fd(::openat(parent, name.constData(), flags));
+    if (fd.valid())
+        return fd;
+    int e = failure(name, errno);
+    if (e == ENOENT && anyCase) {
+        // Another spelling of the same folder is used as it is, never doubled.
+        const QByteArray other = m_caseIndex.existingSpelling(parent, name);
+        if (!other.isEmpty() && other != name) {
+            fd.reset(::openat(parent, other.constData(), flags));
+            if (fd.valid())
+                return fd;
+            *error = failure(other, errno);
+            return fd;
+        }
+    }
+    if (e == ENOENT && create) {
+        if (::mkdirat(parent, name.constData(), 0777) == 0 || errno == EEXIST) {
+            m_caseIndex.remember(parent, name);
+            fd.reset(::openat(parent, name.constData(), flags));
+            if (fd.valid())
+                return fd;
+        }
+        e = failure(name, errno);
+    }
+    *error = e;
+    return fd;
+}
+
+FileDescriptor FolderOpener::openPath(const QByteArray& path, bool create, bool anyCase, int* error,
+                                      qsizetype followUpTo)
+{
+    if (path.isEmpty()) {
+        *error = ENOENT;
+        return {};
+    }
+    FileDescriptor current;
+    int at = AT_FDCWD;
+    if (path.startsWith('/')) {
+        current.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!current.valid()) {
+            *error = errno;
+            return {};
+        }
+        at = current.get();
+    }
+    // One level at a time: no path length limit, and each level can be made
+    // or found under another spelling.
+    qsizetype start = 0;
+    while (start < path.size()) {
+        qsizetype end = path.indexOf('/', start);
+        if (end < 0)
+            end = path.size();
+        if (end > start) {
+            const bool follow = followUpTo < 0 || end <= followUpTo;
+            FileDescriptor next =
+                openComponent(at, path.mid(start, end - start), create, anyCase, error, follow);
+            if (!next.valid())
+                return {};
+            current = std::move(next);
+            at = current.get();
+        }
+        start = end + 1;
+    }
+    if (!current.valid()) {
+        current.reset(::openat(at, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!current.valid())
+            *error = errno;
+    }
+    return current;
+}

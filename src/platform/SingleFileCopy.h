@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/FileDescriptor.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <sys/stat.h>
+
+class CaseIndex;
+class DataCopier;
+class FolderOpener;
+struct DestinationSeen;
+
+// One file copied the safe way, step by step: the source is opened (never a
+// device or a pipe), the destination is resolved (its own spelling, the file a
+// link there points to), a destination that is to be kept is refused, the data
+// goes into a temporary file beside the destination, and that file is put in
+// place over it. A failure at any step leaves the old destination whole and no
+// temporary file behind. An object serves one copy.
+class SingleFileCopy
+{
+public:
+    using Hook = std::function<void(const QByteArray& destination)>;
+
+    // beforeCommit, when set, runs after the data is copied, before the copy
+    // is put in place.
+    SingleFileCopy(CaseIndex& caseIndex, FolderOpener& folders, DataCopier& data, const Hook& beforeCommit);
+    SingleFileCopy(const SingleFileCopy&) = delete;
+    SingleFileCopy& operator=(const SingleFileCopy&) = delete;
+
+    // Copies sourceDir/sourceName over targetDir/targetName. With seen, a
+    // destination that changed since the scan is only replaced when it already
+    // is an exact copy of the source. Returns why it failed; empty on success.
+    QString run(int sourceDir, const QByteArray& sourceName, int targetDir, const QByteArray& targetName,
+                const DestinationSeen* seen);
+
+    // After a copy that succeeded: its size, the folder written to (open while
+    // this object lives) and the name written there, in its own spelling.
+    qint64 sizeBytes() const { return m_source.st_size; }
+    int folder() const { return m_dir; }
+    const QByteArray& name() const { return m_name; }
+
+private:
+    QString openSource(int dir, const QByteArray& name);
+    QString resolveDestination(int dir, const QByteArray& name);
+    QString followDestinationLink();
+    QString refusal(const struct stat& destination) const;
+    QString writeTemporary();
+    QString sourceUnchanged() const;
+    QString putInPlace();
+    void dropTemporary();
+
+    CaseIndex& m_caseIndex;
+    FolderOpener& m_folders;
+    DataCopier& m_data;
+    const Hook& m_beforeCommit;
+    const DestinationSeen* m_seen = nullptr;
+
+    FileDescriptor m_in;
+    struct stat m_source = {};  // the source as it was opened
+    int m_dir = -1;             // the destination's folder
+    FileDescriptor m_linkedDir; // that folder, when a link at the destination led elsewhere
+    QByteArray m_name;          // the destination's name in it
+    struct stat m_destination = {};
+    bool m_exists = false;
+    QByteArray m_temporary;
+};
