@@ -2,12 +2,18 @@
 # Builds Velmora Backup and runs every test twice: an optimised build with
 # warnings as errors, then a build under AddressSanitizer and
 # UndefinedBehaviorSanitizer. Tests run headless and in a temporary HOME.
+# First it checks that no source includes a layer above its own and that the
+# sources follow .clang-format. A timed fuzzing campaign is scripts/fuzz.sh.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh --for-tests
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+
+echo "== Layers and formatting"
+scripts/check-layers.sh
+scripts/check-format.sh
 
 echo "== Build (warnings are errors)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON >/dev/null

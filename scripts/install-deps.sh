@@ -4,10 +4,13 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev libgl-dev)
-# The test command also renders manual pages, validates desktop files and
-# builds the Debian package (dpkg-shlibdeps from dpkg-dev, file for CPack).
+# The test command also checks the formatting, renders manual pages, validates
+# desktop files and builds the Debian package (dpkg-shlibdeps from dpkg-dev,
+# file for CPack). Fuzzing builds with clang and its libFuzzer runtime.
 if [[ "${1:-}" == "--for-tests" ]]; then
-  packages+=(desktop-file-utils appstream man-db shared-mime-info clang libclang-rt-14-dev dpkg-dev file)
+  packages+=(clang-format desktop-file-utils appstream man-db shared-mime-info dpkg-dev file)
+elif [[ "${1:-}" == "--for-fuzz" ]]; then
+  packages+=(clang libclang-rt-14-dev)
 elif [[ "${1:-}" == "--for-package" ]]; then
   packages+=(dpkg-dev file)
 fi

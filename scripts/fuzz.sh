@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
+# A timed fuzzing campaign, run on request (the test command only replays the
+# committed corpus, in faults/tst_fault_inputs):
+#   scripts/fuzz.sh [SECONDS]
 # Fuzzes the readers of profile files and of the settings store: builds the
-# targets under fuzz/ with clang's libFuzzer, AddressSanitizer and UBSan in a
-# build folder of their own, then runs each for a bounded time from the
-# committed seed corpus. A crash, a hang (10 s on one input), a leak or a
-# broken check (see fuzz/FuzzChecks.h) fails the test; the input that did it
-# is kept and its path printed. Skipped (exit 77) without clang's runtime.
-# Arguments: the build folder and the source folder.
-# VELMORA_FUZZ_SECONDS sets the time per target (default 45).
+# targets under fuzz/ with clang's libFuzzer, AddressSanitizer and UBSan in
+# build-fuzz/, then runs each for SECONDS (default 45) from the committed seed
+# corpus. A crash, a hang (10 s on one input), a leak or a broken check (see
+# fuzz/FuzzChecks.h) fails the run; the input that did it is kept under
+# build-fuzz/fuzz-failures and its path printed: add it to fuzz/regressions.
+# Exits 77 without clang's runtime.
 set -euo pipefail
 
-build=$(realpath "$1")
-source=$(realpath "$2")
-seconds=${VELMORA_FUZZ_SECONDS:-45}
-fuzz_build="$build/fuzz"
+source=$(realpath "$(dirname "$0")/..")
+"$source/scripts/install-deps.sh" --for-fuzz
+seconds=${1:-45}
+build="$source/build-fuzz"
+fuzz_build="$build/targets"
+mkdir -p "$build"
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "SKIP: clang++ is not installed (scripts/install-deps.sh --for-tests installs it)"
