@@ -1,6 +1,5 @@
 #include "platform/CopySupport.h"
 
-#include "platform/Failure.h"
 #include "platform/FileDescriptor.h"
 
 #include <cerrno>
@@ -8,28 +7,28 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-QString CopyErrorText(int error)
+// A folder on the way to a destination is a link: followed, it could lead out of the pair.
+Failure FolderIsALink()
 {
-    if (error == FolderIsALink)
-        return QStringLiteral(
-            "A folder at the destination is a symbolic link, which is not followed out of the "
-            "pair: not copied");
-    return SystemErrorText(error);
+    return Failure::withText(QStringLiteral(
+        "A folder at the destination is a symbolic link, which is not followed out of the pair: not copied"));
 }
 
-QString NotRegularText()
+Failure NotARegularFile()
 {
-    return QStringLiteral("Not a regular file (a device, pipe or socket): not copied");
+    return Failure::withText(QStringLiteral("Not a regular file (a device, pipe or socket): not copied"));
 }
 
-QString ChangedSinceScanText()
+Failure ChangedSinceScan()
 {
-    return QStringLiteral("The file at the destination changed after the scan: not replaced");
+    return Failure::withText(
+        QStringLiteral("The file at the destination changed after the scan: not replaced"));
 }
 
-QString SourceChangedText()
+Failure SourceChangedDuringCopy()
 {
-    return QStringLiteral("The source file changed while it was being copied: not replaced");
+    return Failure::withText(
+        QStringLiteral("The source file changed while it was being copied: not replaced"));
 }
 
 qint64 Nanoseconds(const struct timespec& t)
@@ -44,28 +43,28 @@ QByteArray JoinedPath(const QByteArray& folder, const QByteArray& name)
     return folder + '/' + name;
 }
 
-int ReadLinkAt(int dir, const QByteArray& name, qint64 sizeHint, QByteArray* text)
+MaybeFailure ReadLinkAt(int dir, const QByteArray& name, qint64 sizeHint, QByteArray* text)
 {
     QByteArray buffer(qMax<qint64>(sizeHint, 255) + 1, Qt::Uninitialized);
     for (;;) {
         const ssize_t n =
             ::readlinkat(dir, name.constData(), buffer.data(), static_cast<size_t>(buffer.size()));
         if (n < 0)
-            return errno;
+            return Failure::fromErrno(errno);
         if (n < buffer.size()) {
             *text = buffer.left(n);
-            return 0;
+            return std::nullopt;
         }
         buffer.resize(buffer.size() * 2);
     }
 }
 
-int ReadFolderNames(int folderFd, std::vector<QByteArray>* names)
+MaybeFailure ReadFolderNames(int folderFd, std::vector<QByteArray>* names)
 {
     FileDescriptor readable(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     DIR* dir = readable.valid() ? ::fdopendir(readable.get()) : nullptr;
     if (!dir)
-        return errno;
+        return Failure::fromErrno(errno);
     // The stream owns the descriptor from here on.
     readable.release();
     while (const struct dirent* entry = ::readdir(dir)) {
@@ -74,5 +73,5 @@ int ReadFolderNames(int folderFd, std::vector<QByteArray>* names)
             names->push_back(name);
     }
     ::closedir(dir);
-    return 0;
+    return std::nullopt;
 }

@@ -14,7 +14,7 @@ constexpr size_t RangeChunk = size_t(1) << 30;
 
 } // namespace
 
-int DataCopier::copy(int in, int out)
+MaybeFailure DataCopier::copy(int in, int out)
 {
     qint64 total = 0;
     bool fallback = !m_rangeWorks;
@@ -28,7 +28,7 @@ int DataCopier::copy(int in, int out)
             // End of file; a file the kernel cannot copy this way (some
             // pseudo file systems) also reports 0 at once: read it instead.
             if (total > 0)
-                return 0;
+                return std::nullopt;
             fallback = true;
             break;
         }
@@ -40,7 +40,7 @@ int DataCopier::copy(int in, int out)
             fallback = true;
             break;
         }
-        return errno;
+        return Failure::fromErrno(errno);
     }
     if (!m_buffer)
         m_buffer = std::make_unique<char[]>(BufferSize);
@@ -48,11 +48,11 @@ int DataCopier::copy(int in, int out)
     for (;;) {
         const ssize_t n = ::read(in, buffer, BufferSize);
         if (n == 0)
-            return 0;
+            return std::nullopt;
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return errno;
+            return Failure::fromErrno(errno);
         }
         ssize_t done = 0;
         while (done < n) {
@@ -60,7 +60,7 @@ int DataCopier::copy(int in, int out)
             if (w < 0) {
                 if (errno == EINTR)
                     continue;
-                return errno;
+                return Failure::fromErrno(errno);
             }
             done += w;
         }

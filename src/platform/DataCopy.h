@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <memory>
 
 // Copies a file's data from one open file to the end of another: through the
@@ -9,8 +11,7 @@
 class DataCopier
 {
 public:
-    // Returns 0 or the errno value of the failure.
-    int copy(int in, int out);
+    MaybeFailure copy(int in, int out);
 
 private:
     std::unique_ptr<char[]> m_buffer;

@@ -12,10 +12,10 @@ FileCopier::~FileCopier() = default;
 
 const FileCopier::OpenFolder& FileCopier::sourceFolder(const QByteArray& path)
 {
-    if (path != m_source.path || (!m_source.fd.valid() && m_source.error == 0)) {
+    if (path != m_source.path || (!m_source.fd.valid() && !m_source.failure)) {
         m_source.path = path;
-        m_source.error = 0;
-        m_source.fd = m_folders.openPath(path, false, false, &m_source.error);
+        m_source.failure.reset();
+        m_source.fd = m_folders.openPath(path, false, false, &m_source.failure);
     }
     return m_source;
 }
@@ -23,23 +23,23 @@ const FileCopier::OpenFolder& FileCopier::sourceFolder(const QByteArray& path)
 const FileCopier::OpenFolder& FileCopier::targetFolder(const QByteArray& path, qsizetype rootLength)
 {
     if (path != m_target.path || rootLength != m_targetRootLength ||
-        (!m_target.fd.valid() && m_target.error == 0)) {
+        (!m_target.fd.valid() && !m_target.failure)) {
         m_target.path = path;
         m_targetRootLength = rootLength;
-        m_target.error = 0;
-        m_target.fd = m_folders.openPath(path, false, true, &m_target.error, rootLength);
+        m_target.failure.reset();
+        m_target.fd = m_folders.openPath(path, false, true, &m_target.failure, rootLength);
     }
     return m_target;
 }
 
 void FileCopier::makeFolderPath(const QByteArray& path, qsizetype rootLength)
 {
-    int error = 0;
-    m_folders.openPath(path, true, true, &error, rootLength);
+    MaybeFailure ignored;
+    m_folders.openPath(path, true, true, &ignored, rootLength);
     // A folder made here may be the one a cached lookup failed on.
     if (path == m_target.path && !m_target.fd.valid()) {
         m_target.path.clear();
-        m_target.error = 0;
+        m_target.failure.reset();
     }
 }
 
@@ -50,32 +50,31 @@ FileCopier::Outcome FileCopier::copyFile(const QByteArray& sourceFolderPath, con
     Outcome outcome;
     const OpenFolder& from = sourceFolder(sourceFolderPath);
     if (!from.fd.valid()) {
-        outcome.error = CopyErrorText(from.error);
+        outcome.failure = from.failure;
         return outcome;
     }
     const OpenFolder& to = targetFolder(targetFolderPath, targetRootLength);
     if (!to.fd.valid()) {
-        outcome.error = CopyErrorText(to.error);
+        outcome.failure = to.failure;
         return outcome;
     }
     QByteArray written;
-    outcome.error = copyAt(from.fd.get(), name, to.fd.get(), name, seen, &outcome.sizeBytes, &written);
+    outcome.failure = copyAt(from.fd.get(), name, to.fd.get(), name, seen, &outcome.sizeBytes, &written);
     outcome.destination = JoinedPath(targetFolderPath, written.isEmpty() ? name : written);
     return outcome;
 }
 
-QString FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int targetDir,
-                           const QByteArray& targetName, const DestinationSeen* seen, qint64* sizeBytes,
-                           QByteArray* writtenName)
+MaybeFailure FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int targetDir,
+                                const QByteArray& targetName, const DestinationSeen* seen, qint64* sizeBytes,
+                                QByteArray* writtenName)
 {
     SingleFileCopy copy(m_caseIndex, m_folders, m_data, m_beforeCommit);
-    const QString failure = copy.run(sourceDir, sourceName, targetDir, targetName, seen);
-    if (!failure.isEmpty())
+    if (MaybeFailure failure = copy.run(sourceDir, sourceName, targetDir, targetName, seen))
         return failure;
     touched(copy.folder());
     *sizeBytes = copy.sizeBytes();
     *writtenName = copy.name();
-    return {};
+    return std::nullopt;
 }
 
 void FileCopier::touched(int folderFd)

@@ -2,6 +2,7 @@
 
 #include "platform/CaseIndex.h"
 #include "platform/DataCopy.h"
+#include "platform/Failure.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FolderPath.h"
 
@@ -44,10 +45,10 @@ public:
 
     struct Outcome
     {
-        QString error; // empty when the copy succeeded
+        MaybeFailure failure; // empty when the copy succeeded
         qint64 sizeBytes = 0;
         QByteArray destination; // the path written, with the destination's own spelling
-        bool ok() const { return error.isEmpty(); }
+        bool ok() const { return !failure; }
     };
 
     // Copies sourceFolder/name to targetFolder/name, replacing a file there.
@@ -68,7 +69,7 @@ public:
     using CopiedCallback =
         std::function<void(const QByteArray& from, const QByteArray& to, qint64 sizeBytes)>;
     using FailedCallback =
-        std::function<void(const QByteArray& from, const QByteArray& to, const QString& reason)>;
+        std::function<void(const QByteArray& from, const QByteArray& to, const Failure& failure)>;
     bool copyFolder(const QByteArray& from, const QByteArray& to, const CopiedCallback& copied,
                     const FailedCallback& failed, const std::function<void()>& perFile = {});
 
@@ -92,15 +93,17 @@ private:
     {
         QByteArray path;
         FileDescriptor fd;
-        int error = 0; // why it could not be opened
+        MaybeFailure failure; // why it could not be opened
     };
 
     const OpenFolder& sourceFolder(const QByteArray& path);
     const OpenFolder& targetFolder(const QByteArray& path, qsizetype rootLength);
-    QString copyAt(int sourceDir, const QByteArray& sourceName, int targetDir, const QByteArray& targetName,
-                   const DestinationSeen* seen, qint64* sizeBytes, QByteArray* writtenName);
-    void copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, int toError, const QByteArray& toPath,
-                      const CopiedCallback& copied, const FailedCallback& failed,
+    MaybeFailure copyAt(int sourceDir, const QByteArray& sourceName, int targetDir,
+                        const QByteArray& targetName, const DestinationSeen* seen, qint64* sizeBytes,
+                        QByteArray* writtenName);
+    // toFailure says why toFd is not open, when it is not.
+    void copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, const MaybeFailure& toFailure,
+                      const QByteArray& toPath, const CopiedCallback& copied, const FailedCallback& failed,
                       const std::function<void()>& perFile, dev_t skipDev, ino_t skipIno);
     void touched(int folderFd);
 

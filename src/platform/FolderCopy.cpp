@@ -31,19 +31,18 @@ void allowManyOpenFiles()
 }
 
 // Copies the symbolic link sourceDir/sourceName as a link, over
-// targetDir/targetName or the spelling of it there. Returns why it failed;
-// empty on success.
-QString copyLink(CaseIndex& caseIndex, int sourceDir, const QByteArray& sourceName, int targetDir,
-                 const QByteArray& targetName)
+// targetDir/targetName or the spelling of it there.
+MaybeFailure copyLink(CaseIndex& caseIndex, int sourceDir, const QByteArray& sourceName, int targetDir,
+                      const QByteArray& targetName)
 {
     struct stat link
     {
     };
     if (::fstatat(sourceDir, sourceName.constData(), &link, AT_SYMLINK_NOFOLLOW) != 0)
-        return CopyErrorText(errno);
+        return Failure::fromErrno(errno);
     QByteArray text;
-    if (const int e = ReadLinkAt(sourceDir, sourceName, link.st_size, &text))
-        return CopyErrorText(e);
+    if (MaybeFailure failure = ReadLinkAt(sourceDir, sourceName, link.st_size, &text))
+        return failure;
     QByteArray name = targetName;
     struct stat dest
     {
@@ -59,23 +58,23 @@ QString copyLink(CaseIndex& caseIndex, int sourceDir, const QByteArray& sourceNa
     }
     if (exists) {
         if (S_ISDIR(dest.st_mode))
-            return CopyErrorText(EISDIR);
+            return Failure::fromErrno(EISDIR);
         if (S_ISREG(dest.st_mode) && !(dest.st_mode & S_IWUSR))
-            return CopyErrorText(EACCES);
+            return Failure::fromErrno(EACCES);
     }
     const QByteArray temporary = NewTemporaryName();
     if (::symlinkat(text.constData(), targetDir, temporary.constData()) != 0)
-        return CopyErrorText(errno);
+        return Failure::fromErrno(errno);
     const struct timespec times[2] = {link.st_atim, link.st_mtim};
     ::utimensat(targetDir, temporary.constData(), times, AT_SYMLINK_NOFOLLOW);
     if (::renameat(targetDir, temporary.constData(), targetDir, name.constData()) != 0) {
-        const int e = errno;
+        const Failure failure = Failure::fromErrno(errno);
         ::unlinkat(targetDir, temporary.constData(), 0);
-        return CopyErrorText(e);
+        return failure;
     }
     if (!exists)
         caseIndex.remember(targetDir, name);
-    return {};
+    return std::nullopt;
 }
 
 } // namespace
@@ -86,11 +85,11 @@ bool FileCopier::copyFolder(const QByteArray& from, const QByteArray& to, const 
     if (from.isEmpty() || to.isEmpty())
         return false;
     allowManyOpenFiles();
-    int error = 0;
-    FileDescriptor source = m_folders.openPath(from, false, false, &error);
+    MaybeFailure failure;
+    FileDescriptor source = m_folders.openPath(from, false, false, &failure);
     if (!source.valid())
         return false;
-    FileDescriptor target = m_folders.openPath(to, true, true, &error);
+    FileDescriptor target = m_folders.openPath(to, true, true, &failure);
     struct stat sourceStat
     {
     };
@@ -107,12 +106,11 @@ bool FileCopier::copyFolder(const QByteArray& from, const QByteArray& to, const 
         skipDev = targetStat.st_dev;
         skipIno = targetStat.st_ino;
     }
-    copyFolderAt(source.get(), from, target.get(), target.valid() ? 0 : error, to, copied, failed, perFile,
-                 skipDev, skipIno);
+    copyFolderAt(source.get(), from, target.get(), failure, to, copied, failed, perFile, skipDev, skipIno);
     return true;
 }
 
-void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, int toError,
+void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, const MaybeFailure& toFailure,
                               const QByteArray& toPath, const CopiedCallback& copied,
                               const FailedCallback& failed, const std::function<void()>& perFile,
                               dev_t skipDev, ino_t skipIno)
@@ -120,8 +118,8 @@ void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, 
     // The names are read first, so that the folder is closed again before the
     // sub-folders are visited: deep trees do not pile up open folders.
     std::vector<QByteArray> names;
-    if (const int e = ReadFolderNames(fromFd, &names)) {
-        failed(fromPath, toPath, CopyErrorText(e));
+    if (MaybeFailure failure = ReadFolderNames(fromFd, &names)) {
+        failed(fromPath, toPath, *failure);
         return;
     }
 
@@ -134,7 +132,7 @@ void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, 
         {
         };
         if (::fstatat(fromFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            failed(from, to, CopyErrorText(errno));
+            failed(from, to, Failure::fromErrno(errno));
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
@@ -143,35 +141,36 @@ void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, 
             FileDescriptor sub(
                 ::openat(fromFd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!sub.valid()) {
-                failed(from, to, CopyErrorText(errno));
+                failed(from, to, Failure::fromErrno(errno));
                 continue;
             }
-            int subError = toError;
+            // Below a destination folder that could not be opened, every file fails for the same reason.
+            MaybeFailure subFailure = toFailure;
             FileDescriptor targetSub;
             if (toFd >= 0)
-                targetSub = m_folders.openComponent(toFd, name, true, true, &subError, false);
-            copyFolderAt(sub.get(), from, targetSub.get(), targetSub.valid() ? 0 : subError, to, copied,
-                         failed, perFile, skipDev, skipIno);
+                targetSub = m_folders.openComponent(toFd, name, true, true, &subFailure, false);
+            copyFolderAt(sub.get(), from, targetSub.get(), subFailure, to, copied, failed, perFile, skipDev,
+                         skipIno);
             continue;
         }
-        QString error;
+        MaybeFailure failure;
         qint64 size = 0;
         if (toFd < 0) {
-            error = CopyErrorText(toError);
+            failure = toFailure;
         } else if (S_ISLNK(st.st_mode)) {
-            error = copyLink(m_caseIndex, fromFd, name, toFd, name);
-            if (error.isEmpty())
+            failure = copyLink(m_caseIndex, fromFd, name, toFd, name);
+            if (!failure)
                 touched(toFd);
         } else if (S_ISREG(st.st_mode)) {
             QByteArray written;
-            error = copyAt(fromFd, name, toFd, name, nullptr, &size, &written);
+            failure = copyAt(fromFd, name, toFd, name, nullptr, &size, &written);
         } else {
-            error = NotRegularText();
+            failure = NotARegularFile();
         }
-        if (error.isEmpty())
-            copied(from, to, size);
+        if (failure)
+            failed(from, to, *failure);
         else
-            failed(from, to, error);
+            copied(from, to, size);
         if (perFile)
             perFile();
     }

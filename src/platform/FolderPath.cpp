@@ -8,52 +8,52 @@
 #include <sys/stat.h>
 
 FileDescriptor FolderOpener::openComponent(int parent, const QByteArray& name, bool create, bool anyCase,
-                                           int* error, bool follow)
+                                           MaybeFailure* failure, bool follow)
 {
     const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
     // Why a name could not be opened: a link that is not to be followed says so.
-    auto failure = [&](const QByteArray& tried, int e) {
+    auto why = [&](const QByteArray& tried, int e) {
         struct stat st
         {
         };
         if (!follow && ::fstatat(parent, tried.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISLNK(st.st_mode))
-            return FolderIsALink;
-        return e;
+            return FolderIsALink();
+        return Failure::fromErrno(e);
     };
     FileDescriptor fd(::openat(parent, name.constData(), flags));
     if (fd.valid())
         return fd;
-    int e = failure(name, errno);
-    if (e == ENOENT && anyCase) {
+    Failure found = why(name, errno);
+    if (found.error == ENOENT && anyCase) {
         // Another spelling of the same folder is used as it is, never doubled.
         const QByteArray other = m_caseIndex.existingSpelling(parent, name);
         if (!other.isEmpty() && other != name) {
             fd.reset(::openat(parent, other.constData(), flags));
             if (fd.valid())
                 return fd;
-            *error = failure(other, errno);
+            *failure = why(other, errno);
             return fd;
         }
     }
-    if (e == ENOENT && create) {
+    if (found.error == ENOENT && create) {
         if (::mkdirat(parent, name.constData(), 0777) == 0 || errno == EEXIST) {
             m_caseIndex.remember(parent, name);
             fd.reset(::openat(parent, name.constData(), flags));
             if (fd.valid())
                 return fd;
         }
-        e = failure(name, errno);
+        found = why(name, errno);
     }
-    *error = e;
+    *failure = std::move(found);
     return fd;
 }
 
-FileDescriptor FolderOpener::openPath(const QByteArray& path, bool create, bool anyCase, int* error,
-                                      qsizetype followUpTo)
+FileDescriptor FolderOpener::openPath(const QByteArray& path, bool create, bool anyCase,
+                                      MaybeFailure* failure, qsizetype followUpTo)
 {
     if (path.isEmpty()) {
-        *error = ENOENT;
+        *failure = Failure::fromErrno(ENOENT);
         return {};
     }
     FileDescriptor current;
@@ -61,7 +61,7 @@ FileDescriptor FolderOpener::openPath(const QByteArray& path, bool create, bool 
     if (path.startsWith('/')) {
         current.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!current.valid()) {
-            *error = errno;
+            *failure = Failure::fromErrno(errno);
             return {};
         }
         at = current.get();
@@ -76,7 +76,7 @@ FileDescriptor FolderOpener::openPath(const QByteArray& path, bool create, bool 
         if (end > start) {
             const bool follow = followUpTo < 0 || end <= followUpTo;
             FileDescriptor next =
-                openComponent(at, path.mid(start, end - start), create, anyCase, error, follow);
+                openComponent(at, path.mid(start, end - start), create, anyCase, failure, follow);
             if (!next.valid())
                 return {};
             current = std::move(next);
@@ -87,7 +87,7 @@ FileDescriptor FolderOpener::openPath(const QByteArray& path, bool create, bool 
     if (!current.valid()) {
         current.reset(::openat(at, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!current.valid())
-            *error = errno;
+            *failure = Failure::fromErrno(errno);
     }
     return current;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Failure.h"
 #include "platform/FileDescriptor.h"
 
 #include <QByteArray>
@@ -18,13 +19,13 @@ public:
     // with anyCase, a level missing under its own spelling is used under
     // another letter case. Links are followed in the components that end
     // within the first followUpTo bytes of path (all of them when it is
-    // negative). When nothing is opened, *error says why.
-    FileDescriptor openPath(const QByteArray& path, bool create, bool anyCase, int* error,
+    // negative). When nothing is opened, *failure says why.
+    FileDescriptor openPath(const QByteArray& path, bool create, bool anyCase, MaybeFailure* failure,
                             qsizetype followUpTo = -1);
     // One level, name, below the folder parent, in the same way; without
     // follow, a symbolic link there is not followed.
-    FileDescriptor openComponent(int parent, const QByteArray& name, bool create, bool anyCase, int* error,
-                                 bool follow = true);
+    FileDescriptor openComponent(int parent, const QByteArray& name, bool create, bool anyCase,
+                                 MaybeFailure* failure, bool follow = true);
 
 private:
     CaseIndex& m_caseIndex;

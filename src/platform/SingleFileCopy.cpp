@@ -16,9 +16,6 @@ namespace {
 
 constexpr int MaxLinkHops = 40;
 
-// A put in place that found the destination changed since it was last checked.
-constexpr int DestinationChanged = -1;
-
 bool renameFlagsUnsupported(int error)
 {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
@@ -27,18 +24,17 @@ bool renameFlagsUnsupported(int error)
 // Renames the finished copy over name. Guarded, it does so only while the
 // destination is still the file last checked (expected), or still missing
 // (no expected): a file made or saved there in the meantime by another
-// program is kept and the copy dropped. Returns 0, an errno value or
-// DestinationChanged.
-int renameIntoPlace(int dir, const QByteArray& temporary, const QByteArray& name, bool guarded,
-                    const struct stat* expected)
+// program is kept and the copy dropped.
+MaybeFailure renameIntoPlace(int dir, const QByteArray& temporary, const QByteArray& name, bool guarded,
+                             const struct stat* expected)
 {
     if (guarded && !expected) {
         if (::renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_NOREPLACE) == 0)
-            return 0;
+            return std::nullopt;
         if (errno == EEXIST)
-            return DestinationChanged;
+            return ChangedSinceScan();
         if (!renameFlagsUnsupported(errno))
-            return errno;
+            return Failure::fromErrno(errno);
     } else if (guarded) {
         // Swapped in one step, then the file swapped out is looked at: when it
         // is not the one checked, it goes back where it was.
@@ -51,17 +47,19 @@ int renameIntoPlace(int dir, const QByteArray& temporary, const QByteArray& name
                 out.st_size == expected->st_size &&
                 Nanoseconds(out.st_mtim) == Nanoseconds(expected->st_mtim)) {
                 ::unlinkat(dir, temporary.constData(), 0);
-                return 0;
+                return std::nullopt;
             }
             // Swapped back, the copy is at the temporary name again, to be dropped.
             if (::renameat2(dir, temporary.constData(), dir, name.constData(), RENAME_EXCHANGE) != 0)
                 ::renameat(dir, temporary.constData(), dir, name.constData());
-            return DestinationChanged;
+            return ChangedSinceScan();
         }
         if (!renameFlagsUnsupported(errno))
-            return errno;
+            return Failure::fromErrno(errno);
     }
-    return ::renameat(dir, temporary.constData(), dir, name.constData()) == 0 ? 0 : errno;
+    if (::renameat(dir, temporary.constData(), dir, name.constData()) != 0)
+        return Failure::fromErrno(errno);
+    return std::nullopt;
 }
 
 } // namespace
@@ -71,63 +69,63 @@ SingleFileCopy::SingleFileCopy(CaseIndex& caseIndex, FolderOpener& folders, Data
     : m_caseIndex(caseIndex), m_folders(folders), m_data(data), m_beforeCommit(beforeCommit)
 {}
 
-QString SingleFileCopy::run(int sourceDir, const QByteArray& sourceName, int targetDir,
-                            const QByteArray& targetName, const DestinationSeen* seen)
+MaybeFailure SingleFileCopy::run(int sourceDir, const QByteArray& sourceName, int targetDir,
+                                 const QByteArray& targetName, const DestinationSeen* seen)
 {
     m_seen = seen;
-    if (QString failure = openSource(sourceDir, sourceName); !failure.isEmpty())
+    if (MaybeFailure failure = openSource(sourceDir, sourceName))
         return failure;
-    if (QString failure = resolveDestination(targetDir, targetName); !failure.isEmpty())
+    if (MaybeFailure failure = resolveDestination(targetDir, targetName))
         return failure;
     if (m_exists) {
-        if (QString failure = refusal(m_destination); !failure.isEmpty())
+        if (MaybeFailure failure = refusal(m_destination))
             return failure;
     }
-    if (QString failure = writeTemporary(); !failure.isEmpty())
+    if (MaybeFailure failure = writeTemporary())
         return failure;
     if (m_beforeCommit)
         m_beforeCommit(m_name);
-    QString failure = sourceUnchanged();
-    if (failure.isEmpty())
+    MaybeFailure failure = sourceUnchanged();
+    if (!failure)
         failure = putInPlace();
-    if (!failure.isEmpty()) {
+    if (failure) {
         dropTemporary();
         return failure;
     }
     if (!m_exists)
         m_caseIndex.remember(m_dir, m_name);
-    return {};
+    return std::nullopt;
 }
 
-QString SingleFileCopy::openSource(int dir, const QByteArray& name)
+MaybeFailure SingleFileCopy::openSource(int dir, const QByteArray& name)
 {
     // Never open a device or a pipe: opening alone can block or have effects.
     if (::fstatat(dir, name.constData(), &m_source, 0) != 0)
-        return CopyErrorText(errno);
+        return Failure::fromErrno(errno);
     if (S_ISDIR(m_source.st_mode))
-        return CopyErrorText(EISDIR);
+        return Failure::fromErrno(EISDIR);
     if (!S_ISREG(m_source.st_mode))
-        return NotRegularText();
+        return NotARegularFile();
     m_in.reset(::openat(dir, name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!m_in.valid())
-        return CopyErrorText(errno);
+        return Failure::fromErrno(errno);
     if (::fstat(m_in.get(), &m_source) != 0)
-        return CopyErrorText(errno);
+        return Failure::fromErrno(errno);
     if (!S_ISREG(m_source.st_mode))
-        return NotRegularText();
-    return {};
+        return NotARegularFile();
+    return std::nullopt;
 }
 
 // The destination: its own spelling when it exists under another case, and
 // the file a symbolic link there points to.
-QString SingleFileCopy::resolveDestination(int dir, const QByteArray& name)
+MaybeFailure SingleFileCopy::resolveDestination(int dir, const QByteArray& name)
 {
     m_dir = dir;
     m_name = name;
     m_exists = ::fstatat(m_dir, m_name.constData(), &m_destination, AT_SYMLINK_NOFOLLOW) == 0;
     if (!m_exists) {
         if (errno != ENOENT)
-            return CopyErrorText(errno);
+            return Failure::fromErrno(errno);
         const QByteArray other = m_caseIndex.existingSpelling(m_dir, m_name);
         if (!other.isEmpty() && other != m_name &&
             ::fstatat(m_dir, other.constData(), &m_destination, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -137,34 +135,34 @@ QString SingleFileCopy::resolveDestination(int dir, const QByteArray& name)
     }
     for (int hops = 0; m_exists && S_ISLNK(m_destination.st_mode); ++hops) {
         if (hops == MaxLinkHops)
-            return CopyErrorText(ELOOP);
-        if (QString failure = followDestinationLink(); !failure.isEmpty())
+            return Failure::fromErrno(ELOOP);
+        if (MaybeFailure failure = followDestinationLink())
             return failure;
     }
-    return {};
+    return std::nullopt;
 }
 
 // Moves the destination on to what the link there points to.
-QString SingleFileCopy::followDestinationLink()
+MaybeFailure SingleFileCopy::followDestinationLink()
 {
     QByteArray link;
-    if (const int e = ReadLinkAt(m_dir, m_name, m_destination.st_size, &link))
-        return CopyErrorText(e);
+    if (MaybeFailure failure = ReadLinkAt(m_dir, m_name, m_destination.st_size, &link))
+        return failure;
     const qsizetype slash = link.lastIndexOf('/');
     if (slash >= 0) {
         const QByteArray folder = slash == 0 ? QByteArray("/") : link.left(slash);
-        int e = 0;
+        MaybeFailure failure;
         FileDescriptor next;
         if (folder.startsWith('/')) {
-            next = m_folders.openPath(folder, false, false, &e);
+            next = m_folders.openPath(folder, false, false, &failure);
         } else {
             // Relative to the folder that holds the link.
-            const int fd = ::openat(m_dir, folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            e = errno;
-            next.reset(fd);
+            next.reset(::openat(m_dir, folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!next.valid())
+                failure = Failure::fromErrno(errno);
         }
         if (!next.valid())
-            return CopyErrorText(e);
+            return failure;
         m_linkedDir = std::move(next);
         m_dir = m_linkedDir.get();
         m_name = link.mid(slash + 1);
@@ -172,52 +170,52 @@ QString SingleFileCopy::followDestinationLink()
         m_name = link;
     }
     if (m_name.isEmpty() || m_name == "." || m_name == "..")
-        return CopyErrorText(EISDIR);
+        return Failure::fromErrno(EISDIR);
     if (::fstatat(m_dir, m_name.constData(), &m_destination, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT)
-            return CopyErrorText(errno);
+            return Failure::fromErrno(errno);
         m_exists = false;
     }
-    return {};
+    return std::nullopt;
 }
 
-// Why an existing destination is not replaced; empty when it may be.
-QString SingleFileCopy::refusal(const struct stat& destination) const
+// Why an existing destination is kept rather than replaced.
+MaybeFailure SingleFileCopy::refusal(const struct stat& destination) const
 {
     if (S_ISDIR(destination.st_mode))
-        return CopyErrorText(EISDIR);
+        return Failure::fromErrno(EISDIR);
     if (!S_ISREG(destination.st_mode))
-        return NotRegularText();
+        return NotARegularFile();
     // Read-only for its owner: kept, even for root.
     if (!(destination.st_mode & S_IWUSR))
-        return CopyErrorText(EACCES);
+        return Failure::fromErrno(EACCES);
     if (m_seen) {
         const bool changed = !m_seen->existed || Nanoseconds(destination.st_mtim) != m_seen->modifiedNs ||
                              destination.st_size != m_seen->sizeBytes;
         const bool exactCopy = destination.st_size == m_source.st_size &&
                                Nanoseconds(destination.st_mtim) == Nanoseconds(m_source.st_mtim);
         if (changed && !exactCopy)
-            return ChangedSinceScanText();
+            return ChangedSinceScan();
     }
-    return {};
+    return std::nullopt;
 }
 
 // The data, the owner, the permission bits and the times, into a new
 // temporary file beside the destination.
-QString SingleFileCopy::writeTemporary()
+MaybeFailure SingleFileCopy::writeTemporary()
 {
     m_temporary = NewTemporaryName();
     FileDescriptor out(
         ::openat(m_dir, m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!out.valid())
-        return CopyErrorText(errno);
-    auto fail = [&](const QString& text) {
+        return Failure::fromErrno(errno);
+    auto fail = [&](Failure failure) {
         out.reset();
         dropTemporary();
-        return text;
+        return failure;
     };
-    if (const int e = m_data.copy(m_in.get(), out.get()))
-        return fail(CopyErrorText(e));
+    if (MaybeFailure failure = m_data.copy(m_in.get(), out.get()))
+        return fail(*failure);
     // A replaced file keeps its owner where the system allows it (a run as
     // root must not leave a person's files owned by root).
     if (m_exists && (m_destination.st_uid != ::geteuid() || m_destination.st_gid != ::getegid()) &&
@@ -226,27 +224,27 @@ QString SingleFileCopy::writeTemporary()
     }
     const struct timespec times[2] = {m_source.st_atim, m_source.st_mtim};
     if (::fchmod(out.get(), m_source.st_mode & 07777) != 0 || ::futimens(out.get(), times) != 0)
-        return fail(CopyErrorText(errno));
+        return fail(Failure::fromErrno(errno));
     if (::close(out.release()) != 0)
-        return fail(CopyErrorText(errno));
-    return {};
+        return fail(Failure::fromErrno(errno));
+    return std::nullopt;
 }
 
-QString SingleFileCopy::sourceUnchanged() const
+MaybeFailure SingleFileCopy::sourceUnchanged() const
 {
     struct stat after
     {
     };
     if (::fstat(m_in.get(), &after) != 0)
-        return CopyErrorText(errno);
+        return Failure::fromErrno(errno);
     // The change time also tells a rewrite whose writer put the old time back.
     if (after.st_size != m_source.st_size || Nanoseconds(after.st_mtim) != Nanoseconds(m_source.st_mtim) ||
         Nanoseconds(after.st_ctim) != Nanoseconds(m_source.st_ctim))
-        return SourceChangedText();
-    return {};
+        return SourceChangedDuringCopy();
+    return std::nullopt;
 }
 
-QString SingleFileCopy::putInPlace()
+MaybeFailure SingleFileCopy::putInPlace()
 {
     // The destination may have changed while the data was copied.
     struct stat now
@@ -254,13 +252,10 @@ QString SingleFileCopy::putInPlace()
     };
     const bool existsNow = ::fstatat(m_dir, m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0;
     if (existsNow) {
-        if (QString refused = refusal(now); !refused.isEmpty())
+        if (MaybeFailure refused = refusal(now))
             return refused;
     }
-    if (const int e =
-            renameIntoPlace(m_dir, m_temporary, m_name, m_seen != nullptr, existsNow ? &now : nullptr))
-        return e == DestinationChanged ? ChangedSinceScanText() : CopyErrorText(e);
-    return {};
+    return renameIntoPlace(m_dir, m_temporary, m_name, m_seen != nullptr, existsNow ? &now : nullptr);
 }
 
 void SingleFileCopy::dropTemporary()

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/Failure.h"
 #include "platform/FileDescriptor.h"
 
 #include <QByteArray>
-#include <QString>
 
 #include <functional>
 #include <sys/stat.h>
@@ -32,9 +32,9 @@ public:
 
     // Copies sourceDir/sourceName over targetDir/targetName. With seen, a
     // destination that changed since the scan is only replaced when it already
-    // is an exact copy of the source. Returns why it failed; empty on success.
-    QString run(int sourceDir, const QByteArray& sourceName, int targetDir, const QByteArray& targetName,
-                const DestinationSeen* seen);
+    // is an exact copy of the source.
+    MaybeFailure run(int sourceDir, const QByteArray& sourceName, int targetDir, const QByteArray& targetName,
+                     const DestinationSeen* seen);
 
     // After a copy that succeeded: its size, the folder written to (open while
     // this object lives) and the name written there, in its own spelling.
@@ -43,13 +43,13 @@ public:
     const QByteArray& name() const { return m_name; }
 
 private:
-    QString openSource(int dir, const QByteArray& name);
-    QString resolveDestination(int dir, const QByteArray& name);
-    QString followDestinationLink();
-    QString refusal(const struct stat& destination) const;
-    QString writeTemporary();
-    QString sourceUnchanged() const;
-    QString putInPlace();
+    MaybeFailure openSource(int dir, const QByteArray& name);
+    MaybeFailure resolveDestination(int dir, const QByteArray& name);
+    MaybeFailure followDestinationLink();
+    MaybeFailure refusal(const struct stat& destination) const;
+    MaybeFailure writeTemporary();
+    MaybeFailure sourceUnchanged() const;
+    MaybeFailure putInPlace();
     void dropTemporary();
 
     CaseIndex& m_caseIndex;

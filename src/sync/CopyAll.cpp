@@ -56,11 +56,11 @@ void CopyAllFolders(Session& session, const QString& code)
     const auto copied = [&session](const QByteArray& from, const QByteArray& to, qint64 size) {
         Q_EMIT session.fileCopied(from, to, size);
     };
-    const auto failed = [&](const QByteArray& from, const QByteArray& to, const QString& reason) {
+    const auto failed = [&](const QByteArray& from, const QByteArray& to, const Failure& failure) {
         ++failures;
         if (named.size() < NamedFailures)
-            named.append(displayPath(from) + QStringLiteral(": ") + reason);
-        Q_EMIT session.copyFailed(from, to, reason);
+            named.append(displayPath(from) + QStringLiteral(": ") + failure.text);
+        Q_EMIT session.copyFailed(from, to, failure.text);
     };
     // The window stays painted during a long entry; a cancel still waits for
     // the entry to end.

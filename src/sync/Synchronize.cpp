@@ -11,13 +11,13 @@
 
 namespace {
 
-void addErrorRow(Session& session, const ResultRow& row, const QString& reason)
+void addErrorRow(Session& session, const ResultRow& row, const Failure& failure)
 {
     TextListModel& errors = session.errorsList();
     const int r = errors.add(displayPath(row.name));
     errors.setSubItem(r, 1, displayPath(row.sourceFolder));
     errors.setSubItem(r, 2, displayPath(row.targetFolder));
-    errors.setSubItem(r, 3, reason);
+    errors.setSubItem(r, 3, failure.text);
 }
 
 void showCounters(Session& session)
@@ -73,8 +73,8 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier)
                 ++c.filesCopied;
             } else {
                 ++c.syncErrorCount;
-                addErrorRow(session, row, outcome.error);
-                Q_EMIT session.copyFailed(from, row.targetFolder + '/' + row.name, outcome.error);
+                addErrorRow(session, row, *outcome.failure);
+                Q_EMIT session.copyFailed(from, row.targetFolder + '/' + row.name, outcome.failure->text);
             }
         }
         showCounters(session);

@@ -39,6 +39,12 @@ QString text(int error)
     return SystemErrorText(error);
 }
 
+// The reason a copy shows for failing; empty when it succeeded.
+QString reason(const FileCopier::Outcome& outcome)
+{
+    return outcome.failure ? outcome.failure->text : QString();
+}
+
 // Removes a tree through open folders, for paths too long for QDir.
 void removeTreeAt(int parent, const char* name)
 {
@@ -102,7 +108,7 @@ private Q_SLOTS:
         FileCopier copier;
         const auto outcome = copier.copyFile(folder("src"), "a.txt", folder("dst"));
         copier.finish();
-        QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+        QVERIFY2(outcome.ok(), qPrintable(reason(outcome)));
         QCOMPARE(outcome.sizeBytes, 5);
         QCOMPARE(outcome.destination, folder("dst") + "/a.txt");
         QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("alpha"));
@@ -155,18 +161,18 @@ private Q_SLOTS:
     void failureIsListedWithTheSystemsMessage_data()
     {
         QTest::addColumn<QString>("situation");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("read-only destination") << "readonly" << text(EACCES);
-        QTest::newRow("vanished source") << "vanished" << text(ENOENT);
-        QTest::newRow("destination is a folder") << "folder" << text(EISDIR);
-        QTest::newRow("missing destination folder") << "nofolder" << text(ENOENT);
-        QTest::newRow("source is a folder") << "sourcefolder" << text(EISDIR);
+        QTest::addColumn<int>("error");
+        QTest::newRow("read-only destination") << "readonly" << EACCES;
+        QTest::newRow("vanished source") << "vanished" << ENOENT;
+        QTest::newRow("destination is a folder") << "folder" << EISDIR;
+        QTest::newRow("missing destination folder") << "nofolder" << ENOENT;
+        QTest::newRow("source is a folder") << "sourcefolder" << EISDIR;
     }
 
     void failureIsListedWithTheSystemsMessage()
     {
         QFETCH(QString, situation);
-        QFETCH(QString, expected);
+        QFETCH(int, error);
         m_tree->write(QStringLiteral("src/a.txt"), "alpha", 2000);
         QByteArray target = folder("dst");
         if (situation == QLatin1String("readonly")) {
@@ -187,7 +193,8 @@ private Q_SLOTS:
         FileCopier copier;
         const QByteArray name = situation == QLatin1String("sourcefolder") ? "a.txt.d" : "a.txt";
         const auto outcome = copier.copyFile(folder("src"), name, target);
-        QCOMPARE(outcome.error, expected);
+        QCOMPARE(reason(outcome), text(error));
+        QCOMPARE(outcome.failure->error, error);
         if (situation == QLatin1String("readonly")) {
             QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("kept"));
             QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList{"a.txt"});
@@ -205,7 +212,7 @@ private Q_SLOTS:
         // Opening a pipe without a writer would wait for ever: it is never opened.
         const auto pipe = copier.copyFile(folder("src"), "pipe", folder("dst"));
         QVERIFY(!pipe.ok());
-        QVERIFY(pipe.error.contains(QLatin1String("Not a regular file")));
+        QVERIFY(reason(pipe).contains(QLatin1String("Not a regular file")));
         const auto device = copier.copyFile("/dev", "null", folder("dst"));
         QVERIFY(!device.ok());
         QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList());
@@ -253,7 +260,7 @@ private Q_SLOTS:
         if (replaced) {
             QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("source!"));
         } else {
-            QVERIFY(outcome.error.contains(QLatin1String("changed after the scan")));
+            QVERIFY(reason(outcome).contains(QLatin1String("changed after the scan")));
             QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), before);
         }
         QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList{"a.txt"});
@@ -269,7 +276,7 @@ private Q_SLOTS:
         });
         const auto outcome = copier.copyFile(folder("src"), "a.txt", folder("dst"));
         QVERIFY(!outcome.ok());
-        QVERIFY(outcome.error.contains(QLatin1String("changed while it was being copied")));
+        QVERIFY(reason(outcome).contains(QLatin1String("changed while it was being copied")));
         QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("old"));
         QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList{"a.txt"});
     }
@@ -292,7 +299,7 @@ private Q_SLOTS:
         const auto outcome = copier.copyFile(folder("src"), "big.bin", folder("dst"));
         ::setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, previous);
-        QCOMPARE(outcome.error, text(EFBIG));
+        QCOMPARE(reason(outcome), text(EFBIG));
         QCOMPARE(m_tree->read(QStringLiteral("dst/big.bin")), QByteArray("old"));
         QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList{"big.bin"});
     }
@@ -304,7 +311,7 @@ private Q_SLOTS:
         FileCopier copier;
         copier.makeFolderPath(folder("dst/sub"));
         const auto outcome = copier.copyFile(folder("src/Sub"), "report.txt", folder("dst/sub"));
-        QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+        QVERIFY2(outcome.ok(), qPrintable(reason(outcome)));
         QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList{"SUB"});
         QCOMPARE(entries(m_tree->path(QStringLiteral("dst/SUB"))), QStringList{"REPORT.txt"});
         QCOMPARE(m_tree->read(QStringLiteral("dst/SUB/REPORT.txt")), QByteArray("new"));
@@ -319,7 +326,7 @@ private Q_SLOTS:
         copier.makeFolderPath(folder("dst/docs"));
         QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList{"Docs"});
         const auto outcome = copier.copyFile(folder("src"), "a.txt", folder("dst/docs"));
-        QCOMPARE(outcome.error, text(ENOTDIR));
+        QCOMPARE(reason(outcome), text(ENOTDIR));
     }
 
     void nonUtf8NamesAreCopiedUnderTheirExactName()
@@ -329,7 +336,7 @@ private Q_SLOTS:
         m_tree->write(QStringLiteral("dst/CAF\u00c9.txt"), "other", 1000);
         FileCopier copier;
         const auto outcome = copier.copyFile(folder("src"), name, folder("dst"));
-        QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+        QVERIFY2(outcome.ok(), qPrintable(reason(outcome)));
         const int fd = ::open((folder("dst") + '/' + name).constData(), O_RDONLY | O_CLOEXEC);
         QVERIFY(fd >= 0);
         char buffer[16] = {};
@@ -369,12 +376,12 @@ private Q_SLOTS:
 
         m_tree->write(QStringLiteral("src/a.txt"), "alpha", 2000);
         const auto in = copier.copyFile(folder("src"), "a.txt", deep);
-        QVERIFY2(in.ok(), qPrintable(in.error));
+        QVERIFY2(in.ok(), qPrintable(reason(in)));
         const auto back = copier.copyFile(deep, "a.txt", folder("back"));
-        QCOMPARE(back.error, text(ENOENT));
+        QCOMPARE(reason(back), text(ENOENT));
         copier.makeFolderPath(folder("back"));
         const auto out = copier.copyFile(deep, "a.txt", folder("back"));
-        QVERIFY2(out.ok(), qPrintable(out.error));
+        QVERIFY2(out.ok(), qPrintable(reason(out)));
         QCOMPARE(m_tree->read(QStringLiteral("back/a.txt")), QByteArray("alpha"));
         removeTreeAt(AT_FDCWD, folder("long").constData());
     }
