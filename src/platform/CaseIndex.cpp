@@ -1,33 +1,14 @@
 #include "platform/CaseIndex.h"
 
 #include "platform/CopySupport.h"
-
-#include <QString>
+#include "platform/NameFolding.h"
 
 #include <sys/stat.h>
 #include <vector>
 
-namespace {
-
-bool isOnlyAscii(const QByteArray& bytes)
-{
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 QByteArray CaseKey(const QByteArray& name)
 {
-    if (isOnlyAscii(name))
-        return name.toUpper();
-    const QString text = QString::fromUtf8(name);
-    if (text.toUtf8() != name)
-        return name.toUpper();
-    return text.toUpper().toUtf8();
+    return QByteArray::fromStdString(FoldedName(name.constData(), static_cast<size_t>(name.size())));
 }
 
 const QHash<QByteArray, QByteArray>& CaseIndex::namesIn(int folderFd)

@@ -7,9 +7,8 @@
 #include <sys/types.h>
 #include <utility>
 
-// Whether two names are the same when letter case is ignored, the way the scan
-// matches them: names that are valid UTF-8 compared by their upper-case
-// letters, other names byte by byte with ASCII letters folded.
+// The key under which the copy finds a name whatever its letter case: the
+// folded name, by the rule the scan pairs names with (platform/NameFolding.h).
 QByteArray CaseKey(const QByteArray& name);
 
 // The names in destination folders by letter case, so that a file or folder

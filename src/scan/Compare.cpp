@@ -1,6 +1,6 @@
 #include "scan/Compare.h"
 
-#include "scan/NameMatch.h"
+#include "platform/NameFolding.h"
 #include "session/Session.h"
 
 #include <bit>

@@ -1,30 +1,15 @@
 #pragma once
 
+#include "platform/NameFolding.h"
+
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-// Names compared without regard to case. A name is native bytes: an ASCII name
-// folds byte by byte, a valid UTF-8 name folds to the upper case of its text,
-// and a name that is not valid UTF-8 folds its ASCII letters only, so that two
-// such names never match unless they differ in ASCII case alone.
-
-bool IsAscii(const char* text, size_t length);
-
-// Appends the folded form of one name (no "/" in it) to out.
-void AppendFoldedName(std::string& out, const char* name, size_t length);
-std::string FoldedName(const char* name, size_t length);
-
-// Whether two names fold to the same text.
-bool FoldedNamesEqual(const char* a, size_t aLength, const char* b, size_t bLength);
-
-// A hash of the folded form of a name, and the hash of a path made of a folder
-// path's hash and one more name.
-uint64_t FoldedNameHash(const char* name, size_t length);
-uint64_t CombinePathHash(uint64_t folderHash, uint64_t nameHash);
-inline constexpr uint64_t RootPathHash = 0x6a09e667f3bcc909ULL;
+// Name matching of the scan, on the folding rule the copy shares
+// (platform/NameFolding.h): suffixes and search patterns.
 
 // Whether the folded name ends in the folded suffix.
 bool FoldedEndsWith(const char* name, size_t length, const std::string& foldedSuffix);

@@ -1,0 +1,96 @@
+#include "platform/NameFolding.h"
+
+#include <QStringDecoder>
+
+namespace {
+
+uint64_t mix(uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+uint64_t hashBytes(const char* data, size_t length, bool foldAscii)
+{
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = foldAscii ? FoldAsciiLetter(data[i]) : data[i];
+        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    }
+    return mix(h ^ length);
+}
+
+} // namespace
+
+bool IsAscii(const char* text, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool FoldUtf8Name(const char* name, size_t length, QString* folded)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(QByteArrayView(name, static_cast<qsizetype>(length)));
+    if (decoder.hasError())
+        return false;
+    *folded = std::move(text).toUpper();
+    return true;
+}
+
+void AppendFoldedName(std::string& out, const char* name, size_t length)
+{
+    if (!IsAscii(name, length)) {
+        QString text;
+        if (FoldUtf8Name(name, length, &text)) {
+            out += text.toStdString();
+            return;
+        }
+    }
+    for (size_t i = 0; i < length; ++i)
+        out += FoldAsciiLetter(name[i]);
+}
+
+std::string FoldedName(const char* name, size_t length)
+{
+    std::string folded;
+    folded.reserve(length);
+    AppendFoldedName(folded, name, length);
+    return folded;
+}
+
+bool FoldedNamesEqual(const char* a, size_t aLength, const char* b, size_t bLength)
+{
+    const bool asciiA = IsAscii(a, aLength);
+    const bool asciiB = IsAscii(b, bLength);
+    if (asciiA && asciiB) {
+        if (aLength != bLength)
+            return false;
+        for (size_t i = 0; i < aLength; ++i) {
+            if (FoldAsciiLetter(a[i]) != FoldAsciiLetter(b[i]))
+                return false;
+        }
+        return true;
+    }
+    return FoldedName(a, aLength) == FoldedName(b, bLength);
+}
+
+uint64_t FoldedNameHash(const char* name, size_t length)
+{
+    if (IsAscii(name, length))
+        return hashBytes(name, length, true);
+    const std::string folded = FoldedName(name, length);
+    return hashBytes(folded.data(), folded.size(), false);
+}
+
+uint64_t CombinePathHash(uint64_t folderHash, uint64_t nameHash)
+{
+    return mix(folderHash * 0x9e3779b97f4a7c15ULL + nameHash);
+}

@@ -1,0 +1,103 @@
+// The letter-case rule the scan pairs names by and the copy finds an existing
+// destination by: which names are the same whatever their case, and which are
+// not, for both at once.
+#include "TestEnvironment.h"
+#include "platform/CaseIndex.h"
+#include "platform/NameFolding.h"
+
+#include <QTest>
+
+namespace {
+
+size_t lengthOf(const QByteArray& name)
+{
+    return static_cast<size_t>(name.size());
+}
+
+QByteArray folded(const QByteArray& name)
+{
+    return QByteArray::fromStdString(FoldedName(name.constData(), lengthOf(name)));
+}
+
+} // namespace
+
+class NameFoldingTest : public QObject
+{
+    Q_OBJECT
+public:
+    static void initMain() { TestEnvironment::isolate(); }
+
+private Q_SLOTS:
+    void sameNameWhateverTheCase_data()
+    {
+        QTest::addColumn<QByteArray>("a");
+        QTest::addColumn<QByteArray>("b");
+        QTest::addColumn<bool>("same");
+
+        QTest::newRow("ASCII") << QByteArray("Report.DOC") << QByteArray("report.doc") << true;
+        QTest::newRow("ASCII, digits and signs")
+            << QByteArray("A-1_x (2).txt") << QByteArray("a-1_X (2).TXT") << true;
+        QTest::newRow("ASCII, another letter") << QByteArray("a.doc") << QByteArray("b.doc") << false;
+        QTest::newRow("ASCII, one letter more") << QByteArray("abc") << QByteArray("ABCD") << false;
+        // Each pair lies 32 apart, as a capital and its small letter do.
+        QTest::newRow("ASCII signs are not letters") << QByteArray("@[\\]^") << QByteArray("`{|}~") << false;
+
+        QTest::newRow("é and É") << QByteArray("é") << QByteArray("É") << true;
+        QTest::newRow("accented Latin") << QByteArray("Été.txt") << QByteArray("éTÉ.TXT") << true;
+        QTest::newRow("ÿ and Ÿ, outside Latin-1") << QByteArray("ÿ") << QByteArray("Ÿ") << true;
+        QTest::newRow("accent kept") << QByteArray("é") << QByteArray("E") << false;
+        QTest::newRow("composed and decomposed é")
+            << QByteArray("\xc3\xa9") << QByteArray("e\xcc\x81") << false;
+
+        QTest::newRow("Cyrillic") << QByteArray("Привет.txt") << QByteArray("пРИВЕТ.TXT") << true;
+        QTest::newRow("Cyrillic ё and Ё") << QByteArray("ёж") << QByteArray("ЁЖ") << true;
+        QTest::newRow("Cyrillic е against Latin e") << QByteArray("\xd0\xb5") << QByteArray("e") << false;
+
+        QTest::newRow("Greek") << QByteArray("Αθήνα") << QByteArray("αθΉΝΑ") << true;
+        QTest::newRow("Greek final sigma") << QByteArray("σοφός") << QByteArray("ΣΟΦΌΣ") << true;
+        QTest::newRow("Greek accent kept") << QByteArray("ή") << QByteArray("Η") << false;
+        QTest::newRow("Greek Α against Latin A") << QByteArray("\xce\x91") << QByteArray("A") << false;
+
+        // Upper case of the whole text, not one letter for one letter.
+        QTest::newRow("sharp s") << QByteArray("straße") << QByteArray("STRASSE") << true;
+        QTest::newRow("dotless ı and i") << QByteArray("ı") << QByteArray("i") << true;
+        // The UTF-8 decoder drops a byte-order mark at the start of a name.
+        QTest::newRow("leading byte-order mark")
+            << QByteArray("\xef\xbb\xbfReport.txt") << QByteArray("REPORT.TXT") << true;
+        QTest::newRow("byte-order mark inside")
+            << QByteArray("Report\xef\xbb\xbf.txt") << QByteArray("REPORT.TXT") << false;
+
+        QTest::newRow("not UTF-8, ASCII letters")
+            << QByteArray("A\xff.txt") << QByteArray("a\xff.TXT") << true;
+        QTest::newRow("not UTF-8, other bytes") << QByteArray("a\xff") << QByteArray("a\xfe") << false;
+        QTest::newRow("not UTF-8, Latin-1 letters")
+            << QByteArray("caf\xe9") << QByteArray("CAF\xc9") << false;
+        QTest::newRow("not UTF-8, UTF-8 letters in it")
+            << QByteArray("é\xff") << QByteArray("É\xff") << false;
+        QTest::newRow("not UTF-8 against UTF-8") << QByteArray("caf\xe9") << QByteArray("café") << false;
+        QTest::newRow("not UTF-8 against its replacement")
+            << QByteArray("a\xff") << QByteArray("a\xef\xbf\xbd") << false;
+    }
+
+    void sameNameWhateverTheCase()
+    {
+        QFETCH(QByteArray, a);
+        QFETCH(QByteArray, b);
+        QFETCH(bool, same);
+
+        // The scan's comparison, either way round.
+        QCOMPARE(FoldedNamesEqual(a.constData(), lengthOf(a), b.constData(), lengthOf(b)), same);
+        QCOMPARE(FoldedNamesEqual(b.constData(), lengthOf(b), a.constData(), lengthOf(a)), same);
+        QCOMPARE(folded(a) == folded(b), same);
+        if (same)
+            QCOMPARE(FoldedNameHash(a.constData(), lengthOf(a)), FoldedNameHash(b.constData(), lengthOf(b)));
+
+        // The copy's key is the scan's folded name, so the two agree on every name.
+        QCOMPARE(CaseKey(a), folded(a));
+        QCOMPARE(CaseKey(b), folded(b));
+        QCOMPARE(CaseKey(a) == CaseKey(b), same);
+    }
+};
+
+QTEST_GUILESS_MAIN(NameFoldingTest)
+#include "tst_namefolding.moc"
