@@ -1,5 +1,6 @@
 // velmora-cli run as a user runs it: the real executable on temporary trees,
 // checked by its output, its JSON and its exit code.
+#include "CliRunner.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
 
@@ -16,37 +17,12 @@ namespace {
 constexpr qint64 Old = 1600000000; // 2020-09-13
 constexpr qint64 New = 1700000000; // 2023-11-14
 
-struct Run
+QJsonArray entriesOf(const QString& profile)
 {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
-};
-
-QString toolPath()
-{
-    return qEnvironmentVariable("VELMORA_BUILD_DIR") + QStringLiteral("/src/velmora-cli");
-}
-
-Run runTool(const QStringList& arguments, const QString& workingFolder = QString())
-{
-    QProcess process;
-    if (!workingFolder.isEmpty())
-        process.setWorkingDirectory(workingFolder);
-    // Without a terminal: no questions asked, no progress drawn.
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(toolPath(), arguments);
-    Run run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return runCli({QStringLiteral("entries"), profile, QStringLiteral("--json")})
+        .json()
+        .value(QStringLiteral("entries"))
+        .toArray();
 }
 
 QStringList names(const QJsonArray& rows)
@@ -78,10 +54,7 @@ private:
         m_tree->write(QStringLiteral("dst/sub/b.txt"), "new b!", New);
         m_tree->write(QStringLiteral("src/c.txt"), "same", Old);
         m_tree->write(QStringLiteral("dst/c.txt"), "same", Old);
-        QCOMPARE(runTool({QStringLiteral("add-entry"), m_profile, QStringLiteral("--source"),
-                          m_tree->path("src"), QStringLiteral("--target"), m_tree->path("dst")})
-                     .exitCode,
-                 0);
+        addEntry(m_profile, m_tree->path("src"), m_tree->path("dst"));
     }
 
 private Q_SLOTS:
@@ -93,15 +66,15 @@ private Q_SLOTS:
 
     void helpAndVersion()
     {
-        const Run help = runTool({QStringLiteral("--help")});
+        const CliRun help = runCli({QStringLiteral("--help")});
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.out.contains("copy-all PROFILE"));
         QVERIFY(help.out.contains("Exit codes"));
-        const Run commandHelp = runTool({QStringLiteral("sync"), QStringLiteral("--help")});
+        const CliRun commandHelp = runCli({QStringLiteral("sync"), QStringLiteral("--help")});
         QCOMPARE(commandHelp.exitCode, 0);
         QVERIFY(commandHelp.out.startsWith("Usage: velmora-cli sync [options] PROFILE"));
         QVERIFY(commandHelp.out.contains("--dry-run"));
-        const Run version = runTool({QStringLiteral("--version")});
+        const CliRun version = runCli({QStringLiteral("--version")});
         QCOMPARE(version.exitCode, 0);
         QVERIFY(version.out.startsWith("velmora-cli "));
     }
@@ -131,7 +104,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, message);
-        const Run run = runTool(arguments, m_tree->path());
+        const CliRun run = runCli(arguments, {.workingFolder = m_tree->path()});
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains(message), run.err.constData());
         QVERIFY(run.out.isEmpty());
@@ -144,7 +117,7 @@ private Q_SLOTS:
              {QStringList{"scan", m_profile, "--entry", "2"}, QStringList{"scan", m_profile, "--entry", "0"},
               QStringList{"remove-entry", m_profile, "5"},
               QStringList{"copy-all", m_profile, "--to-target", "--entry", "x"}}) {
-            const Run run = runTool(arguments);
+            const CliRun run = runCli(arguments);
             QCOMPARE(run.exitCode, 2);
             QVERIFY2(run.err.contains("the profile has 1 entry"), run.err.constData());
         }
@@ -157,7 +130,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::Append));
         file.write("stray");
         file.close();
-        const Run run = runTool({QStringLiteral("entries"), m_profile});
+        const CliRun run = runCli({QStringLiteral("entries"), m_profile});
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.err.contains("ends with 5 bytes that are not a whole entry"));
         QVERIFY(run.out.contains(m_tree->path("src").toUtf8()));
@@ -165,23 +138,19 @@ private Q_SLOTS:
 
     void addListAndRemoveEntries()
     {
-        const Run add =
-            runTool({QStringLiteral("add-entry"), QStringLiteral("rel.pfl"), QStringLiteral("--source"),
-                     QStringLiteral("my docs"), QStringLiteral("--target"), QStringLiteral("/mnt/b"),
-                     QStringLiteral("--include"), QStringLiteral("doc,xls"), QStringLiteral("--exclude"),
-                     QStringLiteral("tmp"), QStringLiteral("--no-subfolders"),
-                     QStringLiteral("--no-target-to-source")},
-                    m_tree->path());
+        const CliRun add =
+            runCli({QStringLiteral("add-entry"), QStringLiteral("rel.pfl"), QStringLiteral("--source"),
+                    QStringLiteral("my docs"), QStringLiteral("--target"), QStringLiteral("/mnt/b"),
+                    QStringLiteral("--include"), QStringLiteral("doc,xls"), QStringLiteral("--exclude"),
+                    QStringLiteral("tmp"), QStringLiteral("--no-subfolders"),
+                    QStringLiteral("--no-target-to-source")},
+                   {.workingFolder = m_tree->path()});
         QCOMPARE(add.exitCode, 0);
         QCOMPARE(QFileInfo(m_tree->path("rel.pfl")).size(), 1226);
-        runTool({QStringLiteral("add-entry"), m_tree->path("rel.pfl"), QStringLiteral("--source"),
-                 QStringLiteral("/s2"), QStringLiteral("--target"), QStringLiteral("/t2")});
+        runCli({QStringLiteral("add-entry"), m_tree->path("rel.pfl"), QStringLiteral("--source"),
+                QStringLiteral("/s2"), QStringLiteral("--target"), QStringLiteral("/t2")});
 
-        const QJsonArray entries =
-            runTool({QStringLiteral("entries"), m_tree->path("rel.pfl"), QStringLiteral("--json")})
-                .json()
-                .value(QStringLiteral("entries"))
-                .toArray();
+        const QJsonArray entries = entriesOf(m_tree->path("rel.pfl"));
         QCOMPARE(entries.size(), 2);
         const QJsonObject first = entries[0].toObject();
         // A relative folder is kept as a full path.
@@ -193,13 +162,9 @@ private Q_SLOTS:
         QCOMPARE(first.value(QStringLiteral("targetToSource")).toBool(), false);
 
         QCOMPARE(
-            runTool({QStringLiteral("remove-entry"), m_tree->path("rel.pfl"), QStringLiteral("1")}).exitCode,
+            runCli({QStringLiteral("remove-entry"), m_tree->path("rel.pfl"), QStringLiteral("1")}).exitCode,
             0);
-        const QJsonArray left =
-            runTool({QStringLiteral("entries"), m_tree->path("rel.pfl"), QStringLiteral("--json")})
-                .json()
-                .value(QStringLiteral("entries"))
-                .toArray();
+        const QJsonArray left = entriesOf(m_tree->path("rel.pfl"));
         QCOMPARE(left.size(), 1);
         QCOMPARE(left[0].toObject().value(QStringLiteral("source")).toString(), QStringLiteral("/s2"));
     }
@@ -207,7 +172,7 @@ private Q_SLOTS:
     void scanListsBothSidesAsJson()
     {
         makePair();
-        const Run run = runTool({QStringLiteral("scan"), m_profile, QStringLiteral("--json")});
+        const CliRun run = runCli({QStringLiteral("scan"), m_profile, QStringLiteral("--json")});
         QCOMPARE(run.exitCode, 0);
         const QJsonObject doc = run.json();
         QCOMPARE(doc.value(QStringLiteral("command")).toString(), QStringLiteral("scan"));
@@ -233,7 +198,7 @@ private Q_SLOTS:
     void scanPrintsATable()
     {
         makePair();
-        const Run run = runTool({QStringLiteral("scan"), m_profile});
+        const CliRun run = runCli({QStringLiteral("scan"), m_profile});
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.contains("STATUS"));
         QVERIFY(run.out.contains("New File"));
@@ -245,7 +210,7 @@ private Q_SLOTS:
     void syncCopiesAndReportsWithExitZero()
     {
         makePair();
-        const Run run = runTool({QStringLiteral("sync"), m_profile, QStringLiteral("--json")});
+        const CliRun run = runCli({QStringLiteral("sync"), m_profile, QStringLiteral("--json")});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("alpha"));
         QCOMPARE(m_tree->read(QStringLiteral("src/sub/b.txt")), QByteArray("new b!"));
@@ -255,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(doc.value(QStringLiteral("copied")).toArray().size(), 2);
         // Both sides are now in step: the next scan lists nothing.
         const QJsonObject again =
-            runTool({QStringLiteral("scan"), m_profile, QStringLiteral("--json")}).json();
+            runCli({QStringLiteral("scan"), m_profile, QStringLiteral("--json")}).json();
         QCOMPARE(again.value(QStringLiteral("sourceFiles")).toArray().size(), 0);
         QCOMPARE(again.value(QStringLiteral("targetFiles")).toArray().size(), 0);
     }
@@ -263,7 +228,7 @@ private Q_SLOTS:
     void dryRunCopiesNothing()
     {
         makePair();
-        const Run run = runTool({QStringLiteral("sync"), m_profile, QStringLiteral("--dry-run")});
+        const CliRun run = runCli({QStringLiteral("sync"), m_profile, QStringLiteral("--dry-run")});
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.contains("a.txt"));
         QVERIFY(!m_tree->exists(QStringLiteral("dst/a.txt")));
@@ -275,7 +240,7 @@ private Q_SLOTS:
         makePair();
         // A read-only destination is never replaced, not even by root.
         QFile::setPermissions(m_tree->path("src/sub/b.txt"), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
-        const Run run = runTool({QStringLiteral("sync"), m_profile});
+        const CliRun run = runCli({QStringLiteral("sync"), m_profile});
         QFile::setPermissions(m_tree->path("src/sub/b.txt"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(run.exitCode, 1);
@@ -301,9 +266,9 @@ private Q_SLOTS:
         QFETCH(int, exitCode);
         QFETCH(bool, created);
         m_tree->write(QStringLiteral("src/a.txt"), "alpha", New);
-        runTool({QStringLiteral("add-entry"), m_profile, QStringLiteral("--source"), m_tree->path("src"),
-                 QStringLiteral("--target"), m_tree->path("missing")});
-        const Run run = runTool(QStringList{QStringLiteral("sync"), m_profile} + options);
+        runCli({QStringLiteral("add-entry"), m_profile, QStringLiteral("--source"), m_tree->path("src"),
+                QStringLiteral("--target"), m_tree->path("missing")});
+        const CliRun run = runCli(QStringList{QStringLiteral("sync"), m_profile} + options);
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(m_tree->exists(QStringLiteral("missing/a.txt")), created);
         if (!created)
@@ -313,7 +278,7 @@ private Q_SLOTS:
     void copyAllBothWays()
     {
         makePair();
-        const Run run = runTool(
+        const CliRun run = runCli(
             {QStringLiteral("copy-all"), m_profile, QStringLiteral("--to-source"), QStringLiteral("--json")});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.json().value(QStringLiteral("direction")).toString(), QStringLiteral("to-source"));
@@ -326,12 +291,11 @@ private Q_SLOTS:
         // Enough files that the run is still going when the signal comes.
         for (int i = 0; i < 3000; ++i)
             m_tree->write(QStringLiteral("src/d%1/f%2.bin").arg(i / 100).arg(i), QByteArray(2048, 'x'), New);
-        runTool({QStringLiteral("add-entry"), m_profile, QStringLiteral("--source"), m_tree->path("src"),
-                 QStringLiteral("--target"), m_tree->path("dst")});
+        runCli({QStringLiteral("add-entry"), m_profile, QStringLiteral("--source"), m_tree->path("src"),
+                QStringLiteral("--target"), m_tree->path("dst")});
         QDir().mkpath(m_tree->path("dst"));
         QProcess process;
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.start(toolPath(), {QStringLiteral("sync"), m_profile, QStringLiteral("--json")});
+        startCli(process, {QStringLiteral("sync"), m_profile, QStringLiteral("--json")});
         QVERIFY(process.waitForStarted());
         // Wait until copying has begun, then interrupt.
         QTRY_VERIFY_WITH_TIMEOUT(QDir(m_tree->path("dst")).count() > 2, 30000);

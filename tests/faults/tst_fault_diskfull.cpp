@@ -4,10 +4,12 @@
 // copy is listed with the system's reason, the old destination stays whole
 // and the run goes on; a failed profile save keeps the old file and is told;
 // a failed settings save loses nothing.
+#include "CliRunner.h"
 #include "FaultSupport.h"
 #include "ScriptedHost.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
+#include "TreeSnapshot.h"
 #include "app/Startup.h"
 #include "platform/FileSystem.h"
 #include "profile/ProfileCommands.h"
@@ -28,18 +30,18 @@ using namespace Faults;
 
 namespace {
 
-enum class Failure {
+enum class WriteFault {
     FullFileSystem,
     FileSizeLimit,
     RefusedWrite,
 };
 
-QString reasonOf(Failure failure)
+QString reasonOf(WriteFault failure)
 {
     switch (failure) {
-    case Failure::FullFileSystem: return SystemErrorText(ENOSPC);
-    case Failure::FileSizeLimit: return SystemErrorText(EFBIG);
-    case Failure::RefusedWrite: return SystemErrorText(EACCES);
+    case WriteFault::FullFileSystem: return SystemErrorText(ENOSPC);
+    case WriteFault::FileSizeLimit: return SystemErrorText(EFBIG);
+    case WriteFault::RefusedWrite: return SystemErrorText(EACCES);
     }
     return {};
 }
@@ -58,7 +60,7 @@ QStringList namesIn(const QString& folder)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Failure)
+Q_DECLARE_METATYPE(WriteFault)
 
 class FaultDiskFullTest : public QObject
 {
@@ -73,17 +75,17 @@ private:
 
     // Readies folder for the failure; false with the reason when this system
     // cannot make it.
-    bool prepare(Failure failure, const QString& folder, qint64 bytes, QString* reason)
+    bool prepare(WriteFault failure, const QString& folder, qint64 bytes, QString* reason)
     {
         QDir().mkpath(folder);
         switch (failure) {
-        case Failure::FullFileSystem:
+        case WriteFault::FullFileSystem:
             if (!mountSmallFileSystem(folder, bytes, reason))
                 return false;
             m_mounts.append(folder);
             return true;
-        case Failure::FileSizeLimit: return true;
-        case Failure::RefusedWrite:
+        case WriteFault::FileSizeLimit: return true;
+        case WriteFault::RefusedWrite:
             if (!canRefuseWrites()) {
                 *reason = QStringLiteral("cannot give up root's power to override permissions");
                 return false;
@@ -94,22 +96,22 @@ private:
     }
 
     // Makes the writes into folder fail from now on, for this process and a child.
-    void engage(Failure failure, const QString& folder)
+    void engage(WriteFault failure, const QString& folder)
     {
-        if (failure == Failure::FullFileSystem)
+        if (failure == WriteFault::FullFileSystem)
             fillUp(folder);
-        if (failure == Failure::RefusedWrite) {
+        if (failure == WriteFault::RefusedWrite) {
             QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
             m_locked.append(folder);
         }
     }
 
-    CliOptions childOptions(Failure failure, qint64 sizeLimit) const
+    CliOptions childOptions(WriteFault failure, qint64 sizeLimit) const
     {
         CliOptions options;
-        if (failure == Failure::FileSizeLimit)
+        if (failure == WriteFault::FileSizeLimit)
             options.childSetup = [sizeLimit] { limitFileSizeInChild(sizeLimit); };
-        if (failure == Failure::RefusedWrite)
+        if (failure == WriteFault::RefusedWrite)
             options.childSetup = [] { dropPermissionOverrideInChild(); };
         return options;
     }
@@ -130,17 +132,17 @@ private Q_SLOTS:
 
     void failures_data()
     {
-        QTest::addColumn<Failure>("failure");
-        QTest::newRow("full file system") << Failure::FullFileSystem;
-        QTest::newRow("file size limit") << Failure::FileSizeLimit;
-        QTest::newRow("folder refuses writes") << Failure::RefusedWrite;
+        QTest::addColumn<WriteFault>("failure");
+        QTest::newRow("full file system") << WriteFault::FullFileSystem;
+        QTest::newRow("file size limit") << WriteFault::FileSizeLimit;
+        QTest::newRow("folder refuses writes") << WriteFault::RefusedWrite;
     }
 
     void copyThatFailsPartWayIsListedAndTheRunGoesOn_data() { failures_data(); }
 
     void copyThatFailsPartWayIsListedAndTheRunGoesOn()
     {
-        QFETCH(Failure, failure);
+        QFETCH(WriteFault, failure);
         const QString target = m_tree->path(QStringLiteral("dst"));
         QString reason;
         if (!prepare(failure, target, 256 * 1024, &reason))
@@ -156,7 +158,7 @@ private Q_SLOTS:
         addEntry(profile, m_tree->path(QStringLiteral("src/two")), m_tree->path(QStringLiteral("dst/two")));
         // The small file system has no room for the big file, and room again
         // for the next ones once its unfinished copy is gone.
-        if (failure == Failure::RefusedWrite)
+        if (failure == WriteFault::RefusedWrite)
             engage(failure, m_tree->path(QStringLiteral("dst/one")));
 
         const CliRun run = runCli({QStringLiteral("sync"), profile, QStringLiteral("--json")},
@@ -178,7 +180,7 @@ private Q_SLOTS:
 
     void profileSaveThatFailsKeepsTheOldFile()
     {
-        QFETCH(Failure, failure);
+        QFETCH(WriteFault, failure);
         const QString folder = m_tree->path(QStringLiteral("profiles"));
         QString reason;
         if (!prepare(failure, folder, 64 * 1024, &reason))
@@ -220,9 +222,9 @@ private Q_SLOTS:
         {
             std::unique_ptr<Faults::FileSizeLimit> sizeLimit;
             std::unique_ptr<NoPermissionOverride> noOverride;
-            if (failure == Failure::FileSizeLimit)
+            if (failure == WriteFault::FileSizeLimit)
                 sizeLimit = std::make_unique<Faults::FileSizeLimit>(limit);
-            if (failure == Failure::RefusedWrite)
+            if (failure == WriteFault::RefusedWrite)
                 noOverride = std::make_unique<NoPermissionOverride>();
             SaveProfile(session);
         }
@@ -238,7 +240,7 @@ private Q_SLOTS:
 
     void settingsSaveThatFailsLosesNothing()
     {
-        QFETCH(Failure, failure);
+        QFETCH(WriteFault, failure);
         ScriptedHost host;
         Session session;
         session.setHost(&host);
@@ -263,9 +265,9 @@ private Q_SLOTS:
         {
             std::unique_ptr<Faults::FileSizeLimit> sizeLimit;
             std::unique_ptr<NoPermissionOverride> noOverride;
-            if (failure == Failure::FileSizeLimit)
+            if (failure == WriteFault::FileSizeLimit)
                 sizeLimit = std::make_unique<Faults::FileSizeLimit>(before.size() / 2);
-            if (failure == Failure::RefusedWrite)
+            if (failure == WriteFault::RefusedWrite)
                 noOverride = std::make_unique<NoPermissionOverride>();
             ShutDown(session);
         }

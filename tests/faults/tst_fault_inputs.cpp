@@ -35,26 +35,21 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // The current row's input through check, in a folder of its own.
+    static void checkInput(QString (*check)(const QByteArray&, const QString&))
+    {
+        QFETCH(QString, path);
+        QTemporaryDir work;
+        const QString failure = check(contentOf(path), work.path());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
 private Q_SLOTS:
     void profileInputs_data() { addInputs(QStringLiteral("profile")); }
-
-    void profileInputs()
-    {
-        QFETCH(QString, path);
-        QTemporaryDir work;
-        const QString failure = CheckProfileInput(contentOf(path), work.path());
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    }
+    void profileInputs() { checkInput(CheckProfileInput); }
 
     void settingsInputs_data() { addInputs(QStringLiteral("settings")); }
-
-    void settingsInputs()
-    {
-        QFETCH(QString, path);
-        QTemporaryDir work;
-        const QString failure = CheckSettingsInput(contentOf(path), work.path());
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    }
+    void settingsInputs() { checkInput(CheckSettingsInput); }
 };
 
 QTEST_GUILESS_MAIN(FaultInputsTest)

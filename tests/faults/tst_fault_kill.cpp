@@ -2,9 +2,12 @@
 // every kill each file on either side is its old content or the whole new
 // one, and the next run finishes the job and leaves none of the program's
 // temporary files behind.
+#include "CliRunner.h"
+#include "DeepTree.h"
 #include "FaultSupport.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
+#include "TreeSnapshot.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

@@ -4,10 +4,12 @@
 // program would. A copy of a source that changed is not put in place; a
 // destination that changed since the scan is not replaced; each is listed with
 // its reason, and the run goes on with the next file.
+#include "CliRunner.h"
 #include "FaultSupport.h"
 #include "ScriptedHost.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
+#include "TreeSnapshot.h"
 #include "app/Startup.h"
 #include "profile/ProfileEntry.h"
 #include "scan/ScanDriver.h"

@@ -10,6 +10,7 @@
 #include "session/Registry.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTest>
 
 using namespace Faults;

@@ -5,9 +5,12 @@
 // ends, regular files arrive byte for byte under their exact names, special
 // files are passed over without being opened, and nothing outside the pair's
 // folders is touched. Folders that overlap are not scanned at all.
+#include "CliRunner.h"
+#include "DeepTree.h"
 #include "FaultSupport.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
+#include "TreeSnapshot.h"
 
 #include <QJsonArray>
 #include <QTest>
