@@ -8,7 +8,6 @@
 #include <QStringList>
 
 class QCommandLineParser;
-class QJsonObject;
 
 constexpr int ExitDone = 0;
 constexpr int ExitFailures = 1;
