@@ -45,8 +45,9 @@ void ListViewModel::setChecked(int row, bool on)
     if (!validRow(row) || storedChecked(row - 1) == on)
         return;
     storeChecked(row - 1, on);
-    const QModelIndex cell = index(row - 1, 0);
-    Q_EMIT dataChanged(cell, cell, {Qt::CheckStateRole});
+    // The check box is drawn in the first column; a list without columns shows none.
+    if (columns() > 0)
+        Q_EMIT dataChanged(index(row - 1, 0), index(row - 1, 0), {Qt::CheckStateRole});
 }
 
 bool ListViewModel::selected(int row) const
@@ -267,7 +268,15 @@ void ListViewModel::endAppend()
 
 void ListViewModel::notifyRowChanged(int row0)
 {
-    Q_EMIT dataChanged(index(row0, 0), index(row0, std::max(0, columns() - 1)));
+    notifyRowsChanged(row0, row0);
+}
+
+void ListViewModel::notifyRowsChanged(int first0, int last0, const QList<int>& roles)
+{
+    // A list without columns has no cells to show a change in.
+    if (columns() == 0)
+        return;
+    Q_EMIT dataChanged(index(first0, 0), index(last0, columns() - 1), roles);
 }
 
 TextListModel::TextListModel(const QString& name, bool checkBoxes, QObject* parent)

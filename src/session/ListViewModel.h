@@ -96,6 +96,7 @@ protected:
     void beginAppend(int count);
     void endAppend();
     void notifyRowChanged(int row0);
+    void notifyRowsChanged(int first0, int last0, const QList<int>& roles = {});
 
 private:
     bool validRow(int row) const { return row >= 1 && row <= storedRowCount(); }

@@ -55,7 +55,7 @@ void ResultListModel::setTextFormat(const QLocale& locale, int utcOffsetSeconds)
     m_locale = locale;
     m_utcOffsetSeconds = utcOffsetSeconds;
     if (!m_rows.empty())
-        Q_EMIT dataChanged(index(0, 0), index(count() - 1, columns() - 1));
+        notifyRowsChanged(0, count() - 1);
 }
 
 QString ResultListModel::modifiedText(qint64 modifiedNs) const

@@ -1,8 +1,7 @@
 // The comparison of two file tables into the result lists: the situations it
 // tells apart, the form of the rows, the totals, and, on random tables, the
 // very rows in the very order of a plain reading of the algorithm.
-#include "ScriptedHost.h"
-#include "ScriptedSession.h"
+#include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "scan/Compare.h"
 #include "scan/ScanDriver.h"
@@ -189,16 +188,13 @@ QList<TestFile> randomTable(QRandomGenerator& random)
 
 } // namespace
 
-class CompareTest : public QObject
+class CompareTest : public QObject, public SessionFixture
 {
     Q_OBJECT
 public:
     static void initMain() { TestEnvironment::isolate(); }
 
 private:
-    std::unique_ptr<ScriptedHost> m_host;
-    std::unique_ptr<Session> m_session;
-
     // Both calls of an entry, as the scan runs them.
     void compareEntry(FileTable& source, FileTable& target, const QByteArray& sourceRoot,
                       const QByteArray& targetRoot)
@@ -242,17 +238,9 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_host = std::make_unique<ScriptedHost>();
-        m_session = makeScriptedSession(*m_host, ResultColumns::NotMade);
-    }
+    void init() { startSession(ResultColumns::NotMade); }
 
-    void cleanup()
-    {
-        m_session.reset();
-        m_host.reset();
-    }
+    void cleanup() { stopSession(); }
 
     void situations_data()
     {

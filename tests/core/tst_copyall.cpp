@@ -1,9 +1,7 @@
 // Copy All: whole folders copied one way for all or the selected entries, the
 // panels and beeps, cancelling between entries, links, and the notice that
 // names the files that could not be copied.
-#include "ScriptedHost.h"
-#include "ScriptedSession.h"
-#include "TempTree.h"
+#include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "platform/FileSystem.h"
 #include "session/Session.h"
@@ -22,17 +20,13 @@ constexpr qint64 New = 1100000000;
 
 } // namespace
 
-class CopyAllTest : public QObject
+class CopyAllTest : public QObject, public SessionFixture
 {
     Q_OBJECT
 public:
     static void initMain() { TestEnvironment::isolate(); }
 
 private:
-    std::unique_ptr<TempTree> m_tree;
-    std::unique_ptr<ScriptedHost> m_host;
-    std::unique_ptr<Session> m_session;
-
     // An entry row as the profile file gives it: include "doc" only, no
     // sub-folders, and no copying in either direction.
     void addEntry(const QString& source, const QString& target)
@@ -70,9 +64,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_tree = std::make_unique<TempTree>();
-        m_host = std::make_unique<ScriptedHost>();
-        m_session = makeScriptedSession(*m_host);
+        startSession();
         m_session->setProgressRange(0, 400);
         m_session->setProgressValue(0);
         for (int panel = 1; panel <= 5; ++panel)
@@ -82,12 +74,7 @@ private Q_SLOTS:
         m_host->progressHistory.clear();
     }
 
-    void cleanup()
-    {
-        m_session.reset();
-        m_host.reset();
-        m_tree.reset();
-    }
+    void cleanup() { stopSession(); }
 
     void allEntriesCopyWholeFolders_data()
     {

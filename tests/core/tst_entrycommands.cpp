@@ -1,6 +1,6 @@
 // The entry list commands: New Entry, Properties and Delete Entry, with what
 // each hands the entry dialog and what each does to ProfileList.
-#include "ScriptedHost.h"
+#include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "app/Startup.h"
 #include "profile/EntryCommands.h"
@@ -33,15 +33,13 @@ void addRow(TextListModel& list, const QStringList& cells)
 
 } // namespace
 
-class EntryCommandsTest : public QObject
+class EntryCommandsTest : public QObject, public SessionFixture
 {
     Q_OBJECT
 public:
     static void initMain() { TestEnvironment::isolate(); }
 
 private:
-    std::unique_ptr<ScriptedHost> m_host;
-    std::unique_ptr<Session> m_session;
     std::vector<Opened> m_opened;
 
     TextListModel& list() { return m_session->profileList(); }
@@ -50,10 +48,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_host = std::make_unique<ScriptedHost>();
-        m_session = std::make_unique<Session>();
-        m_session->setHost(m_host.get());
-        CreateListColumns(*m_session);
+        startSession(ResultColumns::Made, Yields::AsTheWindow);
         m_opened.clear();
         m_host->onEntryDialog = [this](EntryEditor& editor) {
             Opened o;
@@ -65,11 +60,7 @@ private Q_SLOTS:
         };
     }
 
-    void cleanup()
-    {
-        m_session.reset();
-        m_host.reset();
-    }
+    void cleanup() { stopSession(); }
 
     void newEntryStartsFromDefaultsWhateverCameBefore()
     {

@@ -1,7 +1,7 @@
 // The entry dialog's rules without its widgets: validation, adding and editing
 // modes, New Entry, Cancel, the Default and Browse buttons, the folder picker.
 #include "ProfileRows.h"
-#include "ScriptedHost.h"
+#include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "app/Startup.h"
 #include "profile/EntryCommands.h"
@@ -20,16 +20,13 @@ using Check = EntryEditor::Check;
 
 } // namespace
 
-class EntryEditorTest : public QObject
+class EntryEditorTest : public QObject, public SessionFixture
 {
     Q_OBJECT
 public:
     static void initMain() { TestEnvironment::isolate(); }
 
 private:
-    std::unique_ptr<ScriptedHost> m_host;
-    std::unique_ptr<Session> m_session;
-
     TextListModel& list() { return m_session->profileList(); }
     ScriptedPrompter& person() { return m_host->prompter; }
 
@@ -56,19 +53,9 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_host = std::make_unique<ScriptedHost>();
-        m_session = std::make_unique<Session>();
-        m_session->setHost(m_host.get());
-        CreateListColumns(*m_session);
-    }
+    void init() { startSession(ResultColumns::Made, Yields::AsTheWindow); }
 
-    void cleanup()
-    {
-        m_session.reset();
-        m_host.reset();
-    }
+    void cleanup() { stopSession(); }
 
     void okInAddingModeAppendsOneRowAsTyped()
     {

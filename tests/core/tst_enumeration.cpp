@@ -1,9 +1,7 @@
 // The folder walk into a FileTable: which files are recorded, in which order,
 // under which RelPath, with which size and time; what it passes over; how a
 // cancel stops it; trees deeper than a path may be long.
-#include "ScriptedHost.h"
-#include "ScriptedSession.h"
-#include "TempTree.h"
+#include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderWalk.h"
@@ -123,7 +121,7 @@ void removeTreeAt(int parentFd, const char* name)
 
 } // namespace
 
-class EnumerationTest : public QObject
+class EnumerationTest : public QObject, public SessionFixture
 {
     Q_OBJECT
 public:
@@ -135,10 +133,6 @@ public:
     }
 
 private:
-    std::unique_ptr<TempTree> m_tree;
-    std::unique_ptr<ScriptedHost> m_host;
-    std::unique_ptr<Session> m_session;
-
     QByteArray root() const { return QFile::encodeName(m_tree->path(QStringLiteral("root"))); }
 
     FileTable fill(const QByteArray& rootPath, const QStringList& patterns, bool subFolders = true,
@@ -157,9 +151,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_tree = std::make_unique<TempTree>();
-        m_host = std::make_unique<ScriptedHost>();
-        m_session = makeScriptedSession(*m_host, ResultColumns::NotMade);
+        startSession(ResultColumns::NotMade);
 
         m_tree->write(QStringLiteral("root/a.txt"), QByteArray());
         m_tree->write(QStringLiteral("root/b.doc"), QByteArray(511, 'b'));
@@ -176,12 +168,7 @@ private Q_SLOTS:
         m_tree->makeFolder(QStringLiteral("root/emptydir"));
     }
 
-    void cleanup()
-    {
-        m_session.reset();
-        m_host.reset();
-        m_tree.reset();
-    }
+    void cleanup() { stopSession(); }
 
     void rowsInWalkOrder_data()
     {

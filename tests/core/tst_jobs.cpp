@@ -1,9 +1,7 @@
 // One long job at a time: while a scan, a synchronisation or a Copy All lets
 // window events in, a second job, or a command that would change the lists or
 // the entries under it, is refused with a beep and changes nothing.
-#include "ScriptedHost.h"
-#include "ScriptedSession.h"
-#include "TempTree.h"
+#include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "app/ScanAndSync.h"
 #include "listcmds/CheckAndDelete.h"
@@ -23,17 +21,13 @@
 using Command = std::function<void(Session&)>;
 Q_DECLARE_METATYPE(Command)
 
-class JobsTest : public QObject
+class JobsTest : public QObject, public SessionFixture
 {
     Q_OBJECT
 public:
     static void initMain() { TestEnvironment::isolate(); }
 
 private:
-    std::unique_ptr<TempTree> m_tree;
-    std::unique_ptr<ScriptedHost> m_host;
-    std::unique_ptr<Session> m_session;
-
     QStringList sourceNames() const
     {
         QStringList names;
@@ -45,9 +39,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_tree = std::make_unique<TempTree>();
-        m_host = std::make_unique<ScriptedHost>();
-        m_session = makeScriptedSession(*m_host);
+        startSession();
         for (const char* name : {"c.txt", "a.txt", "b.txt"})
             m_tree->write(QStringLiteral("src/") + QLatin1String(name), "data", 1000);
         m_tree->makeFolder(QStringLiteral("dst"));
@@ -57,6 +49,8 @@ private Q_SLOTS:
         entry.appendRow(m_session->profileList());
         m_session->profileList().setSelectedItem(1);
     }
+
+    void cleanup() { stopSession(); }
 
     void commandsDuringASynchronisationAreRefused_data()
     {

@@ -1,7 +1,6 @@
 // The result lists' own commands: check marks, deleting listed files from disk,
 // the key table, opening a file and choosing the sort column.
-#include "ScriptedHost.h"
-#include "TempTree.h"
+#include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "app/Startup.h"
 #include "listcmds/CheckAndDelete.h"
@@ -25,17 +24,13 @@ using Answer = Prompter::Answer;
 
 } // namespace
 
-class ListCommandsTest : public QObject
+class ListCommandsTest : public QObject, public SessionFixture
 {
     Q_OBJECT
 public:
     static void initMain() { TestEnvironment::isolate(); }
 
 private:
-    std::unique_ptr<TempTree> m_tree;
-    std::unique_ptr<ScriptedHost> m_host;
-    std::unique_ptr<Session> m_session;
-
     ResultListModel& list1() { return m_session->listView1(); }
     ResultListModel& list2() { return m_session->listView2(); }
 
@@ -86,21 +81,12 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_tree = std::make_unique<TempTree>();
+        startSession(ResultColumns::Made, Yields::AsTheWindow);
         m_tree->makeFolder(QStringLiteral("src"));
         m_tree->makeFolder(QStringLiteral("tgt"));
-        m_host = std::make_unique<ScriptedHost>();
-        m_session = std::make_unique<Session>();
-        m_session->setHost(m_host.get());
-        CreateListColumns(*m_session);
     }
 
-    void cleanup()
-    {
-        m_session.reset();
-        m_host.reset();
-        m_tree.reset();
-    }
+    void cleanup() { stopSession(); }
 
     void checkMarkCommands_data()
     {

@@ -1,7 +1,7 @@
 // New, Open, Save and Save As on the profile as a whole: the caption of each
 // state, the file dialogs, the save question, and what happens when a save is
 // cancelled or fails.
-#include "ScriptedHost.h"
+#include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "app/Startup.h"
 #include "profile/EntryEditor.h"
@@ -72,7 +72,7 @@ private:
 
 } // namespace
 
-class ProfileCommandsTest : public QObject
+class ProfileCommandsTest : public QObject, public SessionFixture
 {
     Q_OBJECT
 public:
@@ -80,8 +80,6 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScriptedHost> m_host;
-    std::unique_ptr<Session> m_session;
 
     ScriptedPrompter& person() { return m_host->prompter; }
     TextListModel& list() { return m_session->profileList(); }
@@ -123,17 +121,13 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_host = std::make_unique<ScriptedHost>();
-        m_session = std::make_unique<Session>();
-        m_session->setHost(m_host.get());
-        CreateListColumns(*m_session);
+        startSession(ResultColumns::Made, Yields::AsTheWindow);
     }
 
     void cleanup()
     {
         QCOMPARE(person().unexpected, 0);
-        m_session.reset();
-        m_host.reset();
+        stopSession();
         m_dir.reset();
     }
 

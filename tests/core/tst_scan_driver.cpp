@@ -1,9 +1,7 @@
 // The Scan command from start to end: status panels, progress, pointer,
 // questions about missing folders, the entries it visits, the totals, the end
 // texts, cancel, and the four scan commands.
-#include "ScriptedHost.h"
-#include "ScriptedSession.h"
-#include "TempTree.h"
+#include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "app/ScanAndSync.h"
 #include "profile/ProfileEntry.h"
@@ -36,7 +34,7 @@ QList<double> values(const std::vector<Host::Progress>& history)
 
 } // namespace
 
-class ScanDriverTest : public QObject
+class ScanDriverTest : public QObject, public SessionFixture
 {
     Q_OBJECT
 public:
@@ -48,10 +46,6 @@ public:
     }
 
 private:
-    std::unique_ptr<TempTree> m_tree;
-    std::unique_ptr<ScriptedHost> m_host;
-    std::unique_ptr<Session> m_session;
-
     QString path(const QString& relative) const { return m_tree->path(relative); }
 
     void addEntry(const QString& source, const QString& target, const QString& include = QStringLiteral("*"),
@@ -84,19 +78,9 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_tree = std::make_unique<TempTree>();
-        m_host = std::make_unique<ScriptedHost>();
-        m_session = makeScriptedSession(*m_host);
-    }
+    void init() { startSession(); }
 
-    void cleanup()
-    {
-        m_session.reset();
-        m_host.reset();
-        m_tree.reset();
-    }
+    void cleanup() { stopSession(); }
 
     void emptyProfileEndTexts()
     {

@@ -1,7 +1,7 @@
 // Create Shortcut: the desktop launcher's name and Exec line, read back as a
 // desktop would, and what the person is told when none could be made.
 #include "DesktopEntryParser.h"
-#include "ScriptedHost.h"
+#include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "profile/DesktopShortcut.h"
 #include "session/Session.h"
@@ -13,16 +13,13 @@
 
 #include <memory>
 
-class ShortcutTest : public QObject
+class ShortcutTest : public QObject, public SessionFixture
 {
     Q_OBJECT
 public:
     static void initMain() { TestEnvironment::isolate(); }
 
 private:
-    std::unique_ptr<ScriptedHost> m_host;
-    std::unique_ptr<Session> m_session;
-
     ScriptedPrompter& person() { return m_host->prompter; }
 
     QString desktop() const { return DesktopFolder(); }
@@ -49,9 +46,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_host = std::make_unique<ScriptedHost>();
-        m_session = std::make_unique<Session>();
-        m_session->setHost(m_host.get());
+        startSession(ResultColumns::NotMade, Yields::AsTheWindow);
         m_session->setProgramFolder(QStringLiteral("/opt/velmora/bin"));
         const QFileInfo folder(desktop());
         if (folder.isDir())
@@ -60,11 +55,7 @@ private Q_SLOTS:
             QFile::remove(desktop());
     }
 
-    void cleanup()
-    {
-        m_session.reset();
-        m_host.reset();
-    }
+    void cleanup() { stopSession(); }
 
     void desktopFolderIsInTheTestHome()
     {

@@ -1,6 +1,6 @@
 // Start-up and shutdown: which profile opens, the caption, the View marks, the
 // welcome dialog, the file-type registration and the settings written at the end.
-#include "ScriptedHost.h"
+#include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "app/Startup.h"
 #include "profile/ProfileEntry.h"
@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class StartupTest : public QObject
+class StartupTest : public QObject, public SessionFixture
 {
     Q_OBJECT
 public:
@@ -23,8 +23,6 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScriptedHost> m_host;
-    std::unique_ptr<Session> m_session;
 
     // A folder of the test's own, named like "/s1": a profile opened from the
     // command line is scanned, and its folders must exist for the scan to ask nothing.
@@ -67,13 +65,11 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QFile::remove(Registry::defaultStorePath());
-        m_host = std::make_unique<ScriptedHost>();
-        m_session = std::make_unique<Session>();
-        m_session->setHost(m_host.get());
+        startSession(ResultColumns::NotMade, Yields::AsTheWindow);
         m_session->setProgramFolder(QStringLiteral("/opt/velmora app/bin"));
     }
 
-    void cleanup() { m_session.reset(); }
+    void cleanup() { stopSession(); }
 
     void columnsOfTheFourLists()
     {

@@ -1,9 +1,7 @@
 // The Synchronize command on result rows put straight into ListView1 and
 // ListView2: what is copied, the folders made, the counters, the panel texts,
 // the error list, cancelling and the direction switches.
-#include "ScriptedHost.h"
-#include "ScriptedSession.h"
-#include "TempTree.h"
+#include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "platform/FileSystem.h"
 #include "session/Session.h"
@@ -22,17 +20,13 @@ constexpr qint64 New = 1100000000;
 
 } // namespace
 
-class SyncTest : public QObject
+class SyncTest : public QObject, public SessionFixture
 {
     Q_OBJECT
 public:
     static void initMain() { TestEnvironment::isolate(); }
 
 private:
-    std::unique_ptr<TempTree> m_tree;
-    std::unique_ptr<ScriptedHost> m_host;
-    std::unique_ptr<Session> m_session;
-
     // A result row for tree file from/name to be copied into folder to, with
     // what a scan would have seen on both sides.
     ResultRow row(const QString& from, const QString& name, const QString& to, qint16 copyOrNot = 1)
@@ -82,19 +76,12 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_tree = std::make_unique<TempTree>();
-        m_host = std::make_unique<ScriptedHost>();
-        m_session = makeScriptedSession(*m_host, ResultColumns::NotMade);
+        startSession(ResultColumns::NotMade);
         m_session->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
         m_session->setProgressRange(0, 1000);
     }
 
-    void cleanup()
-    {
-        m_session.reset();
-        m_host.reset();
-        m_tree.reset();
-    }
+    void cleanup() { stopSession(); }
 
     void copiesCheckedRowsBothWays()
     {

@@ -1,8 +1,6 @@
 // A real scan, then a synchronisation or a Copy All, then a new scan of the
 // same entries: nothing is listed any more, since every copy kept its time.
-#include "ScriptedHost.h"
-#include "ScriptedSession.h"
-#include "TempTree.h"
+#include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "profile/ProfileEntry.h"
 #include "scan/ScanDriver.h"
@@ -21,17 +19,13 @@ constexpr qint64 New = 1100000000;
 
 } // namespace
 
-class SyncRescanTest : public QObject
+class SyncRescanTest : public QObject, public SessionFixture
 {
     Q_OBJECT
 public:
     static void initMain() { TestEnvironment::isolate(); }
 
 private:
-    std::unique_ptr<TempTree> m_tree;
-    std::unique_ptr<ScriptedHost> m_host;
-    std::unique_ptr<Session> m_session;
-
     void addEntry(const QString& source, const QString& target)
     {
         ProfileEntry entry;
@@ -58,21 +52,14 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_tree = std::make_unique<TempTree>();
-        m_host = std::make_unique<ScriptedHost>();
-        m_session = makeScriptedSession(*m_host);
-    }
+    void init() { startSession(); }
 
     void cleanup()
     {
         // QDir cannot remove names that are not UTF-8.
         for (const char* side : {"src", "dst"})
             ::unlink(m_tree->nativePath(QByteArray(side) + "/caf\xe9.txt").constData());
-        m_session.reset();
-        m_host.reset();
-        m_tree.reset();
+        stopSession();
     }
 
     void rescanAfterASynchronisationListsNothing()

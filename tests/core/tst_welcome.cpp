@@ -1,5 +1,5 @@
 // The welcome dialog's setting and what its OK leads into.
-#include "ScriptedHost.h"
+#include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "app/Startup.h"
 #include "app/Welcome.h"
@@ -16,15 +16,13 @@
 
 #include <memory>
 
-class WelcomeTest : public QObject
+class WelcomeTest : public QObject, public SessionFixture
 {
     Q_OBJECT
 public:
     static void initMain() { TestEnvironment::isolate(); }
 
 private:
-    std::unique_ptr<ScriptedHost> m_host;
-    std::unique_ptr<Session> m_session;
     int m_writes = 0;
 
     // The settings file as a person edits it by hand. Each version gets its own
@@ -52,16 +50,10 @@ private Q_SLOTS:
     {
         QFile::remove(WelcomeSettingsFile());
         QFile::remove(Registry::defaultStorePath());
-        m_host = std::make_unique<ScriptedHost>();
-        m_session = std::make_unique<Session>();
-        m_session->setHost(m_host.get());
+        startSession(ResultColumns::NotMade, Yields::AsTheWindow);
     }
 
-    void cleanup()
-    {
-        m_session.reset();
-        m_host.reset();
-    }
+    void cleanup() { stopSession(); }
 
     void settingsFileIsNamedAfterTheProgram()
     {

@@ -31,7 +31,7 @@ private:
 
     template <typename T> T* control(const char* name) const
     {
-        return m_form->findChild<T*>(QLatin1String(name));
+        return requireChild<T>(m_form.get(), QLatin1String(name));
     }
 
 private Q_SLOTS:

@@ -63,7 +63,7 @@ public:
 private:
     static QWidget* child(const MainForm& window, const char* name)
     {
-        return window.findChild<QWidget*>(QLatin1String(name));
+        return requireChild<QWidget>(&window, QLatin1String(name));
     }
 
     static void verifyLayout(const MainForm& window, const Expected& e)

@@ -32,22 +32,20 @@ using Answer = Prompter::Answer;
 
 QLineEdit* field(QWidget* form, const char* name)
 {
-    return form->findChild<QLineEdit*>(QLatin1String(name));
+    return requireChild<QLineEdit>(form, QLatin1String(name));
 }
 
 void click(QWidget* form, const char* buttonName)
 {
-    if (auto* button = form->findChild<QPushButton*>(QLatin1String(buttonName)))
-        QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(requireChild<QPushButton>(form, QLatin1String(buttonName)), Qt::LeftButton);
 }
 
 void type(QWidget* form, const char* fieldName, const QString& text)
 {
-    if (QLineEdit* edit = field(form, fieldName)) {
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, text);
-    }
+    QLineEdit* edit = field(form, fieldName);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
 }
 
 // Plays the next entry dialog with steps. A dialog the steps leave open is
@@ -86,7 +84,7 @@ private:
     Session& session() { return m_gui->session; }
     ScriptedPrompter& person() { return m_gui->prompter; }
     TextListModel& list() { return session().profileList(); }
-    QListView* listView() { return window().findChild<QListView*>(QStringLiteral("ProfileList")); }
+    QListView* listView() { return requireChild<QListView>(&window(), QStringLiteral("ProfileList")); }
 
     void trigger(const char* name)
     {
@@ -155,7 +153,7 @@ private Q_SLOTS:
                     fieldsWhenOpened << field(form, name)->text();
                 type(form, "SourceText", QStringLiteral("/home/ann/docs "));
                 type(form, "TargetText", QStringLiteral("/media/usb"));
-                form->findChild<QCheckBox*>(QStringLiteral("TargetToSourceCheck"))->click();
+                requireChild<QCheckBox>(form, QStringLiteral("TargetToSourceCheck"))->click();
                 click(form, "OKCmd");
             },
             &seen);
@@ -283,7 +281,8 @@ private Q_SLOTS:
         playEntryDialog([&shown, &subDirsChecked](QWidget* form) {
             for (const char* name : {"SourceText", "TargetText", "IncludeText", "ExcludeText"})
                 shown << field(form, name)->text();
-            subDirsChecked = form->findChild<QCheckBox*>(QStringLiteral("IncludeSubDirsCheck"))->isChecked();
+            subDirsChecked =
+                requireChild<QCheckBox>(form, QStringLiteral("IncludeSubDirsCheck"))->isChecked();
             type(form, "TargetText", QStringLiteral("/b elsewhere"));
             click(form, "IncludeDefault");
             // Enter in a field presses the default button, OK.

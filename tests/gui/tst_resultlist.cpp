@@ -37,8 +37,8 @@ private:
     ResultListModel& list(int n) { return n == 1 ? m_gui->session.listView1() : m_gui->session.listView2(); }
     ReportListView* view(int n)
     {
-        return m_gui->window.findChild<ReportListView*>(n == 1 ? QStringLiteral("ListView1")
-                                                               : QStringLiteral("ListView2"));
+        return requireChild<ReportListView>(&m_gui->window, n == 1 ? QStringLiteral("ListView1")
+                                                                   : QStringLiteral("ListView2"));
     }
 
     // Rows "f1" ... "fn" in list n with their files on the list's side; pattern

@@ -37,17 +37,17 @@ private:
 
     QString panel(int n) const
     {
-        return m_gui->window.findChild<QLabel*>(QStringLiteral("Panel%1").arg(n))->text();
+        return requireChild<QLabel>(&m_gui->window, QStringLiteral("Panel%1").arg(n))->text();
     }
 
     QAction* menuAction(const char* name) const
     {
-        return m_gui->window.findChild<QAction*>(QLatin1String(name));
+        return requireChild<QAction>(&m_gui->window, QLatin1String(name));
     }
 
     QAction* toolbarButton(const char* key) const
     {
-        const auto* toolbar = m_gui->window.findChild<QToolBar*>(QStringLiteral("tbrMain"));
+        const auto* toolbar = requireChild<QToolBar>(&m_gui->window, QStringLiteral("tbrMain"));
         for (QAction* action : toolbar->actions()) {
             if (action->objectName() == QLatin1String(key))
                 return action;
@@ -170,12 +170,12 @@ private Q_SLOTS:
                 return;
             sent = true;
             if (how == QLatin1String("Esc"))
-                QTest::keyClick(m_gui->window.findChild<QWidget*>(QStringLiteral("ListView1")),
+                QTest::keyClick(requireChild<QWidget>(&m_gui->window, QStringLiteral("ListView1")),
                                 Qt::Key_Escape);
             else if (how == QLatin1String("Cancel button"))
                 toolbarButton("Cancel")->trigger();
             else
-                QTest::mouseDClick(m_gui->window.findChild<QLabel*>(QStringLiteral("Panel1")),
+                QTest::mouseDClick(requireChild<QLabel>(&m_gui->window, QStringLiteral("Panel1")),
                                    Qt::LeftButton);
         });
         stopper.start();

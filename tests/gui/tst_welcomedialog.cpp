@@ -135,11 +135,10 @@ private Q_SLOTS:
             onNextModal([&](QWidget* next) {
                 entryDialog = qobject_cast<EntryDialog*>(next) != nullptr;
                 closeLater(next);
-                if (auto* cancel = next->findChild<QPushButton*>(QStringLiteral("Cancelcmd")))
-                    QTest::mouseClick(cancel, Qt::LeftButton);
+                QTest::mouseClick(requireChild<QPushButton>(next, QStringLiteral("Cancelcmd")),
+                                  Qt::LeftButton);
             });
-            if (auto* ok = modal->findChild<QPushButton*>(QStringLiteral("cmdOK")))
-                QTest::mouseClick(ok, Qt::LeftButton);
+            QTest::mouseClick(requireChild<QPushButton>(modal, QStringLiteral("cmdOK")), Qt::LeftButton);
         });
         StartUp(gui.session);
         QVERIFY(welcomed);

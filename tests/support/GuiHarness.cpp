@@ -27,7 +27,7 @@ void onNextModal(std::function<void(QWidget*)> action, int timeoutMs)
             return;
         }
         if (timer->elapsed() > timeoutMs) {
-            qWarning("no modal window appeared");
+            QTest::qFail("no modal window appeared", __FILE__, __LINE__);
             *poll = nullptr;
             return;
         }

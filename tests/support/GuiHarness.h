@@ -4,6 +4,7 @@
 #include "session/Session.h"
 #include "ui/MainForm.h"
 
+#include <QObject>
 #include <QWidget>
 
 #include <functional>
@@ -25,6 +26,18 @@ struct GuiHarness
 // Runs action on the next modal window as soon as it is shown; the test then
 // goes on after exec() returns. Fails the test when none appears within timeoutMs.
 void onNextModal(std::function<void(QWidget*)> action, int timeoutMs = 5000);
+
+// The child of parent with that object name. A child that is missing ends the
+// test program with a message naming it: a renamed or lost control fails the
+// test loudly instead of letting a step pass over it.
+template <typename T> T* requireChild(const QObject* parent, const QString& name)
+{
+    T* child = parent->findChild<T*>(name);
+    if (!child)
+        qFatal("no %s named \"%s\" in %s", T::staticMetaObject.className(), qPrintable(name),
+               qPrintable(parent->objectName()));
+    return child;
+}
 
 // Waits (processing events) until condition holds or timeoutMs passes.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
