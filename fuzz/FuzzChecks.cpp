@@ -86,8 +86,8 @@ QString CheckProfileInput(const QByteArray& data, const QString& workFolder)
 
     TextListModel list(QStringLiteral("ProfileList"), false);
     const ProfileReadResult read = ReadProfileFile(input, list);
-    if (!read.opened)
-        return QStringLiteral("an existing file was not opened: ") + read.error;
+    if (!read.opened())
+        return QStringLiteral("an existing file was not opened: ") + read.failure->text;
     const qsizetype records = data.size() / ProfileEntry::RecordLength;
     if (read.records != records || list.count() != records ||
         read.trailingBytes != data.size() % ProfileEntry::RecordLength)
@@ -118,9 +118,8 @@ QString CheckProfileInput(const QByteArray& data, const QString& workFolder)
         return QStringLiteral("reading the profile changed its file");
 
     // Saved unchanged and read again, a profile is the same profile.
-    const ProfileWriteResult write = WriteProfileFile(saved, list);
-    if (!write.written)
-        return QStringLiteral("the save failed: ") + write.error;
+    if (const MaybeFailure failure = WriteProfileFile(saved, list))
+        return QStringLiteral("the save failed: ") + failure->text;
     if (QFile(saved).size() != records * ProfileEntry::RecordLength)
         return QStringLiteral("the save wrote %1 bytes for %2 entries").arg(QFile(saved).size()).arg(records);
     TextListModel again(QStringLiteral("ProfileList"), false);

@@ -132,8 +132,8 @@ bool Command::readProfile(const QString& path)
     }
     m_session.setCurrentProfilePath(info.absoluteFilePath());
     const ProfileReadResult result = ReadProfileFile(m_session);
-    if (!result.opened) {
-        m_exit = fail(QStringLiteral("cannot read profile '%1': %2").arg(path, result.error));
+    if (!result.opened()) {
+        m_exit = fail(QStringLiteral("cannot read profile '%1': %2").arg(path, result.failure->text));
         return false;
     }
     if (result.trailingBytes > 0)
@@ -176,9 +176,8 @@ int Command::entryNumber(const QString& text)
 
 int Command::writeProfile(const QString& path)
 {
-    const ProfileWriteResult result = WriteProfileFile(path, m_session.profileList());
-    if (!result.written)
-        return fail(QStringLiteral("cannot write profile '%1': %2").arg(path, result.error));
+    if (const MaybeFailure failure = WriteProfileFile(path, m_session.profileList()))
+        return fail(QStringLiteral("cannot write profile '%1': %2").arg(path, failure->text));
     return ExitDone;
 }
 

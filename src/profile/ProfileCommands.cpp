@@ -45,12 +45,12 @@ QString withProfileSuffix(const QString& path)
     return path + QLatin1Char('.') + ProfileSuffix;
 }
 
-void reportWriteFailure(Session& session, const QString& path, const ProfileWriteResult& result)
+void reportWriteFailure(Session& session, const QString& path, const Failure& failure)
 {
     Prompter::Notice notice;
     notice.text = QStringLiteral("The profile could not be saved to\n%1\n\n%2\n\nThe entries are still open; "
                                  "save them again, or under another name.")
-                      .arg(path, result.error);
+                      .arg(path, failure.text);
     notice.icon = Prompter::Icon::Critical;
     session.host().showNotice(notice);
 }
@@ -121,9 +121,10 @@ bool OpenProfileFile(Session& session)
     // Read first, so that a file that cannot be read leaves the open profile as it was.
     TextListModel entries(QStringLiteral("ProfileList"), false);
     const ProfileReadResult read = ReadProfileFile(*chosen, entries);
-    if (!read.opened) {
+    if (!read.opened()) {
         Prompter::Notice notice;
-        notice.text = QStringLiteral("The profile\n%1\ncould not be opened:\n\n%2").arg(*chosen, read.error);
+        notice.text =
+            QStringLiteral("The profile\n%1\ncould not be opened:\n\n%2").arg(*chosen, read.failure->text);
         notice.icon = Prompter::Icon::Critical;
         session.host().showNotice(notice);
         return false;
@@ -153,12 +154,11 @@ bool SaveUnderChosenName(Session& session)
     const QString previousCaption = session.caption();
     const QString path = withProfileSuffix(*chosen);
     session.setCurrentProfilePath(path);
-    const ProfileWriteResult result = WriteProfileFile(session);
-    if (!result.written) {
+    if (const MaybeFailure failure = WriteProfileFile(session)) {
         // Nothing was saved there: the profile stays where it was, and says so.
         session.setCurrentProfilePath(previousPath);
         session.setCaption(previousCaption);
-        reportWriteFailure(session, path, result);
+        reportWriteFailure(session, path, *failure);
         return false;
     }
     return true;
@@ -168,8 +168,8 @@ bool SaveToCurrentPath(Session& session)
 {
     if (session.currentProfilePath().isEmpty())
         return SaveUnderChosenName(session);
-    const ProfileWriteResult result = WriteProfileFile(session);
-    if (!result.written)
-        reportWriteFailure(session, session.currentProfilePath(), result);
-    return result.written;
+    const MaybeFailure failure = WriteProfileFile(session);
+    if (failure)
+        reportWriteFailure(session, session.currentProfilePath(), *failure);
+    return !failure;
 }

@@ -11,22 +11,23 @@
 ProfileReadResult ReadProfileFile(const QString& path, TextListModel& list)
 {
     ProfileReadResult result;
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        result.failure = Failure::withText(QString());
         return result;
+    }
     QFile file(path);
     if (!file.exists()) {
         // Opening a name that does not exist yet starts an empty profile there.
         if (!file.open(QIODevice::WriteOnly)) {
-            result.error = file.errorString();
+            result.failure = Failure::withText(file.errorString());
             return result;
         }
         file.close();
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
+        result.failure = Failure::withText(file.errorString());
         return result;
     }
-    result.opened = true;
     const qint64 size = file.size();
     const qint64 records = size / ProfileEntry::RecordLength;
     result.trailingBytes = size % ProfileEntry::RecordLength;
@@ -40,29 +41,23 @@ ProfileReadResult ReadProfileFile(const QString& path, TextListModel& list)
     return result;
 }
 
-ProfileWriteResult WriteProfileFile(const QString& path, const TextListModel& list)
+MaybeFailure WriteProfileFile(const QString& path, const TextListModel& list)
 {
-    ProfileWriteResult result;
     QSaveFile file(path);
     // A path like "*.pfl" is a name like any other, never a pattern.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        result.error = file.errorString();
-        return result;
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return Failure::withText(file.errorString());
     QByteArray records;
     records.reserve(qsizetype(list.count()) * ProfileEntry::RecordLength);
     for (int row = 1; row <= list.count(); ++row)
         records += ProfileEntry::fromRow(list, row).toRecord();
     // An incomplete write (a full disk) keeps the old file: the unfinished one
     // goes with the QSaveFile.
-    if (const MaybeFailure failure = WriteWhole(file, records)) {
-        result.error = failure->text;
-        return result;
-    }
-    result.written = file.commit();
-    if (!result.written)
-        result.error = file.errorString();
-    return result;
+    if (MaybeFailure failure = WriteWhole(file, records))
+        return failure;
+    if (!file.commit())
+        return Failure::withText(file.errorString());
+    return std::nullopt;
 }
 
 ProfileReadResult ReadProfileFile(Session& session)
@@ -70,11 +65,11 @@ ProfileReadResult ReadProfileFile(Session& session)
     return ReadProfileFile(session.currentProfilePath(), session.profileList());
 }
 
-ProfileWriteResult WriteProfileFile(Session& session)
+MaybeFailure WriteProfileFile(Session& session)
 {
-    const ProfileWriteResult result = WriteProfileFile(session.currentProfilePath(), session.profileList());
+    MaybeFailure failure = WriteProfileFile(session.currentProfilePath(), session.profileList());
     session.setCaption(FileNameFromPath(session.currentProfilePath()));
     if (const auto caption = ProfileCaption(session.currentProfilePath()))
         session.setCaption(*caption);
-    return result;
+    return failure;
 }

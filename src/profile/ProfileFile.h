@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QString>
 
 class Session;
@@ -10,16 +12,10 @@ class TextListModel;
 
 struct ProfileReadResult
 {
-    bool opened = false;      // false: the file could not be opened or created
+    MaybeFailure failure;     // set when the file could not be opened or created
     int records = 0;          // whole records read
     qint64 trailingBytes = 0; // bytes after the last whole record, ignored
-    QString error;            // the system's reason when not opened
-};
-
-struct ProfileWriteResult
-{
-    bool written = false;
-    QString error; // the system's reason when not written
+    bool opened() const { return !failure; }
 };
 
 // Appends one row per whole record of the file to list, in record order. A file
@@ -30,9 +26,9 @@ ProfileReadResult ReadProfileFile(const QString& path, TextListModel& list);
 // Replaces the file with one record per row of list. The records go to a
 // temporary file beside it, which then takes the file's place in one step: a
 // crash, a full disk or a refused write leaves the old file whole.
-ProfileWriteResult WriteProfileFile(const QString& path, const TextListModel& list);
+MaybeFailure WriteProfileFile(const QString& path, const TextListModel& list);
 
 // The same on the session: the file at CurrentProfilePath and ProfileList.
 ProfileReadResult ReadProfileFile(Session& session);
 // Writes, then sets the caption: first to the file's name, then by ProfileCaption.
-ProfileWriteResult WriteProfileFile(Session& session);
+MaybeFailure WriteProfileFile(Session& session);

@@ -92,7 +92,7 @@ private:
             addRow(rows, source, source + QStringLiteral("-copy"));
         const QString path = m_dir->filePath(name);
         QDir().mkpath(QFileInfo(path).absolutePath());
-        return WriteProfileFile(path, rows).written ? path : QString();
+        return WriteProfileFile(path, rows) ? QString() : path;
     }
 
     void openProfile(const QString& path)

@@ -85,7 +85,7 @@ private Q_SLOTS:
         entry.targetSource = 1;
         entry.appendRow(*list);
         const QString path = m_dir.filePath(QStringLiteral("layout.pfl"));
-        QVERIFY(WriteProfileFile(path, *list).written);
+        QVERIFY(!WriteProfileFile(path, *list));
         QCOMPARE(readBytes(path), handRecord("/home/ann/docs", "/media/usb/docs", "doc,xls", "tmp", 1, 0, 1));
     }
 
@@ -93,7 +93,7 @@ private Q_SLOTS:
     {
         std::unique_ptr<TextListModel> list(newProfileList());
         const QString path = writeBytes(QStringLiteral("empty.pfl"), QByteArray(1226, 'x'));
-        QVERIFY(WriteProfileFile(path, *list).written);
+        QVERIFY(!WriteProfileFile(path, *list));
         QCOMPARE(QFileInfo(path).size(), 0);
     }
 
@@ -118,7 +118,7 @@ private Q_SLOTS:
         const QString path = writeBytes(QStringLiteral("len%1.pfl").arg(length), bytes);
         std::unique_ptr<TextListModel> list(newProfileList());
         const ProfileReadResult result = ReadProfileFile(path, *list);
-        QVERIFY(result.opened);
+        QVERIFY(result.opened());
         QCOMPARE(list->count(), entries);
         QCOMPARE(result.records, entries);
         QCOMPARE(result.trailingBytes, qint64(length % 1226));
@@ -157,7 +157,7 @@ private Q_SLOTS:
         entry.target = QStringLiteral("/t");
         entry.appendRow(*list);
         const QString path = m_dir.filePath(QStringLiteral("long.pfl"));
-        QVERIFY(WriteProfileFile(path, *list).written);
+        QVERIFY(!WriteProfileFile(path, *list));
         const QByteArray expectedSource = "/" + QByteArray(299, 's');
         QCOMPARE(readBytes(path), handRecord(expectedSource, "/t", "*", "", 1, 1, 1));
         std::unique_ptr<TextListModel> back(newProfileList());
@@ -173,7 +173,7 @@ private Q_SLOTS:
         entry.target = QStringLiteral("/media/文書");
         entry.appendRow(*list);
         const QString path = m_dir.filePath(QStringLiteral("cp1252.pfl"));
-        QVERIFY(WriteProfileFile(path, *list).written);
+        QVERIFY(!WriteProfileFile(path, *list));
         QCOMPARE(readBytes(path), handRecord("/home/ann/caf\xe9 \x80", "/media/??", "*", "", 1, 1, 1));
         std::unique_ptr<TextListModel> back(newProfileList());
         ReadProfileFile(path, *back);
@@ -191,7 +191,7 @@ private Q_SLOTS:
         entry.appendRow(*list);
         QCOMPARE(list->text(1), QStringLiteral("  /a b  "));
         const QString path = m_dir.filePath(QStringLiteral("trim.pfl"));
-        QVERIFY(WriteProfileFile(path, *list).written);
+        QVERIFY(!WriteProfileFile(path, *list));
         std::unique_ptr<TextListModel> back(newProfileList());
         ReadProfileFile(path, *back);
         QCOMPARE(rowCells(*back, 1), QStringList({"/a b", "/t", "doc", "", "1", "1", "1"}));
@@ -202,7 +202,7 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(QStringLiteral("new-one.pfl"));
         std::unique_ptr<TextListModel> list(newProfileList());
         const ProfileReadResult result = ReadProfileFile(path, *list);
-        QVERIFY(result.opened);
+        QVERIFY(result.opened());
         QCOMPARE(list->count(), 0);
         QVERIFY(QFile::exists(path));
         QCOMPARE(QFileInfo(path).size(), 0);
@@ -215,7 +215,7 @@ private Q_SLOTS:
         const QString other = dir.filePath(QStringLiteral("other.pfl"));
         writeBytes(QStringLiteral("pattern/other.pfl"), handRecord("/x", "/y", "*", "", 1, 1, 1));
         std::unique_ptr<TextListModel> list(newProfileList());
-        QVERIFY(WriteProfileFile(dir.filePath(QStringLiteral("*.pfl")), *list).written);
+        QVERIFY(!WriteProfileFile(dir.filePath(QStringLiteral("*.pfl")), *list));
         QCOMPARE(readBytes(other), handRecord("/x", "/y", "*", "", 1, 1, 1));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("*.pfl"))));
     }
@@ -232,19 +232,19 @@ private Q_SLOTS:
         entry.appendRow(*list);
 
         // A file in a folder that no longer exists cannot be written.
-        const ProfileWriteResult gone =
+        const MaybeFailure gone =
             WriteProfileFile(m_dir.filePath(QStringLiteral("no/such/dir/p.pfl")), *list);
-        QVERIFY(!gone.written);
-        QVERIFY(!gone.error.isEmpty());
+        QVERIFY(gone);
+        QVERIFY(!gone->text.isEmpty());
 
         if (::geteuid() != 0) {
             // A folder that refuses new files: the temporary file cannot be made.
             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-            const ProfileWriteResult refused = WriteProfileFile(path, *list);
+            const MaybeFailure refused = WriteProfileFile(path, *list);
             QFile::setPermissions(folder,
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            QVERIFY(!refused.written);
-            QVERIFY(!refused.error.isEmpty());
+            QVERIFY(refused);
+            QVERIFY(!refused->text.isEmpty());
             QCOMPARE(readBytes(path), old);
         }
     }
@@ -266,7 +266,7 @@ private Q_SLOTS:
         Session session;
         session.setHost(&host);
         session.setCurrentProfilePath(m_dir.filePath(name));
-        QVERIFY(WriteProfileFile(session).written);
+        QVERIFY(!WriteProfileFile(session));
         QCOMPARE(host.captions, captions);
     }
 };

@@ -43,7 +43,7 @@ private:
         }
         const QString path = m_dir->filePath(relativePath);
         QDir().mkpath(QFileInfo(path).absolutePath());
-        if (!WriteProfileFile(path, list).written)
+        if (WriteProfileFile(path, list))
             return {};
         return path;
     }

@@ -48,7 +48,7 @@ private Q_SLOTS:
         // Blanks in the path: the arguments are joined back into one path.
         const QString profile = tree.path(QStringLiteral("my profiles/daily run.pfl"));
         QVERIFY(QDir().mkpath(tree.path(QStringLiteral("my profiles"))));
-        QVERIFY(WriteProfileFile(profile, list).written);
+        QVERIFY(!WriteProfileFile(profile, list));
 
         QProcess velmora;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -213,7 +213,7 @@ private Q_SLOTS:
         Session session;
         session.setHost(&host);
         session.setCurrentProfilePath(profile);
-        QVERIFY(ReadProfileFile(session).opened);
+        QVERIFY(ReadProfileFile(session).opened());
         ProfileEntry entry;
         entry.source = QStringLiteral("/data/second");
         entry.target = QStringLiteral("/backup/second");

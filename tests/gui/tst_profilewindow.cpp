@@ -105,7 +105,7 @@ private:
             entry.appendRow(rows);
         }
         const QString path = m_dir->filePath(name);
-        return WriteProfileFile(path, rows).written ? path : QString();
+        return WriteProfileFile(path, rows) ? QString() : path;
     }
 
     void openProfile(const QString& path)
