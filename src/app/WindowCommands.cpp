@@ -3,6 +3,17 @@
 #include "session/Session.h"
 #include "sync/Synchronize.h"
 
+namespace {
+
+void toggleMark(Session& session, bool Session::ViewMarks::*mark)
+{
+    Session::ViewMarks marks = session.marks();
+    marks.*mark = !(marks.*mark);
+    session.setMarks(marks);
+}
+
+} // namespace
+
 void CancelJob(Session& session)
 {
     session.setCancelRequested(true);
@@ -34,29 +45,21 @@ void StatusPanelDoubleClick(Session& session, int panel)
 
 void ToggleShowFileIcons(Session& session)
 {
-    Session::ViewMarks marks = session.marks();
-    marks.showFileIcons = !marks.showFileIcons;
-    session.setMarks(marks);
+    toggleMark(session, &Session::ViewMarks::showFileIcons);
 }
 
 void ToggleShowStatusBar(Session& session)
 {
-    Session::ViewMarks marks = session.marks();
-    session.host().setStatusBarVisible(!marks.showStatusBar);
-    marks.showStatusBar = !marks.showStatusBar;
-    session.setMarks(marks);
+    session.host().setStatusBarVisible(!session.marks().showStatusBar);
+    toggleMark(session, &Session::ViewMarks::showStatusBar);
 }
 
 void ToggleCopySourceFiles(Session& session)
 {
-    Session::ViewMarks marks = session.marks();
-    marks.copySourceFiles = !marks.copySourceFiles;
-    session.setMarks(marks);
+    toggleMark(session, &Session::ViewMarks::copySourceFiles);
 }
 
 void ToggleCopyTargetFiles(Session& session)
 {
-    Session::ViewMarks marks = session.marks();
-    marks.copyTargetFiles = !marks.copyTargetFiles;
-    session.setMarks(marks);
+    toggleMark(session, &Session::ViewMarks::copyTargetFiles);
 }

@@ -280,13 +280,13 @@ void ListViewModel::notifyRowsChanged(int first0, int last0, const QList<int>& r
 }
 
 TextListModel::TextListModel(const QString& name, bool checkBoxes, QObject* parent)
-    : ListViewModel(name, checkBoxes, parent)
+    : StoredRowsModel(name, checkBoxes, parent)
 {}
 
 int TextListModel::add(const QString& text, int image)
 {
     beginAppend(1);
-    Row row;
+    TextRow row;
     row.text = text;
     row.image = image;
     m_rows.push_back(std::move(row));
@@ -334,20 +334,6 @@ void TextListModel::setImageKey(int image, const QString& key)
     while (m_imageKeys.size() < image)
         m_imageKeys.append(QString());
     m_imageKeys[image - 1] = key;
-}
-
-void TextListModel::eraseStoredRows(int first0, int count)
-{
-    m_rows.erase(m_rows.begin() + first0, m_rows.begin() + first0 + count);
-}
-
-void TextListModel::reorderStoredRows(const std::vector<int>& order)
-{
-    std::vector<Row> sorted;
-    sorted.reserve(m_rows.size());
-    for (int from : order)
-        sorted.push_back(std::move(m_rows[static_cast<size_t>(from)]));
-    m_rows = std::move(sorted);
 }
 
 QString TextListModel::iconKey(int row0) const

@@ -114,8 +114,42 @@ private:
     QItemSelectionModel* m_selection;
 };
 
+// A list model whose rows are kept in a vector, each with its check mark.
+template <typename Row> class StoredRowsModel : public ListViewModel
+{
+public:
+    using ListViewModel::ListViewModel;
+
+protected:
+    int storedRowCount() const override { return static_cast<int>(m_rows.size()); }
+    bool storedChecked(int row0) const override { return m_rows[static_cast<size_t>(row0)].checked; }
+    void storeChecked(int row0, bool on) override { m_rows[static_cast<size_t>(row0)].checked = on; }
+    void eraseStoredRows(int first0, int count) override
+    {
+        m_rows.erase(m_rows.begin() + first0, m_rows.begin() + first0 + count);
+    }
+    void reorderStoredRows(const std::vector<int>& order) override
+    {
+        std::vector<Row> sorted;
+        sorted.reserve(m_rows.size());
+        for (int from : order)
+            sorted.push_back(std::move(m_rows[static_cast<size_t>(from)]));
+        m_rows = std::move(sorted);
+    }
+
+    std::vector<Row> m_rows;
+};
+
+struct TextRow
+{
+    QString text;
+    QString subItems[6];
+    bool checked = false;
+    int image = 0;
+};
+
 // A list whose cells are plain texts, stored exactly: ProfileList and ErrorsList.
-class TextListModel : public ListViewModel
+class TextListModel : public StoredRowsModel<TextRow>
 {
     Q_OBJECT
 public:
@@ -132,21 +166,8 @@ public:
     void setImageKey(int image, const QString& key);
 
 protected:
-    int storedRowCount() const override { return static_cast<int>(m_rows.size()); }
-    bool storedChecked(int row0) const override { return m_rows[static_cast<size_t>(row0)].checked; }
-    void storeChecked(int row0, bool on) override { m_rows[static_cast<size_t>(row0)].checked = on; }
-    void eraseStoredRows(int first0, int count) override;
-    void reorderStoredRows(const std::vector<int>& order) override;
     QString iconKey(int row0) const override;
 
 private:
-    struct Row
-    {
-        QString text;
-        QString subItems[6];
-        bool checked = false;
-        int image = 0;
-    };
-    std::vector<Row> m_rows;
     QStringList m_imageKeys;
 };

@@ -4,7 +4,7 @@
 #include "session/DateTimeText.h"
 
 ResultListModel::ResultListModel(const QString& name, QObject* parent)
-    : ListViewModel(name, true, parent), m_locale(QLocale::system())
+    : StoredRowsModel(name, true, parent), m_locale(QLocale::system())
 {}
 
 void ResultListModel::append(ResultRow row)
@@ -61,20 +61,6 @@ void ResultListModel::setTextFormat(const QLocale& locale, int utcOffsetSeconds)
 QString ResultListModel::modifiedText(qint64 modifiedNs) const
 {
     return ModifiedTimeText(modifiedNs, m_locale, m_utcOffsetSeconds);
-}
-
-void ResultListModel::eraseStoredRows(int first0, int count)
-{
-    m_rows.erase(m_rows.begin() + first0, m_rows.begin() + first0 + count);
-}
-
-void ResultListModel::reorderStoredRows(const std::vector<int>& order)
-{
-    std::vector<ResultRow> sorted;
-    sorted.reserve(m_rows.size());
-    for (int from : order)
-        sorted.push_back(std::move(m_rows[static_cast<size_t>(from)]));
-    m_rows = std::move(sorted);
 }
 
 QString ResultListModel::iconKey(int row0) const

@@ -36,7 +36,7 @@ struct ResultRow
 
 // ListView1 and ListView2: the seven columns "Name", "Source", "Target",
 // "Status", "Last Modified", "size(KB)" and "CopyOrNot" of every result row.
-class ResultListModel : public ListViewModel
+class ResultListModel : public StoredRowsModel<ResultRow>
 {
     Q_OBJECT
 public:
@@ -56,15 +56,9 @@ public:
     QString modifiedText(qint64 modifiedNs) const;
 
 protected:
-    int storedRowCount() const override { return static_cast<int>(m_rows.size()); }
-    bool storedChecked(int row0) const override { return m_rows[static_cast<size_t>(row0)].checked; }
-    void storeChecked(int row0, bool on) override { m_rows[static_cast<size_t>(row0)].checked = on; }
-    void eraseStoredRows(int first0, int count) override;
-    void reorderStoredRows(const std::vector<int>& order) override;
     QString iconKey(int row0) const override;
 
 private:
-    std::vector<ResultRow> m_rows;
     QLocale m_locale;
     int m_utcOffsetSeconds = 0;
 };

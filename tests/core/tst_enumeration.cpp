@@ -125,12 +125,7 @@ class EnumerationTest : public QObject, public SessionFixture
 {
     Q_OBJECT
 public:
-    static void initMain()
-    {
-        TestEnvironment::isolate();
-        qputenv("LC_ALL", "en_US.UTF-8");
-        qputenv("LANG", "en_US.UTF-8");
-    }
+    static void initMain() { TestEnvironment::isolateInUtf8Locale(); }
 
 private:
     QByteArray root() const { return QFile::encodeName(m_tree->path(QStringLiteral("root"))); }

@@ -38,12 +38,7 @@ class ScanDriverTest : public QObject, public SessionFixture
 {
     Q_OBJECT
 public:
-    static void initMain()
-    {
-        TestEnvironment::isolate();
-        qputenv("LC_ALL", "en_US.UTF-8");
-        qputenv("LANG", "en_US.UTF-8");
-    }
+    static void initMain() { TestEnvironment::isolateInUtf8Locale(); }
 
 private:
     QString path(const QString& relative) const { return m_tree->path(relative); }

@@ -16,12 +16,7 @@ class ScanWindowTest : public QObject
 {
     Q_OBJECT
 public:
-    static void initMain()
-    {
-        TestEnvironment::isolate();
-        qputenv("LC_ALL", "en_US.UTF-8");
-        qputenv("LANG", "en_US.UTF-8");
-    }
+    static void initMain() { TestEnvironment::isolateInUtf8Locale(); }
 
 private:
     std::unique_ptr<TempTree> m_tree;

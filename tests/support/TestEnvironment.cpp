@@ -45,4 +45,11 @@ QString home()
     return folder().path();
 }
 
+void isolateInUtf8Locale()
+{
+    isolate();
+    qputenv("LC_ALL", "en_US.UTF-8");
+    qputenv("LANG", "en_US.UTF-8");
+}
+
 } // namespace TestEnvironment

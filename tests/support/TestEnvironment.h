@@ -8,6 +8,9 @@
 // the application object exists. The folder is removed when the process ends.
 namespace TestEnvironment {
 void isolate();
+// isolate(), in an English locale whose text encoding is UTF-8: for tests of
+// names that are not ASCII, whatever locale the machine runs in.
+void isolateInUtf8Locale();
 // The temporary home folder.
 QString home();
 } // namespace TestEnvironment
