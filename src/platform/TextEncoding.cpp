@@ -1,6 +1,7 @@
 #include "platform/TextEncoding.h"
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -13,7 +14,8 @@ constexpr std::array<char16_t, 32> HighControls = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-char encodeOne(char16_t unit)
+// The byte of a character, or nothing when Windows-1252 has none for it.
+std::optional<char> encodeOne(char16_t unit)
 {
     if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF))
         return static_cast<char>(unit);
@@ -21,7 +23,7 @@ char encodeOne(char16_t unit)
         if (HighControls[i] == unit)
             return static_cast<char>(0x80 + i);
     }
-    return '?';
+    return std::nullopt;
 }
 
 } // namespace
@@ -35,7 +37,7 @@ QByteArray toWindows1252(const QString& text)
         // A character outside the basic plane is one character, one "?".
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             ++i;
-        bytes.append(encodeOne(c.unicode()));
+        bytes.append(encodeOne(c.unicode()).value_or('?'));
     }
     return bytes;
 }
@@ -49,4 +51,13 @@ QString fromWindows1252(const QByteArray& bytes)
         text.append(QChar(b >= 0x80 && b < 0xA0 ? HighControls[b - 0x80] : char16_t(b)));
     }
     return text;
+}
+
+bool fitsWindows1252(const QString& text)
+{
+    for (const QChar c : text) {
+        if (!encodeOne(c.unicode()))
+            return false;
+    }
+    return true;
 }

@@ -7,3 +7,6 @@
 // cannot hold is written as "?".
 QByteArray toWindows1252(const QString& text);
 QString fromWindows1252(const QByteArray& bytes);
+// Whether every character of text has a byte of its own in Windows-1252, so
+// that it reads back exactly.
+bool fitsWindows1252(const QString& text);

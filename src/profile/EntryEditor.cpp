@@ -2,6 +2,7 @@
 
 #include "profile/FolderPicker.h"
 #include "profile/ProfileEntry.h"
+#include "session/Captions.h"
 #include "session/Session.h"
 
 namespace {
@@ -40,10 +41,21 @@ void EntryEditor::setChecked(Check check, bool on)
 
 bool EntryEditor::acceptable()
 {
-    // Only an empty folder is refused; whether the folders exist, differ or the
+    // An empty folder only beeps; whether the folders exist, differ or the
     // extension lists make sense is the scan's business.
     if (TrimBlanks(source()).isEmpty() || TrimBlanks(target()).isEmpty()) {
         m_session.beep();
+        return false;
+    }
+    // What the profile could not keep exactly is refused here, with the
+    // reason, rather than altered on the next save.
+    ProfileEntry entry;
+    entry.source = source();
+    entry.target = target();
+    entry.include = include();
+    entry.exclude = exclude();
+    if (const MaybeFailure refusal = CheckStorable(entry)) {
+        m_session.host().showNotice({refusal->text, AppTitle, Prompter::Icon::Warning});
         return false;
     }
     return true;

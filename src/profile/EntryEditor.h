@@ -33,11 +33,13 @@ public:
     void setInclude(const QString& text) { setField(Field::Include, text); }
     void setExclude(const QString& text) { setField(Field::Exclude, text); }
 
-    // OK: writes the entry and returns true when the dialog is to close; false
-    // (after one beep) when the source or the target is blank.
+    // OK: writes the entry and returns true when the dialog is to close. False
+    // when refused: one beep when the source or the target is blank, a notice
+    // with the reason when a text could not be kept exactly in a profile
+    // (CheckStorable); the fields stay as they are.
     bool ok();
     // New Entry: writes the entry, then clears the fields for the next one and
-    // goes on adding rows. False (after one beep) when refused.
+    // goes on adding rows. False when refused, as OK.
     bool newEntry();
     // Include Default and Exclude Default.
     void includeDefault();

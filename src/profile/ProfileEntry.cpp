@@ -7,15 +7,51 @@
 
 namespace {
 
-void putText(QByteArray& record, int offset, int width, const QString& text)
+using Encoding = ProfileEntry::Encoding;
+
+QByteArray encodeText(const QString& text, Encoding encoding)
 {
-    const QByteArray bytes = toWindows1252(text).left(width);
+    return encoding == Encoding::Utf8 ? text.toUtf8() : toWindows1252(text);
+}
+
+QString decodeText(const QByteArray& bytes, Encoding encoding)
+{
+    return encoding == Encoding::Utf8 ? QString::fromUtf8(bytes) : fromWindows1252(bytes);
+}
+
+// The first bytes of an encoded text that fit width, never part of a character.
+QByteArray fitToField(const QByteArray& bytes, int width, Encoding encoding)
+{
+    if (bytes.size() <= width)
+        return bytes;
+    qsizetype cut = width;
+    if (encoding == Encoding::Utf8) {
+        while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
+            --cut;
+    }
+    return bytes.left(cut);
+}
+
+void putText(QByteArray& record, int offset, int width, const QString& text, Encoding encoding)
+{
+    const QByteArray bytes = fitToField(encodeText(text, encoding), width, encoding);
     record.replace(offset, bytes.size(), bytes);
 }
 
-QString getText(const QByteArray& record, int offset, int width)
+QString getText(const QByteArray& record, int offset, int width, Encoding encoding)
 {
-    return TrimBlanks(fromWindows1252(record.mid(offset, width)));
+    QString text = decodeText(record.mid(offset, width), encoding);
+    // Bytes that are not UTF-8 read as U+FFFD, which can take more bytes than
+    // they did; cut to the field, the text is saved again as it reads.
+    if (encoding == Encoding::Utf8)
+        text = QString::fromUtf8(fitToField(text.toUtf8(), width, encoding));
+    return TrimBlanks(text);
+}
+
+Encoding recordEncoding(const QByteArray& record)
+{
+    const QList<QByteArray> words = record.left(ProfileEntry::VersionWidth).split(' ');
+    return words.contains(QByteArrayLiteral("UTF-8")) ? Encoding::Utf8 : Encoding::Windows1252;
 }
 
 void putFlag(QByteArray& record, int offset, qint16 value)
@@ -26,6 +62,55 @@ void putFlag(QByteArray& record, int offset, qint16 value)
 qint16 getFlag(const QByteArray& record, int offset)
 {
     return qFromLittleEndian<qint16>(record.constData() + offset);
+}
+
+MaybeFailure checkText(const QString& text, const QString& name, bool folder, Encoding encoding)
+{
+    if (text.contains(QChar::Null))
+        return Failure::withText(
+            QStringLiteral("The %1 holds a NUL character, which a profile cannot keep. Remove it.")
+                .arg(name));
+    const QByteArray bytes = encodeText(text, encoding);
+    if (decodeText(bytes, encoding) != text)
+        return Failure::withText(QStringLiteral("The %1 holds a broken character that a profile cannot keep. "
+                                                "Remove it, and type the character again.")
+                                     .arg(name));
+    if (folder && text.startsWith(QLatin1Char(' ')))
+        return Failure::withText(QStringLiteral("The %1 begins with a blank, which would be lost when the "
+                                                "profile is saved and opened again. Remove the blank, or "
+                                                "choose a folder whose path does not begin with one.")
+                                     .arg(name));
+    if (folder && text.endsWith(QLatin1Char(' ')))
+        return Failure::withText(QStringLiteral("The %1 ends with a blank, which would be lost when the "
+                                                "profile is saved and opened again. Remove the blank, or "
+                                                "choose a folder whose name does not end with one.")
+                                     .arg(name));
+    if (bytes.size() > ProfileEntry::TextWidth) {
+        const QString advice = folder ? QStringLiteral("Choose a folder with a shorter path.")
+                                      : QStringLiteral("Shorten the list.");
+        if (encoding == Encoding::Windows1252)
+            return Failure::withText(QStringLiteral("The %1 is %2 characters long, and a profile keeps at "
+                                                    "most %3. %4")
+                                         .arg(name)
+                                         .arg(bytes.size())
+                                         .arg(ProfileEntry::TextWidth)
+                                         .arg(advice));
+        return Failure::withText(QStringLiteral("The %1 takes %2 bytes, and a profile keeps at most %3 (this "
+                                                "entry is stored as UTF-8, where a letter beyond A to Z "
+                                                "takes two to four bytes). %4")
+                                     .arg(name)
+                                     .arg(bytes.size())
+                                     .arg(ProfileEntry::TextWidth)
+                                     .arg(advice));
+    }
+    return std::nullopt;
+}
+
+// A NUL shown as "\0": the text goes to terminals and C strings too.
+QString shownFolder(const QString& folder)
+{
+    QString shown = folder;
+    return shown.replace(QChar::Null, QStringLiteral("\\0"));
 }
 
 } // namespace
@@ -54,14 +139,27 @@ qint16 FlagValue(const QString& cell)
     return ok ? static_cast<qint16>(qBound(-32768, value, 32767)) : 0;
 }
 
+ProfileEntry::Encoding ProfileEntry::encoding() const
+{
+    for (const QString* text : {&source, &target, &include, &exclude}) {
+        if (!fitsWindows1252(*text))
+            return Encoding::Utf8;
+    }
+    return Encoding::Windows1252;
+}
+
 QByteArray ProfileEntry::toRecord() const
 {
+    // A record that Windows-1252 can hold is written as it always was, so that
+    // older readers and byte-for-byte comparisons see no change.
+    const Encoding textEncoding = encoding();
     QByteArray record(RecordLength, ' ');
-    putText(record, 0, VersionWidth, QStringLiteral("2.1"));
-    putText(record, SourceOffset, TextWidth, source);
-    putText(record, TargetOffset, TextWidth, target);
-    putText(record, IncludeOffset, TextWidth, include);
-    putText(record, ExcludeOffset, TextWidth, exclude);
+    const QByteArray version(textEncoding == Encoding::Utf8 ? Utf8Version : Version);
+    record.replace(0, version.size(), version);
+    putText(record, SourceOffset, TextWidth, source, textEncoding);
+    putText(record, TargetOffset, TextWidth, target, textEncoding);
+    putText(record, IncludeOffset, TextWidth, include, textEncoding);
+    putText(record, ExcludeOffset, TextWidth, exclude, textEncoding);
     putFlag(record, IncludeSubDirsOffset, includeSubDirs);
     putFlag(record, SourceTargetOffset, sourceTarget);
     putFlag(record, TargetSourceOffset, targetSource);
@@ -73,14 +171,50 @@ ProfileEntry ProfileEntry::fromRecord(const QByteArray& record)
     ProfileEntry entry;
     if (record.size() < RecordLength)
         return entry;
-    entry.source = getText(record, SourceOffset, TextWidth);
-    entry.target = getText(record, TargetOffset, TextWidth);
-    entry.include = getText(record, IncludeOffset, TextWidth);
-    entry.exclude = getText(record, ExcludeOffset, TextWidth);
+    const Encoding textEncoding = recordEncoding(record);
+    entry.source = getText(record, SourceOffset, TextWidth, textEncoding);
+    entry.target = getText(record, TargetOffset, TextWidth, textEncoding);
+    entry.include = getText(record, IncludeOffset, TextWidth, textEncoding);
+    entry.exclude = getText(record, ExcludeOffset, TextWidth, textEncoding);
     entry.includeSubDirs = getFlag(record, IncludeSubDirsOffset);
     entry.sourceTarget = getFlag(record, SourceTargetOffset);
     entry.targetSource = getFlag(record, TargetSourceOffset);
     return entry;
+}
+
+MaybeFailure CheckStorable(const ProfileEntry& entry)
+{
+    const Encoding encoding = entry.encoding();
+    const struct
+    {
+        const QString& text;
+        QString name;
+        bool folder;
+    } texts[] = {
+        {entry.source, QStringLiteral("source folder"), true},
+        {entry.target, QStringLiteral("target folder"), true},
+        {entry.include, QStringLiteral("include list"), false},
+        {entry.exclude, QStringLiteral("exclude list"), false},
+    };
+    for (const auto& text : texts) {
+        if (MaybeFailure failure = checkText(text.text, text.name, text.folder, encoding))
+            return failure;
+    }
+    return std::nullopt;
+}
+
+bool IsDamagedEntry(const QString& source, const QString& target)
+{
+    return source.contains(QChar::Null) || target.contains(QChar::Null);
+}
+
+QString DamagedEntryNotice(const QString& source, const QString& target, const QString& notDone)
+{
+    return QStringLiteral("The entry with the Folders   ") + shownFolder(source) +
+           QStringLiteral("   and   ") + shownFolder(target) +
+           QStringLiteral("   is damaged: a folder holds a NUL character (shown as \\0), which no folder "
+                          "name can have. ") +
+           notDone + QStringLiteral(" Type the folder again in the entry's Properties.");
 }
 
 void ProfileEntry::appendRow(TextListModel& list) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,8 +11,11 @@ class TextListModel;
 // (1 on, 0 off).
 struct ProfileEntry
 {
-    // The record of one entry in a profile file: fixed-width fields, texts in
-    // Windows-1252 padded with blanks, flags 16-bit little-endian.
+    // The record of one entry in a profile file: fixed-width fields, texts
+    // padded with blanks, flags 16-bit little-endian. The texts are in
+    // Windows-1252, as every record was before, unless one of them has a
+    // character it cannot hold: then all four are in UTF-8, and the version
+    // field says so.
     static constexpr int RecordLength = 1226;
     static constexpr int VersionWidth = 20;
     static constexpr int TextWidth = 300;
@@ -21,6 +26,10 @@ struct ProfileEntry
     static constexpr int IncludeSubDirsOffset = 1220;
     static constexpr int SourceTargetOffset = 1222;
     static constexpr int TargetSourceOffset = 1224;
+    static constexpr char Version[] = "2.1";
+    static constexpr char Utf8Version[] = "2.1 UTF-8";
+
+    enum class Encoding { Windows1252, Utf8 };
 
     QString source;
     QString target;
@@ -30,10 +39,14 @@ struct ProfileEntry
     qint16 sourceTarget = 1;
     qint16 targetSource = 1;
 
-    // The record bytes, with "2.1" as the version; texts longer than their field are cut.
+    // Windows-1252 when it holds all four texts, else UTF-8.
+    Encoding encoding() const;
+    // The record bytes. Texts longer than their field are cut (never inside a
+    // character); CheckStorable tells of that beforehand.
     QByteArray toRecord() const;
-    // Reads one record of RecordLength bytes; the version is not looked at, and
-    // the blanks around every text are removed.
+    // Reads one record of RecordLength bytes: in UTF-8 when its version field
+    // says so, else in Windows-1252 whatever the field holds. The blanks around
+    // every text are removed.
     static ProfileEntry fromRecord(const QByteArray& record);
 
     // The row form of ProfileList: the text is the source folder, sub-items 1 to 6
@@ -43,6 +56,21 @@ struct ProfileEntry
     void writeRow(TextListModel& list, int row) const;
     static ProfileEntry fromRow(const TextListModel& list, int row);
 };
+
+// Why the entry's texts would not read back exactly from a profile, naming the
+// text and what to do; nothing when they would. A text is refused when it
+// holds a NUL or a broken character, when it is longer than its field in the
+// record's encoding, or, for the two folders, when it begins or ends with a
+// blank (reading removes those). The extension lists may have blanks at their
+// ends: their items are trimmed when they are read anyway.
+MaybeFailure CheckStorable(const ProfileEntry& entry);
+
+// A source or target with a NUL (a record written by another program) names no
+// folder that exists: the entry is damaged, and is neither scanned nor copied.
+bool IsDamagedEntry(const QString& source, const QString& target);
+// The notice for a damaged entry; notDone, such as "This entry is not
+// scanned.", says what was left undone.
+QString DamagedEntryNotice(const QString& source, const QString& target, const QString& notDone);
 
 // The whole number a flag cell holds: its leading number, 0 when it has none.
 qint16 FlagValue(const QString& cell);

@@ -40,6 +40,14 @@ void scanEntry(Session& session, int row)
     TextListModel& profiles = session.profileList();
     const QString source = profiles.text(row);
     const QString target = profiles.subItem(row, 1);
+    // A NUL would end the path early, and the walk would read another folder
+    // than the one the copies then go to.
+    if (IsDamagedEntry(source, target)) {
+        session.host().showNotice(
+            {DamagedEntryNotice(source, target, QStringLiteral("This entry is not scanned.")), AppTitle,
+             Prompter::Icon::Warning});
+        return;
+    }
     if (!folderReady(session, source) || !folderReady(session, target))
         return;
     const QByteArray sourceRoot = nativePath(source);

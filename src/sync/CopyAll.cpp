@@ -2,6 +2,8 @@
 
 #include "platform/FileCopy.h"
 #include "platform/NativePath.h"
+#include "profile/ProfileEntry.h"
+#include "session/Captions.h"
 #include "session/Session.h"
 
 #include <QStringList>
@@ -78,6 +80,13 @@ void CopyAllFolders(Session& session, const QString& code)
             break;
         if (session.selectedEntriesOnly() && !entries.selected(i))
             continue;
+        // A NUL would cut the path short: the copy would go to another folder.
+        if (IsDamagedEntry(entries.text(i), entries.subItem(i, 1))) {
+            session.host().showNotice({DamagedEntryNotice(entries.text(i), entries.subItem(i, 1),
+                                                          QStringLiteral("This entry is not copied.")),
+                                       AppTitle, Prompter::Icon::Warning});
+            continue;
+        }
         const QByteArray source = nativePath(entries.text(i));
         const QByteArray target = nativePath(entries.subItem(i, 1));
         if (toTarget)

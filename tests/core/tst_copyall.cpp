@@ -256,6 +256,62 @@ private Q_SLOTS:
         QVERIFY(!m_tree->exists(QStringLiteral("src/backup/backup")));
     }
 
+    // A folder with a NUL (a record written by another program) names no real
+    // folder: the part before the NUL is never copied from or into, the
+    // person is told, and the other entries are copied.
+    void entryWithANulIsNotCopied_data()
+    {
+        QTest::addColumn<bool>("toTarget");
+        QTest::addColumn<bool>("nulInSource");
+        QTest::addColumn<QString>("afterNul");
+        for (const bool toTarget : {true, false}) {
+            for (const bool nulInSource : {true, false}) {
+                for (const char* afterNul : {"", "/elsewhere"}) {
+                    const QByteArray name = QByteArray(toTarget ? "ST" : "TS") +
+                                            (nulInSource ? ", NUL in the source" : ", NUL in the target") +
+                                            (*afterNul ? ", a folder after it" : ", at the end");
+                    QTest::newRow(name.constData())
+                        << toTarget << nulInSource << QString::fromLatin1(afterNul);
+                }
+            }
+        }
+    }
+
+    void entryWithANulIsNotCopied()
+    {
+        QFETCH(bool, toTarget);
+        QFETCH(bool, nulInSource);
+        QFETCH(QString, afterNul);
+        fillSide(QStringLiteral("a"));
+        fillSide(QStringLiteral("b"));
+        m_tree->write(QStringLiteral("a/only-a.doc"), "a", New);
+        m_tree->write(QStringLiteral("b/only-b.doc"), "b", New);
+        addEntry(QStringLiteral("a"), QStringLiteral("b"));
+        const QString withNul = QChar(QChar::Null) + afterNul;
+        TextListModel& list = m_session->profileList();
+        if (nulInSource)
+            list.setText(1, list.text(1) + withNul);
+        else
+            list.setSubItem(1, 1, list.subItem(1, 1) + withNul);
+        fillSide(toTarget ? QStringLiteral("good") : QStringLiteral("good copy"));
+        addEntry(QStringLiteral("good"), QStringLiteral("good copy"));
+
+        toTarget ? CopyAllSourcesToTargets(*m_session) : CopyAllTargetsToSources(*m_session);
+
+        QVERIFY(!m_tree->exists(QStringLiteral("a/only-b.doc")));
+        QVERIFY(!m_tree->exists(QStringLiteral("b/only-a.doc")));
+        QVERIFY(!m_tree->exists(QStringLiteral("a/elsewhere")));
+        QVERIFY(!m_tree->exists(QStringLiteral("b/elsewhere")));
+        QCOMPARE(m_host->prompter.notices.size(), size_t(1));
+        const Prompter::Notice& notice = m_host->prompter.notices.front();
+        QVERIFY2(notice.text.contains(QStringLiteral("is damaged")) &&
+                     notice.text.contains(QStringLiteral("This entry is not copied.")),
+                 qPrintable(notice.text));
+        QCOMPARE(notice.icon, Prompter::Icon::Warning);
+        checkCopied(toTarget ? QStringLiteral("good copy") : QStringLiteral("good"));
+        QCOMPARE(m_session->panel(1), QStringLiteral("Ready"));
+    }
+
     void missingOrEmptyFolderCopiesNothingSilently()
     {
         addEntry(QStringLiteral("no such folder"), QStringLiteral("dst"));

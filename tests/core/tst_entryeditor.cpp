@@ -7,6 +7,7 @@
 #include "profile/EntryCommands.h"
 #include "profile/EntryEditor.h"
 #include "profile/FolderPicker.h"
+#include "profile/ProfileFile.h"
 #include "session/Session.h"
 
 #include <QSignalSpy>
@@ -62,18 +63,18 @@ private Q_SLOTS:
         addRow({"/old", "/t", "*", "", "1", "1", "1"});
         bool closes = false;
         openAdding([&closes](EntryEditor& e) {
-            e.setSource(QStringLiteral("  /home/ann/My Docs "));
-            e.setTarget(QStringLiteral("/media/usb/docs  "));
-            e.setInclude(QStringLiteral("doc, xls"));
-            e.setExclude(QStringLiteral("tmp"));
+            e.setSource(QStringLiteral("/home/ann/My Docs"));
+            e.setTarget(QStringLiteral("/media/usb/docs"));
+            e.setInclude(QStringLiteral("  doc, xls "));
+            e.setExclude(QStringLiteral("tmp "));
             e.setChecked(Check::SourceToTarget, false);
             closes = e.ok();
         });
         QVERIFY(closes);
         QCOMPARE(list().count(), 2);
         // Written untrimmed: only the check trims.
-        QCOMPARE(rowCells(list(), 2), QStringList({"  /home/ann/My Docs ", "/media/usb/docs  ", "doc, xls",
-                                                   "tmp", "1", "0", "1"}));
+        QCOMPARE(rowCells(list(), 2),
+                 QStringList({"/home/ann/My Docs", "/media/usb/docs", "  doc, xls ", "tmp ", "1", "0", "1"}));
         QCOMPARE(list().image(2), 1);
         QCOMPARE(list().fontSize(), 8.0);
         QVERIFY(m_session->profileChanged());
@@ -145,7 +146,129 @@ private Q_SLOTS:
         QVERIFY(person().notices.empty());
     }
 
-    // Only emptiness is checked: folders that do not exist, or are the same, pass.
+    // A text the profile could not keep exactly is refused with a notice that
+    // names it and says why; the dialog stays open with every field as typed.
+    void unstorableTextsAreRefusedWithTheReason_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("useNewEntry");
+        QTest::addColumn<QString>("reason");
+        const int source = int(EntryEditor::Field::Source);
+        const int target = int(EntryEditor::Field::Target);
+        const int include = int(EntryEditor::Field::Include);
+        const int exclude = int(EntryEditor::Field::Exclude);
+        QTest::newRow("151 Cyrillic letters, OK")
+            << source << QString(151, QChar(0x0414)) << false
+            << "The source folder takes 302 bytes, and a profile keeps at most 300";
+        QTest::newRow("301 Latin characters, New Entry")
+            << target << QStringLiteral("/") + QString(300, QLatin1Char('t')) << true
+            << "The target folder is 301 characters long, and a profile keeps at most 300";
+        QTest::newRow("leading blank, OK")
+            << target << " /media/usb" << false << "The target folder begins with a blank";
+        QTest::newRow("trailing blank, New Entry")
+            << source << "/home/ann/Документы " << true << "The source folder ends with a blank";
+        QTest::newRow("NUL in the source, OK")
+            << source << QStringLiteral("/home") + QChar(QChar::Null) + QStringLiteral("ann") << false
+            << "The source folder holds a NUL character";
+        QTest::newRow("NUL in the include list, New Entry")
+            << include << QStringLiteral("doc") + QChar(QChar::Null) << true
+            << "The include list holds a NUL";
+        QTest::newRow("exclude list too long, OK") << exclude << QString(301, QLatin1Char('x')) << false
+                                                   << "The exclude list is 301 characters long";
+    }
+
+    void unstorableTextsAreRefusedWithTheReason()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(bool, useNewEntry);
+        QFETCH(QString, reason);
+        QStringList before;
+        QStringList after;
+        openAdding([&](EntryEditor& e) {
+            e.setSource(QStringLiteral("/home/ann/docs"));
+            e.setTarget(QStringLiteral("/media/usb/docs"));
+            e.setInclude(QStringLiteral("doc"));
+            e.setField(EntryEditor::Field(field), text);
+            for (int i = 0; i < 4; ++i)
+                before << e.field(EntryEditor::Field(i));
+            QSignalSpy changes(&e, &EntryEditor::changed);
+            QVERIFY(!(useNewEntry ? e.newEntry() : e.ok()));
+            for (int i = 0; i < 4; ++i)
+                after << e.field(EntryEditor::Field(i));
+            QCOMPARE(changes.count(), 0);
+        });
+        QCOMPARE(after, before);
+        QCOMPARE(person().notices.size(), size_t(1));
+        const Prompter::Notice& notice = person().notices.front();
+        QVERIFY2(notice.text.startsWith(reason), qPrintable(notice.text));
+        QCOMPARE(notice.icon, Prompter::Icon::Warning);
+        QCOMPARE(notice.caption, QStringLiteral("Velmora Backup"));
+        // The beep stays the answer to an empty folder only.
+        QCOMPARE(person().beeps, 0);
+        QCOMPARE(list().count(), 0);
+        QVERIFY(!m_session->profileChanged());
+    }
+
+    // Editing an entry read from a damaged record: OK refuses to keep the NUL.
+    void damagedEntryIsRefusedWhenEdited()
+    {
+        const QString damaged = QStringLiteral("/a") + QChar(QChar::Null) + QStringLiteral("b");
+        addRow({damaged, "/t", "*", "", "1", "1", "1"});
+        openEditing(1, [](EntryEditor& e) { QVERIFY(!e.ok()); });
+        QCOMPARE(person().notices.size(), size_t(1));
+        QVERIFY(person().notices.front().text.startsWith(QStringLiteral("The source folder holds a NUL")));
+        QCOMPARE(list().text(1), damaged);
+        QVERIFY(!m_session->profileChanged());
+    }
+
+    // What the dialog accepts in any script is what a save keeps.
+    void anyScriptSurvivesOkAndASave_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("include");
+        QTest::newRow("Cyrillic") << "/home/ann/Документы"
+                                  << "/media/usb/Документы"
+                                  << "*";
+        QTest::newRow("Greek") << "/home/ann/Έγγραφα"
+                               << "/backup/Έγγραφα"
+                               << "doc";
+        QTest::newRow("Chinese") << "/home/ann/写真"
+                                 << "/media/写真"
+                                 << "jpg,png";
+        QTest::newRow("emoji") << "/home/ann/📷 Фото"
+                               << "/media/📷"
+                               << "*";
+        QTest::newRow("Latin with accents") << "/home/ann/Café crème"
+                                            << "/media/Ärger €"
+                                            << "*";
+        QTest::newRow("150 Cyrillic letters") << QString(150, QChar(0x0414)) << "/t"
+                                              << "*";
+    }
+
+    void anyScriptSurvivesOkAndASave()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, include);
+        openAdding([&](EntryEditor& e) {
+            e.setSource(source);
+            e.setTarget(target);
+            e.setInclude(include);
+            QVERIFY(e.ok());
+        });
+        QVERIFY(person().notices.empty());
+        const QString path = m_tree->path(QStringLiteral("scripts.pfl"));
+        m_session->setCurrentProfilePath(path);
+        QVERIFY(!WriteProfileFile(*m_session));
+        TextListModel back(QStringLiteral("ProfileList"), false);
+        QCOMPARE(ReadProfileFile(path, back).records, 1);
+        QCOMPARE(rowCells(back, 1), QStringList({source, target, include, "", "1", "1", "1"}));
+    }
+
+    // Whether the folders exist or are the same is not checked: they pass.
     void nothingButEmptinessIsChecked()
     {
         openAdding([](EntryEditor& e) {

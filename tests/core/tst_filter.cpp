@@ -69,6 +69,35 @@ private Q_SLOTS:
         QCOMPARE(filter.ExcludeExts, items);
     }
 
+    // Blanks at the ends of a list text change neither the patterns nor the
+    // excluded items, which is why a profile may lose them and the entry dialog
+    // accepts them.
+    void blanksAtTheEndsOfAListChangeNothing_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* text : {"*", "doc", "doc,xls,ppt", "doc , xls", "doc,", ",doc", "doc,,xls", "",
+                                 "*,doc", "d?c,x*", "tmp, bak", ","})
+            QTest::newRow(*text ? text : "empty") << QString::fromUtf8(text);
+    }
+
+    void blanksAtTheEndsOfAListChangeNothing()
+    {
+        QFETCH(QString, text);
+        for (const QString& padded : {QStringLiteral(" ") + text, text + QStringLiteral("  "),
+                                      QStringLiteral("  ") + text + QStringLiteral(" ")}) {
+            ExtensionFilter plain;
+            ExtensionFilter blanks;
+            plain.readIncludeText(text);
+            blanks.readIncludeText(padded);
+            QCOMPARE(blanks.IncludeAll, plain.IncludeAll);
+            QCOMPARE(blanks.searchPatterns(), plain.searchPatterns());
+            plain.readExcludeText(text);
+            blanks.readExcludeText(padded);
+            QCOMPARE(blanks.ExcludeNone, plain.ExcludeNone);
+            QCOMPARE(blanks.ExcludeExts, plain.ExcludeExts);
+        }
+    }
+
     void countListItemsIsCommasPlusOne_data()
     {
         QTest::addColumn<QString>("text");

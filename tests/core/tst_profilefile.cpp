@@ -1,5 +1,5 @@
-// The profile file byte for byte, checked against records built by hand here,
-// not by the writer itself.
+// The profile file byte for byte, checked against records built by hand from
+// the record layout (handRecord), not by the writer itself.
 #include "ProfileRows.h"
 #include "ScriptedHost.h"
 #include "TestEnvironment.h"
@@ -17,31 +17,15 @@
 
 namespace {
 
-// A record as the format defines it: each field padded with blanks at its offset.
-QByteArray handRecord(const QByteArray& source, const QByteArray& target, const QByteArray& include,
-                      const QByteArray& exclude, qint16 sub, qint16 st, qint16 ts,
-                      const QByteArray& version = "2.1")
-{
-    QByteArray record;
-    auto field = [&record](const QByteArray& text, int width) {
-        record += text.left(width);
-        record += QByteArray(width - std::min<int>(width, int(text.size())), ' ');
-    };
-    field(version, 20);
-    field(source, 300);
-    field(target, 300);
-    field(include, 300);
-    field(exclude, 300);
-    for (qint16 flag : {sub, st, ts}) {
-        record += char(flag & 0xff);
-        record += char((flag >> 8) & 0xff);
-    }
-    return record;
-}
-
 TextListModel* newProfileList()
 {
     return new TextListModel(QStringLiteral("ProfileList"), false);
+}
+
+// A text with one NUL character between two parts.
+QString withNul(const QString& before, const QString& after)
+{
+    return before + QChar(QChar::Null) + after;
 }
 
 } // namespace
@@ -165,20 +149,329 @@ private Q_SLOTS:
         QCOMPARE(back->text(1), QString::fromLatin1(expectedSource));
     }
 
-    void windows1252RoundTrip()
+    // A record whose texts Windows-1252 holds is written byte for byte as it
+    // always was: older profiles and older readers see no change.
+    void latinRecordsAreWrittenAsBefore_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("include");
+        QTest::addColumn<QByteArray>("sourceBytes");
+        QTest::addColumn<QByteArray>("targetBytes");
+        QTest::addColumn<QByteArray>("includeBytes");
+        QTest::newRow("ASCII") << "/home/ann/docs"
+                               << "/media/usb/docs"
+                               << "doc,xls" << QByteArray("/home/ann/docs") << QByteArray("/media/usb/docs")
+                               << QByteArray("doc,xls");
+        QTest::newRow("accents and the euro sign")
+            << "/home/ann/café €"
+            << "/media/Ärger/Ñandú/ß"
+            << "*" << QByteArray("/home/ann/caf\xe9 \x80")
+            << QByteArray("/media/\xc4rger/\xd1\x61nd\xfa/\xdf") << QByteArray("*");
+        QTest::newRow("the bytes 0x80 to 0x9F")
+            << "/d/‘quoted’ – dash…"
+            << "/Œuvres/Šárka/Ÿ"
+            << "txt,‰" << QByteArray("/d/\x91quoted\x92 \x96 dash\x85")
+            << QByteArray("/\x8cuvres/\x8a\xe1rka/\x9f") << QByteArray("txt,\x89");
+        // The five bytes Windows-1252 leaves undefined read as the C1 controls.
+        QTest::newRow("undefined bytes")
+            << QStringView(u"/a\u0081\u008d\u008f\u0090\u009d").toString() << "/t"
+            << "*" << QByteArray("/a\x81\x8d\x8f\x90\x9d") << QByteArray("/t") << QByteArray("*");
+        QTest::newRow("300 characters")
+            << QStringLiteral("/") + QString(299, QChar(0xe9)) << "/t"
+            << "*" << QByteArray("/") + QByteArray(299, '\xe9') << QByteArray("/t") << QByteArray("*");
+    }
+
+    void latinRecordsAreWrittenAsBefore()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, include);
+        QFETCH(QByteArray, sourceBytes);
+        QFETCH(QByteArray, targetBytes);
+        QFETCH(QByteArray, includeBytes);
+        std::unique_ptr<TextListModel> list(newProfileList());
+        ProfileEntry entry;
+        entry.source = source;
+        entry.target = target;
+        entry.include = include;
+        entry.sourceTarget = 0;
+        QVERIFY(!CheckStorable(entry));
+        QCOMPARE(entry.encoding(), ProfileEntry::Encoding::Windows1252);
+        entry.appendRow(*list);
+        const QString path = m_dir.filePath(QStringLiteral("latin.pfl"));
+        QVERIFY(!WriteProfileFile(path, *list));
+        QCOMPARE(readBytes(path), handRecord(sourceBytes, targetBytes, includeBytes, "", 1, 0, 1));
+        std::unique_ptr<TextListModel> back(newProfileList());
+        ReadProfileFile(path, *back);
+        QCOMPARE(rowCells(*back, 1), QStringList({source, target, include, "", "1", "0", "1"}));
+    }
+
+    // A record with a text Windows-1252 cannot hold keeps all four texts in
+    // UTF-8, and says so in its version field; the texts read back exactly.
+    void anyScriptRoundTrips_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("include");
+        QTest::addColumn<QString>("exclude");
+        QTest::newRow("Cyrillic") << "/home/ann/Документы"
+                                  << "/media/usb/Документы"
+                                  << "*"
+                                  << "";
+        QTest::newRow("Greek") << "/home/ann/Έγγραφα"
+                               << "/backup/Έγγραφα"
+                               << "doc"
+                               << "";
+        QTest::newRow("Chinese") << "/home/ann/写真"
+                                 << "/media/写真"
+                                 << "jpg,png"
+                                 << "tmp";
+        QTest::newRow("emoji") << "/home/ann/📷 Фото"
+                               << "/media/📷"
+                               << "*"
+                               << "";
+        QTest::newRow("Latin source, Cyrillic target") << "/home/ann/café"
+                                                       << "/media/Копия"
+                                                       << "*"
+                                                       << "bak";
+        QTest::newRow("only the include list") << "/home/ann/docs"
+                                               << "/media/docs"
+                                               << "文書,doc"
+                                               << "";
+        QTest::newRow("150 Cyrillic letters, 300 bytes") << QString(150, QChar(0x0414)) << "/t"
+                                                         << "*"
+                                                         << "";
+        QTest::newRow("blanks around the lists") << "/home/ann/Документы"
+                                                 << "/media/Документы"
+                                                 << "  doc , xls "
+                                                 << " tmp  ";
+    }
+
+    void anyScriptRoundTrips()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, include);
+        QFETCH(QString, exclude);
+        std::unique_ptr<TextListModel> list(newProfileList());
+        ProfileEntry entry;
+        entry.source = source;
+        entry.target = target;
+        entry.include = include;
+        entry.exclude = exclude;
+        entry.targetSource = 0;
+        QVERIFY(!CheckStorable(entry));
+        QCOMPARE(entry.encoding(), ProfileEntry::Encoding::Utf8);
+        entry.appendRow(*list);
+        // A plain record beside it stays as it always was.
+        ProfileEntry plain;
+        plain.source = QStringLiteral("/s");
+        plain.target = QStringLiteral("/t");
+        plain.appendRow(*list);
+        const QString path = m_dir.filePath(QStringLiteral("scripts.pfl"));
+        QVERIFY(!WriteProfileFile(path, *list));
+        QCOMPARE(readBytes(path), handRecord(source.toUtf8(), target.toUtf8(), include.toUtf8(),
+                                             exclude.toUtf8(), 1, 1, 0, "2.1 UTF-8") +
+                                      handRecord("/s", "/t", "*", "", 1, 1, 1));
+        std::unique_ptr<TextListModel> back(newProfileList());
+        QCOMPARE(ReadProfileFile(path, *back).records, 2);
+        // The lists lose their outer blanks, as every text does on reading.
+        QCOMPARE(rowCells(*back, 1),
+                 QStringList({source, target, TrimBlanks(include), TrimBlanks(exclude), "1", "1", "0"}));
+        QCOMPARE(rowCells(*back, 2), QStringList({"/s", "/t", "*", "", "1", "1", "1"}));
+    }
+
+    // Reading goes by the version field alone: unmarked, the bytes are
+    // Windows-1252 whatever they hold.
+    void theVersionFieldTellsTheEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<QString>("source");
+        // The same bytes read as Windows-1252.
+        const QString windows1252 = QStringView(u"/\u00d0\u201d\u00c3\u00a9").toString();
+        QTest::newRow("2.1 UTF-8") << QByteArray("2.1 UTF-8") << QStringLiteral("/Дé");
+        QTest::newRow("2.1") << QByteArray("2.1") << windows1252;
+        QTest::newRow("another program's version") << QByteArray("9.9 from elsewhere") << windows1252;
+        QTest::newRow("UTF-8 after another version") << QByteArray("2.2 UTF-8") << QStringLiteral("/Дé");
+        QTest::newRow("UTF-8 inside a word") << QByteArray("2.1UTF-8") << windows1252;
+    }
+
+    void theVersionFieldTellsTheEncoding()
+    {
+        QFETCH(QByteArray, version);
+        QFETCH(QString, source);
+        const QString path = writeBytes(QStringLiteral("version.pfl"),
+                                        handRecord("/\xd0\x94\xc3\xa9", "/t", "*", "", 1, 1, 1, version));
+        std::unique_ptr<TextListModel> list(newProfileList());
+        ReadProfileFile(path, *list);
+        QCOMPARE(rowCells(*list, 1), QStringList({source, "/t", "*", "", "1", "1", "1"}));
+    }
+
+    // The writer still cuts what no one checked, but never inside a character.
+    void utf8TextsAreCutBetweenCharacters()
     {
         std::unique_ptr<TextListModel> list(newProfileList());
         ProfileEntry entry;
-        entry.source = QStringLiteral("/home/ann/café €");
-        entry.target = QStringLiteral("/media/文書");
+        entry.source = QStringLiteral("/") + QString(150, QChar(0x0414)); // 301 bytes
+        entry.target = QStringLiteral("/t");
+        QVERIFY(CheckStorable(entry));
         entry.appendRow(*list);
-        const QString path = m_dir.filePath(QStringLiteral("cp1252.pfl"));
+        const QString path = m_dir.filePath(QStringLiteral("cut.pfl"));
         QVERIFY(!WriteProfileFile(path, *list));
-        QCOMPARE(readBytes(path), handRecord("/home/ann/caf\xe9 \x80", "/media/??", "*", "", 1, 1, 1));
+        const QByteArray kept = QStringLiteral("/").toUtf8() + QString(149, QChar(0x0414)).toUtf8();
+        QCOMPARE(readBytes(path), handRecord(kept, "/t", "*", "", 1, 1, 1, "2.1 UTF-8"));
         std::unique_ptr<TextListModel> back(newProfileList());
         ReadProfileFile(path, *back);
-        QCOMPARE(back->text(1), QStringLiteral("/home/ann/café €"));
-        QCOMPARE(back->subItem(1, 1), QStringLiteral("/media/??"));
+        QCOMPARE(back->text(1), QString::fromUtf8(kept));
+    }
+
+    // A marked record that is not UTF-8 (written by another program) reads as
+    // a profile that saves and reads again unchanged.
+    void brokenUtf8ReadsAsItSavesAgain_data()
+    {
+        QTest::addColumn<QByteArray>("sourceBytes");
+        QTest::newRow("no UTF-8 at all") << QByteArray(300, '\xff');
+        QTest::newRow("a character cut at the end") << QByteArray(298, 'a') + QByteArray("\xe2\x82");
+        QTest::newRow("lone continuation bytes") << QByteArray("/a\x80\x80\x80 b");
+    }
+
+    void brokenUtf8ReadsAsItSavesAgain()
+    {
+        QFETCH(QByteArray, sourceBytes);
+        const QString path = writeBytes(QStringLiteral("broken.pfl"),
+                                        handRecord(sourceBytes, "/t", "*", "", 1, 1, 1, "2.1 UTF-8"));
+        std::unique_ptr<TextListModel> list(newProfileList());
+        ReadProfileFile(path, *list);
+        // Read as no more than the field holds, so that a save cuts nothing.
+        QVERIFY(list->text(1).toUtf8().size() <= ProfileEntry::TextWidth);
+        QVERIFY(!WriteProfileFile(path, *list));
+        std::unique_ptr<TextListModel> again(newProfileList());
+        ReadProfileFile(path, *again);
+        QCOMPARE(rowCells(*again, 1), rowCells(*list, 1));
+    }
+
+    // What CheckStorable lets through reads back exactly; what it refuses is
+    // named with the reason.
+    void storableTextsOrTheReason_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("include");
+        QTest::addColumn<QString>("exclude");
+        QTest::addColumn<QString>("reason"); // empty: stored exactly
+        const QString cyrillic150(150, QChar(0x0414));
+        const QString latin300 = QStringLiteral("/") + QString(299, QLatin1Char('s'));
+        const QString accented299 = QStringLiteral("/") + QString(298, QChar(0xe9));
+        QTest::newRow("plain") << "/s"
+                               << "/t"
+                               << "*"
+                               << ""
+                               << "";
+        QTest::newRow("300 Latin characters") << latin300 << "/t"
+                                              << "*"
+                                              << ""
+                                              << "";
+        QTest::newRow("301 Latin characters")
+            << latin300 + QLatin1Char('s') << "/t"
+            << "*"
+            << ""
+            << "The source folder is 301 characters long, and a profile keeps at most 300.";
+        QTest::newRow("150 Cyrillic letters") << "/s" << cyrillic150 << "*"
+                                              << ""
+                                              << "";
+        QTest::newRow("151 Cyrillic letters")
+            << "/s" << cyrillic150 + QChar(0x0414) << "*"
+            << ""
+            << "The target folder takes 302 bytes, and a profile keeps at most 300";
+        QTest::newRow("299 accented letters, Western") << accented299 << "/t"
+                                                       << "*"
+                                                       << ""
+                                                       << "";
+        // One Cyrillic letter elsewhere makes the whole record UTF-8.
+        QTest::newRow("299 accented letters beside Cyrillic")
+            << accented299 << "/Д"
+            << "*"
+            << ""
+            << "The source folder takes 597 bytes, and a profile keeps at most 300";
+        QTest::newRow("include list too long") << "/s"
+                                               << "/t" << QString(301, QLatin1Char('x')) << ""
+                                               << "The include list is 301 characters long";
+        QTest::newRow("exclude list too long in UTF-8")
+            << "/s"
+            << "/t"
+            << "*" << QString(101, QChar(0x6587)) << "The exclude list takes 303 bytes";
+        QTest::newRow("source begins with a blank") << " /s"
+                                                    << "/t"
+                                                    << "*"
+                                                    << ""
+                                                    << "The source folder begins with a blank";
+        QTest::newRow("target ends with a blank") << "/s"
+                                                  << "/Документы "
+                                                  << "*"
+                                                  << ""
+                                                  << "The target folder ends with a blank";
+        QTest::newRow("blanks inside a folder") << "/my docs/a b"
+                                                << "/t"
+                                                << "*"
+                                                << ""
+                                                << "";
+        QTest::newRow("blanks around the lists") << "/s"
+                                                 << "/t"
+                                                 << " doc , xls "
+                                                 << " tmp "
+                                                 << "";
+        QTest::newRow("NUL in the source") << withNul("/a", "b") << "/t"
+                                           << "*"
+                                           << ""
+                                           << "The source folder holds a NUL character";
+        QTest::newRow("NUL in the target") << "/s" << withNul("/t", "") << "*"
+                                           << ""
+                                           << "The target folder holds a NUL character";
+        QTest::newRow("NUL in the exclude list")
+            << "/s"
+            << "/t"
+            << "*" << withNul("tmp", "") << "The exclude list holds a NUL";
+        QTest::newRow("half of a character pair") << "/s" << QStringLiteral("/t") + QChar(0xd83d) << "*"
+                                                  << ""
+                                                  << "The target folder holds a broken character";
+        QTest::newRow("emoji") << "/📷/🎉"
+                               << "/t"
+                               << "*"
+                               << ""
+                               << "";
+    }
+
+    void storableTextsOrTheReason()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, include);
+        QFETCH(QString, exclude);
+        QFETCH(QString, reason);
+        ProfileEntry entry;
+        entry.source = source;
+        entry.target = target;
+        entry.include = include;
+        entry.exclude = exclude;
+        const MaybeFailure refusal = CheckStorable(entry);
+        if (!reason.isEmpty()) {
+            QVERIFY(refusal);
+            QVERIFY2(refusal->text.startsWith(reason), qPrintable(refusal->text));
+            QCOMPARE(refusal->error, 0);
+            return;
+        }
+        QVERIFY2(!refusal, qPrintable(refusal ? refusal->text : QString()));
+        std::unique_ptr<TextListModel> list(newProfileList());
+        entry.appendRow(*list);
+        const QString path = m_dir.filePath(QStringLiteral("storable.pfl"));
+        QVERIFY(!WriteProfileFile(path, *list));
+        QCOMPARE(QFileInfo(path).size(), qint64(ProfileEntry::RecordLength));
+        std::unique_ptr<TextListModel> back(newProfileList());
+        ReadProfileFile(path, *back);
+        // Exactly, but for the outer blanks of the lists, which change nothing.
+        QCOMPARE(rowCells(*back, 1),
+                 QStringList({source, target, TrimBlanks(include), TrimBlanks(exclude), "1", "1", "1"}));
     }
 
     void blanksAroundTextsAreLostOnASaveAndRead()

@@ -1,10 +1,12 @@
 // The Scan command from start to end: status panels, progress, pointer,
 // questions about missing folders, the entries it visits, the totals, the end
 // texts, cancel, and the four scan commands.
+#include "ProfileRows.h"
 #include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "app/ScanAndSync.h"
 #include "profile/ProfileEntry.h"
+#include "profile/ProfileFile.h"
 #include "scan/ScanDriver.h"
 #include "session/Session.h"
 #include "sync/Synchronize.h"
@@ -264,6 +266,91 @@ private Q_SLOTS:
         QVERIFY2(text.contains(path(source)) && text.contains(path(target)), qPrintable(text));
         // The next entry is scanned as usual.
         QCOMPARE(names(m_session->listView1()), (QStringList{"a.txt", "b.txt"}));
+    }
+
+    // A record written by another program with a NUL in a folder: the scan
+    // tells of it and leaves it, asks nothing about it, and goes on.
+    void entryWithANulIsNotScanned_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QByteArray>("target");
+        // The parts before the NUL are real folders with files: walking them
+        // would list files of folders the entry does not name.
+        QTest::newRow("NUL in the source") << QByteArray("src\0/elsewhere", 14) << QByteArray("dst");
+        QTest::newRow("NUL in the target") << QByteArray("src") << QByteArray("dst\0", 4);
+        QTest::newRow("NUL padding") << QByteArray("src") + QByteArray(20, '\0') << QByteArray("dst");
+    }
+
+    void entryWithANulIsNotScanned()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QByteArray, target);
+        makePair(QStringLiteral("src"), QStringLiteral("dst"));
+        m_tree->write(QStringLiteral("other/x.txt"), "x", 1000);
+        m_tree->makeFolder(QStringLiteral("other copy"));
+        const QByteArray root = QFile::encodeName(path(QString()));
+        const QString profile = path(QStringLiteral("damaged.pfl"));
+        QFile file(profile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(handRecord(root + source, root + target, "*", "", 1, 1, 1));
+        file.write(handRecord(root + "other", root + "other copy", "*", "", 1, 1, 1));
+        file.close();
+        QCOMPARE(ReadProfileFile(profile, m_session->profileList()).records, 2);
+        QVERIFY(m_session->profileList().text(1).contains(QChar::Null) ||
+                m_session->profileList().subItem(1, 1).contains(QChar::Null));
+
+        ScanUpdatedFiles(*m_session);
+        QCOMPARE(m_host->prompter.notices.size(), size_t(1));
+        const Prompter::Notice& notice = m_host->prompter.notices.front();
+        QVERIFY2(notice.text.contains(QStringLiteral("is damaged")) &&
+                     notice.text.contains(QStringLiteral("This entry is not scanned.")) &&
+                     notice.text.contains(path(QStringLiteral("src"))),
+                 qPrintable(notice.text));
+        QVERIFY(!notice.text.contains(QChar::Null));
+        QCOMPARE(notice.icon, Prompter::Icon::Warning);
+        QVERIFY(m_host->prompter.questions.empty());
+        // Only the other entry is listed.
+        QCOMPARE(names(m_session->listView1()), QStringList{"x.txt"});
+        QCOMPARE(names(m_session->listView2()), QStringList{});
+        QCOMPARE(m_session->panel(2), QStringLiteral("Source Files: 1"));
+    }
+
+    // A target named in any script, read back from a saved profile, is the
+    // folder the scan and the synchronisation use; nothing lands in a folder
+    // of question marks.
+    void foldersInAnyScriptAreScannedAndFilledUnderTheirNames_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("Cyrillic") << "Документы";
+        QTest::newRow("Chinese") << "写真";
+        QTest::newRow("emoji") << "📷 Фото";
+        QTest::newRow("Latin with accents") << "Café crème";
+    }
+
+    void foldersInAnyScriptAreScannedAndFilledUnderTheirNames()
+    {
+        QFETCH(QString, folder);
+        m_tree->write(QStringLiteral("src/a.txt"), "alpha", 1000);
+        m_tree->write(folder + QStringLiteral("/b.txt"), "beta", 2000);
+        addEntry(QStringLiteral("src"), folder);
+        const QString profile = path(QStringLiteral("scripts.pfl"));
+        QVERIFY(!WriteProfileFile(profile, m_session->profileList()));
+        m_session->profileList().clear();
+        ReadProfileFile(profile, m_session->profileList());
+        QCOMPARE(m_session->profileList().subItem(1, 1), path(folder));
+
+        ScanAndSynchronize(*m_session);
+        QCOMPARE(names(m_session->listView1()), QStringList{"a.txt"});
+        QCOMPARE(names(m_session->listView2()), QStringList{"b.txt"});
+        QCOMPARE(m_tree->read(folder + QStringLiteral("/a.txt")), QByteArray("alpha"));
+        QCOMPARE(m_tree->read(QStringLiteral("src/b.txt")), QByteArray("beta"));
+        QVERIFY(m_host->prompter.notices.empty());
+        QVERIFY(m_host->prompter.questions.empty());
+        QStringList top = QDir(path(QString())).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QStringList expected{"src", folder};
+        top.sort();
+        expected.sort();
+        QCOMPARE(top, expected);
     }
 
     void currentFolderStaysWhereItWas()

@@ -48,6 +48,17 @@ void type(QWidget* form, const char* fieldName, const QString& text)
     QTest::keyClicks(edit, text);
 }
 
+// Types text of any script, one key press per character as a keyboard layout
+// of that script sends it (QTest::keyClicks takes ASCII only).
+void typeAnyScript(QWidget* form, const char* fieldName, const QString& text)
+{
+    QLineEdit* edit = field(form, fieldName);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 // Plays the next entry dialog with steps. A dialog the steps leave open is
 // cancelled after a while, so that a failing test ends instead of hanging.
 void playEntryDialog(std::function<void(QWidget*)> steps, bool* seen = nullptr)
@@ -151,7 +162,7 @@ private Q_SLOTS:
                 titleWhileOpen = window().windowTitle();
                 for (const char* name : {"SourceText", "TargetText", "IncludeText", "ExcludeText"})
                     fieldsWhenOpened << field(form, name)->text();
-                type(form, "SourceText", QStringLiteral("/home/ann/docs "));
+                type(form, "SourceText", QStringLiteral("/home/ann/my docs"));
                 type(form, "TargetText", QStringLiteral("/media/usb"));
                 requireChild<QCheckBox>(form, QStringLiteral("TargetToSourceCheck"))->click();
                 click(form, "OKCmd");
@@ -162,7 +173,8 @@ private Q_SLOTS:
         QCOMPARE(titleWhileOpen, QStringLiteral("Velmora Backup   [New Profile]"));
         QCOMPARE(fieldsWhenOpened, QStringList({"", "", "*", ""}));
         QCOMPARE(list().count(), 1);
-        QCOMPARE(rowCells(list(), 1), QStringList({"/home/ann/docs ", "/media/usb", "*", "", "1", "1", "0"}));
+        QCOMPARE(rowCells(list(), 1),
+                 QStringList({"/home/ann/my docs", "/media/usb", "*", "", "1", "1", "0"}));
         QVERIFY(session().profileChanged());
         QCOMPARE(listView()->font().pointSizeF(), 8.0);
         QCOMPARE(window().windowTitle(), NewProfileCaption);
@@ -203,6 +215,72 @@ private Q_SLOTS:
         trigger("SaveProfileAsMnu");
         QCOMPARE(person().fileRequests.back().fileName, m_dir->filePath(QStringLiteral("work")));
         QCOMPARE(person().unexpected, 0);
+    }
+
+    // Folders typed in any script into the real dialog are saved and read
+    // back exactly.
+    void foldersInAnyScriptAreSavedAsTyped_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("Cyrillic") << "/home/ann/Документы"
+                                  << "/media/usb/Документы";
+        QTest::newRow("Chinese") << "/home/ann/写真"
+                                 << "/media/写真";
+        QTest::newRow("Latin with accents") << "/home/ann/Café"
+                                            << "/media/Ärger €";
+    }
+
+    void foldersInAnyScriptAreSavedAsTyped()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        playEntryDialog([&source, &target](QWidget* form) {
+            typeAnyScript(form, "SourceText", source);
+            typeAnyScript(form, "TargetText", target);
+            click(form, "OKCmd");
+        });
+        trigger("NewProfileMnu");
+        QCOMPARE(rowCells(list(), 1), QStringList({source, target, "*", "", "1", "1", "1"}));
+        const QString path = m_dir->filePath(QStringLiteral("scripts.pfl"));
+        person().fileChoices.push_back(path);
+        trigger("SaveProfile");
+        TextListModel back(QStringLiteral("ProfileList"), false);
+        QCOMPARE(ReadProfileFile(path, back).records, 1);
+        QCOMPARE(rowCells(back, 1), QStringList({source, target, "*", "", "1", "1", "1"}));
+        QVERIFY(person().notices.empty());
+    }
+
+    // A folder the profile could not keep exactly: a notice says why, and the
+    // dialog stays open with the fields as typed.
+    void unstorableFolderIsRefusedWithANotice()
+    {
+        const QString longTarget = QStringLiteral("/") + QString(151, QChar(0x0414));
+        bool stillOpen = false;
+        QStringList fieldsAfter;
+        int beeps = -1;
+        playEntryDialog([&](QWidget* form) {
+            type(form, "SourceText", QStringLiteral("/home/ann/docs "));
+            typeAnyScript(form, "TargetText", longTarget);
+            click(form, "OKCmd");
+            click(form, "NewCMD");
+            stillOpen = form->isVisible();
+            beeps = person().beeps;
+            for (const char* name : {"SourceText", "TargetText", "IncludeText", "ExcludeText"})
+                fieldsAfter << field(form, name)->text();
+            click(form, "Cancelcmd");
+        });
+        trigger("NewProfileMnu");
+        QVERIFY(stillOpen);
+        QCOMPARE(beeps, 0);
+        QCOMPARE(fieldsAfter, QStringList({"/home/ann/docs ", longTarget, "*", ""}));
+        QCOMPARE(person().notices.size(), size_t(2));
+        for (const Prompter::Notice& notice : person().notices) {
+            QVERIFY2(notice.text.startsWith(QStringLiteral("The source folder ends with a blank")),
+                     qPrintable(notice.text));
+            QCOMPARE(notice.icon, Prompter::Icon::Warning);
+        }
+        QCOMPARE(list().count(), 0);
     }
 
     void openListsTheEntries()
