@@ -42,12 +42,10 @@ int AddEntryCommand::execute()
     entry.includeSubDirs = parser.isSet(QStringLiteral("no-subfolders")) ? 0 : 1;
     entry.sourceTarget = parser.isSet(QStringLiteral("no-source-to-target")) ? 0 : 1;
     entry.targetSource = parser.isSet(QStringLiteral("no-target-to-source")) ? 0 : 1;
-    for (const QString* text : {&entry.source, &entry.target, &entry.include, &entry.exclude}) {
-        if (text->size() > ProfileEntry::TextWidth)
-            return fail(QStringLiteral("'%1' is longer than the %2 characters a profile holds")
-                            .arg(*text)
-                            .arg(ProfileEntry::TextWidth));
-    }
+    // Refused before the profile is touched: a text the profile would cut,
+    // trim or read back otherwise.
+    if (const MaybeFailure refusal = CheckStorable(entry))
+        return fail(refusal->text);
     entry.appendRow(m_session.profileList());
     if (const int code = writeProfile(path); code != ExitDone)
         return code;

@@ -275,6 +275,131 @@ private Q_SLOTS:
             QVERIFY2(run.err.contains("skipped: The Folder"), run.err.constData());
     }
 
+    // A folder named in any script is kept exactly: add-entry stores it,
+    // entries gives it back, and a sync fills that very folder.
+    void addEntryKeepsFoldersInAnyScript_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("Cyrillic") << "Документы";
+        QTest::newRow("Greek") << "Έγγραφα";
+        QTest::newRow("Chinese") << "写真";
+        QTest::newRow("emoji") << "📷 Фото";
+        QTest::newRow("Latin with accents") << "Café crème €";
+    }
+
+    void addEntryKeepsFoldersInAnyScript()
+    {
+        QFETCH(QString, folder);
+        m_tree->write(QStringLiteral("src/a.txt"), "alpha", New);
+        m_tree->write(folder + QStringLiteral("/b.txt"), "beta", New);
+        const CliRun add = runCli({QStringLiteral("add-entry"), m_profile, QStringLiteral("--source"),
+                                   m_tree->path("src"), QStringLiteral("--target"), m_tree->path(folder),
+                                   QStringLiteral("--include"), QStringLiteral("txt,") + folder});
+        QCOMPARE(add.exitCode, 0);
+        QVERIFY2(add.out.contains(m_tree->path(folder).toUtf8()), add.out.constData());
+
+        const QJsonArray entries = entriesOf(m_profile);
+        QCOMPARE(entries.size(), 1);
+        const QJsonObject entry = entries[0].toObject();
+        QCOMPARE(entry.value(QStringLiteral("source")).toString(), m_tree->path("src"));
+        QCOMPARE(entry.value(QStringLiteral("target")).toString(), m_tree->path(folder));
+        QCOMPARE(entry.value(QStringLiteral("include")).toString(), QStringLiteral("txt,") + folder);
+        const CliRun listed = runCli({QStringLiteral("entries"), m_profile});
+        QCOMPARE(listed.exitCode, 0);
+        QVERIFY2(listed.out.contains(m_tree->path(folder).toUtf8()), listed.out.constData());
+
+        const CliRun sync = runCli({QStringLiteral("sync"), m_profile});
+        QCOMPARE(sync.exitCode, 0);
+        QCOMPARE(m_tree->read(folder + QStringLiteral("/a.txt")), QByteArray("alpha"));
+        QCOMPARE(m_tree->read(QStringLiteral("src/b.txt")), QByteArray("beta"));
+        // No other folder, such as one of question marks, was made.
+        QStringList folders = QDir(m_tree->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QStringList expected{QStringLiteral("src"), folder};
+        folders.sort();
+        expected.sort();
+        QCOMPARE(folders, expected);
+    }
+
+    // What a profile could not keep exactly is refused with the reason, exit
+    // 2, before the profile is touched: never cut or trimmed.
+    void addEntryRefusesWhatAProfileCannotKeep_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<int>("bytesOver"); // the path or list this many bytes over 300; -1: as given
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("profileExists");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("Cyrillic folder, 301 bytes")
+            << "--target" << 1 << "Д" << true << QByteArray("The target folder takes 301 bytes");
+        QTest::newRow("Cyrillic folder, 302 bytes, no profile yet")
+            << "--source" << 2 << "Д" << false << QByteArray("The source folder takes 302 bytes");
+        QTest::newRow("Latin folder, 301 characters")
+            << "--source" << 1 << "s" << true << QByteArray("The source folder is 301 characters long");
+        QTest::newRow("folder ending with a blank")
+            << "--target" << -1 << "dst " << true << QByteArray("The target folder ends with a blank");
+        QTest::newRow("include list of 301 characters")
+            << "--include" << -1 << QString(301, QLatin1Char('x')) << true
+            << QByteArray("The include list is 301 characters long");
+        QTest::newRow("exclude list of 303 bytes") << "--exclude" << -1 << QString(101, QChar(0x6587))
+                                                   << false << QByteArray("The exclude list takes 303 bytes");
+    }
+
+    void addEntryRefusesWhatAProfileCannotKeep()
+    {
+        QFETCH(QString, option);
+        QFETCH(int, bytesOver);
+        QFETCH(QString, text);
+        QFETCH(bool, profileExists);
+        QFETCH(QByteArray, reason);
+        if (profileExists)
+            addEntry(m_profile, m_tree->path("kept"), m_tree->path("kept too"));
+        const QByteArray before = profileExists ? m_tree->read(QStringLiteral("daily.pfl")) : QByteArray();
+        QString value = text;
+        if (bytesOver >= 0) {
+            // A full path that takes exactly 300 + bytesOver bytes, of the
+            // given letter after the tree's own path.
+            const qsizetype letterBytes = text.toUtf8().size();
+            QString path = m_tree->path() + QLatin1Char('/');
+            const qsizetype room = 300 + bytesOver - path.toUtf8().size();
+            path += QString(room % letterBytes, QLatin1Char('x')) + text.repeated(room / letterBytes);
+            QCOMPARE(path.toUtf8().size(), 300 + bytesOver);
+            value = path;
+        } else if (option == QLatin1String("--target") || option == QLatin1String("--source")) {
+            value = m_tree->path(text);
+        }
+        QStringList arguments{QStringLiteral("add-entry"), m_profile,
+                              QStringLiteral("--source"),  m_tree->path("src"),
+                              QStringLiteral("--target"),  m_tree->path("dst")};
+        const qsizetype at = arguments.indexOf(option);
+        if (at >= 0)
+            arguments[at + 1] = value;
+        else
+            arguments << option << value;
+
+        const CliRun run = runCli(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.startsWith("velmora-cli: " + reason), run.err.constData());
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(m_tree->exists(QStringLiteral("daily.pfl")), profileExists);
+        if (profileExists)
+            QCOMPARE(m_tree->read(QStringLiteral("daily.pfl")), before);
+    }
+
+    // A folder path of exactly 300 bytes in Cyrillic is the longest kept.
+    void addEntryKeepsAFolderOfExactly300Bytes()
+    {
+        QString path = m_tree->path() + QLatin1Char('/');
+        const qsizetype room = 300 - path.toUtf8().size();
+        path += QString(room % 2, QLatin1Char('x')) + QString(room / 2, QChar(0x0414));
+        QCOMPARE(path.toUtf8().size(), 300);
+        const CliRun add = runCli({QStringLiteral("add-entry"), m_profile, QStringLiteral("--source"),
+                                   m_tree->path("src"), QStringLiteral("--target"), path});
+        QCOMPARE(add.exitCode, 0);
+        const QJsonArray entries = entriesOf(m_profile);
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].toObject().value(QStringLiteral("target")).toString(), path);
+    }
+
     void copyAllBothWays()
     {
         makePair();
