@@ -30,7 +30,7 @@ int AddEntryCommand::execute()
     if (source.isEmpty() || target.isEmpty())
         return fail(QStringLiteral("add-entry needs --source DIR and --target DIR"));
     const QString path = parser.positionalArguments().front();
-    if (QFileInfo::exists(path) && !readProfile(path))
+    if (QFileInfo::exists(path) && !readProfile(path, ProfileUse::Change))
         return m_exit;
 
     ProfileEntry entry;

@@ -1,6 +1,8 @@
 #include "cli/Command.h"
 
 #include "app/Startup.h"
+#include "cli/StopSignals.h"
+#include "platform/NativePath.h"
 #include "profile/ProfileEntry.h"
 #include "profile/ProfileFile.h"
 
@@ -10,19 +12,21 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <atomic>
-#include <csignal>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
-std::atomic<Session*> g_session{nullptr};
-std::atomic<bool> g_interrupted{false};
-
-extern "C" void onInterrupt(int)
+// What a file that is not a regular file is, for the message that refuses it.
+QString kindOfFile(mode_t mode)
 {
-    g_interrupted.store(true);
-    if (Session* session = g_session.load())
-        session->setCancelRequested(true);
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe (FIFO)");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("not a regular file");
 }
 
 } // namespace
@@ -46,16 +50,9 @@ Command::~Command() = default;
 
 int Command::run()
 {
-    g_session.store(&m_session);
-    struct sigaction action
-    {
-    };
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    StopSignals::install(&m_session);
     const int code = execute();
-    g_session.store(nullptr);
+    StopSignals::install(nullptr);
     return code;
 }
 
@@ -67,7 +64,7 @@ int Command::fail(const QString& message)
 
 bool Command::interrupted()
 {
-    return g_interrupted.load();
+    return StopSignals::requested();
 }
 
 void Command::addProfileArgument(QCommandLineParser& parser)
@@ -119,17 +116,39 @@ bool Command::parse(QCommandLineParser& parser, const QString& synopsis, int pos
     return true;
 }
 
-bool Command::readProfile(const QString& path)
+bool Command::readProfile(const QString& path, ProfileUse use)
 {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        m_exit = fail(QStringLiteral("cannot open profile '%1': No such file or directory").arg(path));
+    // The file's kind first: opening a pipe or a device to read it could wait
+    // for ever, and a profile that is changed is written over.
+    struct stat status;
+    if (::stat(nativePath(path).constData(), &status) != 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            m_exit = fail(QStringLiteral("cannot open profile '%1': No such file or directory").arg(path));
+        else
+            m_exit = fail(QStringLiteral("cannot open profile '%1': %2").arg(path, SystemErrorText(error)));
         return false;
     }
-    if (info.isDir()) {
+    if (S_ISDIR(status.st_mode)) {
         m_exit = fail(QStringLiteral("cannot open profile '%1': it is a folder").arg(path));
         return false;
     }
+    if (!S_ISREG(status.st_mode)) {
+        m_exit = fail(QStringLiteral("cannot open profile '%1': it is %2, not a file; give the path of a "
+                                     "profile file (.pfl)")
+                          .arg(path, kindOfFile(status.st_mode)));
+        return false;
+    }
+    if (use == ProfileUse::Change && status.st_size % ProfileEntry::RecordLength != 0) {
+        m_exit = fail(QStringLiteral("will not change '%1': its size, %2 bytes, is not a whole number of "
+                                     "%3-byte entries, so it is not a profile or it is damaged; the file was "
+                                     "left as it is. Check the path")
+                          .arg(path)
+                          .arg(status.st_size)
+                          .arg(ProfileEntry::RecordLength));
+        return false;
+    }
+    const QFileInfo info(path);
     m_session.setCurrentProfilePath(info.absoluteFilePath());
     const ProfileReadResult result = ReadProfileFile(m_session);
     if (!result.opened()) {
@@ -185,6 +204,12 @@ void Command::setQuestionPolicy(const QCommandLineParser& parser)
 {
     if (parser.isSet(QStringLiteral("create-missing")))
         m_host.setNoTerminalAnswer(TerminalHost::NoTerminalAnswer::Yes);
+}
+
+void Command::runJob(const std::function<void(Session&)>& job)
+{
+    const StopSignals::Seen seen(true);
+    job(m_session);
 }
 
 void Command::reportCopies(bool json, QJsonObject& document, const QString& heading)

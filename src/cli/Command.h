@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QCommandLineParser;
 
 constexpr int ExitDone = 0;
@@ -41,13 +43,22 @@ protected:
     static void addJsonOption(QCommandLineParser& parser);
     // Parses the command's options; false with the exit code set when the run ends here.
     bool parse(QCommandLineParser& parser, const QString& synopsis, int positionals);
-    bool readProfile(const QString& path);
+    // What a command does with its profile. One that changes it (add-entry,
+    // remove-entry) takes only what reads as whole entries, so that it never
+    // rewrites a file that is not a profile.
+    enum class ProfileUse { Read, Change };
+    // Reads the profile into the session. A folder, a pipe, a device or a
+    // socket is refused before anything opens it, so nothing can block.
+    bool readProfile(const QString& path, ProfileUse use = ProfileUse::Read);
     // The profile named on the command line, limited to the entries of --entry.
     bool openProfile(const QCommandLineParser& parser);
     // The number of an entry of the profile (from 1); 0 with the exit code set when there is none.
     int entryNumber(const QString& text);
     int writeProfile(const QString& path);
     void setQuestionPolicy(const QCommandLineParser& parser);
+    // Runs a job that polls CancelRequested: only while one runs does SIGINT or
+    // SIGTERM ask for a stop at the next file instead of ending the tool.
+    void runJob(const std::function<void(Session&)>& job);
     // The copies and failures of the run, into document or on stdout; a failure
     // sets the exit code.
     void reportCopies(bool json, QJsonObject& document, const QString& heading);

@@ -18,6 +18,17 @@ QString isoTime(qint64 ns)
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
 }
 
+// A path or a name for a script: its text, and beside it under key + "Bytes",
+// when that text does not give its exact bytes back (a name that is not valid
+// UTF-8 shows U+FFFD for what it cannot decode), the bytes in base64.
+void insertPath(QJsonObject& object, const QString& key, const QByteArray& native)
+{
+    const QString text = displayPath(native);
+    object.insert(key, text);
+    if (text.toUtf8() != native)
+        object.insert(key + QStringLiteral("Bytes"), QString::fromLatin1(native.toBase64()));
+}
+
 } // namespace
 
 void print(FILE* stream, const QString& text)
@@ -58,16 +69,17 @@ QJsonArray rowsJson(const ResultListModel& list)
     QJsonArray rows;
     for (int i = 1; i <= list.count(); ++i) {
         const ResultRow& row = list.row(i);
-        rows.append(QJsonObject{
+        QJsonObject object{
             {QStringLiteral("status"), list.subItem(i, 3)},
-            {QStringLiteral("name"), list.text(i)},
-            {QStringLiteral("from"), list.subItem(i, 1)},
-            {QStringLiteral("to"), list.subItem(i, 2)},
             {QStringLiteral("modified"), isoTime(row.modifiedNs)},
             {QStringLiteral("sizeBytes"), row.sizeBytes},
             {QStringLiteral("sizeKB"), row.sizeKB},
             {QStringLiteral("copy"), row.copyOrNot == 1},
-        });
+        };
+        insertPath(object, QStringLiteral("name"), row.name);
+        insertPath(object, QStringLiteral("from"), row.sourceFolder);
+        insertPath(object, QStringLiteral("to"), row.targetFolder);
+        rows.append(object);
     }
     return rows;
 }
@@ -119,15 +131,19 @@ void insertCopyReport(QJsonObject& document, const std::vector<CopyLog::Copy>& c
                       const std::vector<CopyLog::Failure>& failures)
 {
     QJsonArray copied;
-    for (const auto& copy : copies)
-        copied.append(QJsonObject{{QStringLiteral("from"), displayPath(copy.from)},
-                                  {QStringLiteral("to"), displayPath(copy.to)},
-                                  {QStringLiteral("sizeBytes"), copy.sizeBytes}});
+    for (const auto& copy : copies) {
+        QJsonObject object{{QStringLiteral("sizeBytes"), copy.sizeBytes}};
+        insertPath(object, QStringLiteral("from"), copy.from);
+        insertPath(object, QStringLiteral("to"), copy.to);
+        copied.append(object);
+    }
     QJsonArray errors;
-    for (const auto& failure : failures)
-        errors.append(QJsonObject{{QStringLiteral("from"), displayPath(failure.from)},
-                                  {QStringLiteral("to"), displayPath(failure.to)},
-                                  {QStringLiteral("error"), failure.reason}});
+    for (const auto& failure : failures) {
+        QJsonObject object{{QStringLiteral("error"), failure.reason}};
+        insertPath(object, QStringLiteral("from"), failure.from);
+        insertPath(object, QStringLiteral("to"), failure.to);
+        errors.append(object);
+    }
     document.insert(QStringLiteral("copied"), copied);
     document.insert(QStringLiteral("errors"), errors);
 }

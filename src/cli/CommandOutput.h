@@ -23,6 +23,10 @@ QString yesNo(bool on);
 // A plain-text table: columns as wide as their widest cell, two blanks apart.
 QString table(const QStringList& header, const std::vector<QStringList>& rows);
 
+// In JSON a path or a name is text; one that is not valid UTF-8 also gets
+// "<field>Bytes" beside it, its exact bytes in base64, so that a script can
+// find the file again.
+
 // A result list (ListView1 or ListView2), a row a file.
 QJsonArray rowsJson(const ResultListModel& list);
 QString rowsText(const ResultListModel& list);

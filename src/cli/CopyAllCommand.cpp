@@ -27,7 +27,8 @@ int CopyAllCommand::execute()
         m_host.setShowProgress(false);
     if (!openProfile(parser))
         return m_exit;
-    CopyAllFolders(m_session, toTarget ? QStringLiteral("ST") : QStringLiteral("TS"));
+    const QString code = toTarget ? QStringLiteral("ST") : QStringLiteral("TS");
+    runJob([&code](Session& session) { CopyAllFolders(session, code); });
     m_host.endProgress();
     QJsonObject document;
     if (json)

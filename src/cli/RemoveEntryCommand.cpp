@@ -10,7 +10,7 @@ int RemoveEntryCommand::execute()
     if (!parse(parser, QStringLiteral("Removes one entry from a profile."), 2))
         return m_exit;
     const QString path = parser.positionalArguments().at(0);
-    if (!readProfile(path))
+    if (!readProfile(path, ProfileUse::Change))
         return m_exit;
     const int n = entryNumber(parser.positionalArguments().at(1));
     if (n == 0)

@@ -36,7 +36,7 @@ int ScanCommand::execute()
     if (!openProfile(parser))
         return m_exit;
 
-    ScanFiles(m_session);
+    runJob(ScanFiles);
     QJsonObject document;
     const bool copy = sync && !parser.isSet(QStringLiteral("dry-run")) && !interrupted();
     if (json) {
@@ -56,7 +56,7 @@ int ScanCommand::execute()
         print(stdout, totalsText(m_session));
     }
     if (copy) {
-        SynchronizeUpdatedFiles(m_session);
+        runJob(SynchronizeUpdatedFiles);
         m_host.endProgress();
         const Session::SyncCounters& c = m_session.counters();
         if (json) {

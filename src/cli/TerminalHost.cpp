@@ -1,5 +1,7 @@
 #include "cli/TerminalHost.h"
 
+#include "cli/StopSignals.h"
+
 #include <QTextStream>
 
 #include <unistd.h>
@@ -16,6 +18,8 @@ Prompter::Answer TerminalHost::askYesNo(const Question& question)
     Answer answer;
     if (m_interactive) {
         endProgress();
+        // A job waiting for an answer polls nothing: a signal ends the tool.
+        const StopSignals::Seen unseen(false);
         for (;;) {
             std::fprintf(stderr, "%s [y/n] ", question.text.toLocal8Bit().constData());
             std::fflush(stderr);

@@ -1,16 +1,37 @@
 // velmora-cli run as a user runs it: the real executable on temporary trees,
 // checked by its output, its JSON and its exit code.
 #include "CliRunner.h"
+#include "DeepTree.h"
+#include "FaultSupport.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
+#include "TreeSnapshot.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+// What is given to a command as its profile, besides a profile.
+enum class NotAProfile {
+    TextFile,       // 100 bytes of text
+    DamagedProfile, // one whole entry and a byte more: 1227 bytes
+    Device,         // a character device node
+    Pipe,           // a named pipe (FIFO)
+    Folder,
+};
+Q_DECLARE_METATYPE(NotAProfile)
 
 namespace {
 
@@ -23,6 +44,92 @@ QJsonArray entriesOf(const QString& profile)
         .json()
         .value(QStringLiteral("entries"))
         .toArray();
+}
+
+// A run that meets no wait ends long before this.
+constexpr int ShortTimeoutMs = 20000;
+
+// Makes the thing at path; false with the reason when this machine cannot.
+bool make(NotAProfile kind, const QString& path, QString* reason)
+{
+    const QByteArray native = QFile::encodeName(path);
+    switch (kind) {
+    case NotAProfile::TextFile: {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(99, 'x') + '\n') != 100) {
+            *reason = file.errorString();
+            return false;
+        }
+        return true;
+    }
+    case NotAProfile::DamagedProfile: {
+        addEntry(path, QStringLiteral("/a"), QStringLiteral("/b"));
+        QFile file(path);
+        if (!file.open(QIODevice::Append) || file.write("!") != 1) {
+            *reason = file.errorString();
+            return false;
+        }
+        return true;
+    }
+    case NotAProfile::Device:
+        // The null device's numbers: reading or writing it harms nothing.
+        if (::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+            *reason = QStringLiteral("making a device node needs root (CAP_MKNOD): %1")
+                          .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        return true;
+    case NotAProfile::Pipe:
+        if (::mkfifo(native.constData(), 0644) != 0) {
+            *reason = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        return true;
+    case NotAProfile::Folder:
+        if (::mkdir(native.constData(), 0755) != 0) {
+            *reason = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+// What a change to the file at path would alter: its kind, identity, size and
+// times to the nanosecond (the content is in the tree's snapshot).
+QByteArray identity(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QByteArray("missing: ") + std::strerror(errno);
+    return QByteArray::number(st.st_mode) + ' ' + QByteArray::number(quint64(st.st_ino)) + ' ' +
+           QByteArray::number(quint64(st.st_rdev)) + ' ' + QByteArray::number(qint64(st.st_size)) + ' ' +
+           QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(st.st_mtim.tv_nsec) +
+           ' ' + QByteArray::number(qint64(st.st_ctim.tv_sec)) + '.' + QByteArray::number(st.st_ctim.tv_nsec);
+}
+
+// The exact bytes a JSON object gives a script for a path field: its
+// byte-exact form when it has one, else its text.
+QByteArray exactBytes(const QJsonObject& object, const QString& key)
+{
+    const QJsonValue bytes = object.value(key + QStringLiteral("Bytes"));
+    if (bytes.isUndefined())
+        return object.value(key).toString().toUtf8();
+    const auto decoded =
+        QByteArray::fromBase64Encoding(bytes.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? *decoded : QByteArray("not base64: ") + bytes.toString().toLatin1();
+}
+
+// Checks one path field of a JSON object against the bytes it stands for: a
+// byte-exact form beside it exactly when those bytes are not valid UTF-8.
+void checkPathField(const QJsonObject& object, const QString& key, const QByteArray& expected)
+{
+    QCOMPARE(exactBytes(object, key), expected);
+    QCOMPARE(object.contains(key + QStringLiteral("Bytes")), !QByteArrayView(expected).isValidUtf8());
+    // The readable text stays beside it.
+    QCOMPARE(object.value(key).toString(), QFile::decodeName(expected));
 }
 
 QStringList names(const QJsonArray& rows)
@@ -430,6 +537,319 @@ private Q_SLOTS:
         const QJsonObject doc = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
         QCOMPARE(doc.value(QStringLiteral("cancelled")).toBool(), true);
         QVERIFY(doc.value(QStringLiteral("filesCopied")).toInt() < 3000);
+    }
+
+    void editingRefusesWhatIsNotAProfile_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<NotAProfile>("kind");
+        QTest::addColumn<QByteArray>("message");
+        for (const QString& command : {QStringLiteral("add-entry"), QStringLiteral("remove-entry")}) {
+            const QByteArray c = command.toUtf8();
+            QTest::addRow("%s, a text file of 100 bytes", c.constData())
+                << command << NotAProfile::TextFile
+                << QByteArray("its size, 100 bytes, is not a whole number of 1226-byte entries");
+            QTest::addRow("%s, a profile with a byte more", c.constData())
+                << command << NotAProfile::DamagedProfile
+                << QByteArray("its size, 1227 bytes, is not a whole number of 1226-byte entries");
+            QTest::addRow("%s, a device", c.constData())
+                << command << NotAProfile::Device << QByteArray("it is a device, not a file");
+            QTest::addRow("%s, a named pipe", c.constData())
+                << command << NotAProfile::Pipe << QByteArray("it is a named pipe (FIFO), not a file");
+            QTest::addRow("%s, a folder", c.constData())
+                << command << NotAProfile::Folder << QByteArray("it is a folder");
+        }
+    }
+
+    // add-entry and remove-entry write only what reads as whole entries: the
+    // rest is left as it is, byte for byte, and they say why.
+    void editingRefusesWhatIsNotAProfile()
+    {
+        QFETCH(QString, command);
+        QFETCH(NotAProfile, kind);
+        QFETCH(QByteArray, message);
+        const QString path = m_tree->path(QStringLiteral("thing.pfl"));
+        QString reason;
+        if (!make(kind, path, &reason))
+            QSKIP(qPrintable(reason));
+        const Snapshot before = snapshot(QFile::encodeName(m_tree->path()));
+        const QByteArray identityBefore = identity(path);
+
+        const QStringList arguments = command == QLatin1String("add-entry")
+                                          ? QStringList{command,
+                                                        path,
+                                                        QStringLiteral("--source"),
+                                                        QStringLiteral("/s"),
+                                                        QStringLiteral("--target"),
+                                                        QStringLiteral("/t")}
+                                          : QStringList{command, path, QStringLiteral("1")};
+        const CliRun run = runCli(arguments, {.timeoutMs = ShortTimeoutMs});
+        QVERIFY2(run.finished, "the command waited on the file");
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(message), run.err.constData());
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(identity(path), identityBefore);
+        QCOMPARE(snapshot(QFile::encodeName(m_tree->path())), before);
+    }
+
+    void editingAProfile_data()
+    {
+        QTest::addColumn<int>("entriesBefore"); // -1: no file
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("entriesAfter");
+        QTest::newRow("add-entry, no file yet") << -1 << QStringLiteral("add-entry") << 1;
+        QTest::newRow("add-entry, an empty file") << 0 << QStringLiteral("add-entry") << 1;
+        QTest::newRow("add-entry, two entries") << 2 << QStringLiteral("add-entry") << 3;
+        QTest::newRow("remove-entry, two entries") << 2 << QStringLiteral("remove-entry") << 1;
+        QTest::newRow("remove-entry, one entry") << 1 << QStringLiteral("remove-entry") << 0;
+    }
+
+    // An empty file and whole entries are a profile, and a missing one is
+    // started: these are changed as before, without a warning.
+    void editingAProfile()
+    {
+        QFETCH(int, entriesBefore);
+        QFETCH(QString, command);
+        QFETCH(int, entriesAfter);
+        if (entriesBefore >= 0) {
+            QFile file(m_profile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        for (int i = 0; i < entriesBefore; ++i)
+            addEntry(m_profile, QStringLiteral("/s%1").arg(i), QStringLiteral("/t%1").arg(i));
+        const QStringList arguments = command == QLatin1String("add-entry")
+                                          ? QStringList{command,
+                                                        m_profile,
+                                                        QStringLiteral("--source"),
+                                                        QStringLiteral("/s"),
+                                                        QStringLiteral("--target"),
+                                                        QStringLiteral("/t")}
+                                          : QStringList{command, m_profile, QStringLiteral("1")};
+        const CliRun run = runCli(arguments);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+        QCOMPARE(QFileInfo(m_profile).size(), qint64(entriesAfter) * 1226);
+        QCOMPARE(entriesOf(m_profile).size(), entriesAfter);
+    }
+
+    void readingRefusesWhatIsNotAFile_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<NotAProfile>("kind");
+        QTest::addColumn<QByteArray>("message");
+        const std::vector<QStringList> commands = {
+            {QStringLiteral("scan")},
+            {QStringLiteral("sync")},
+            {QStringLiteral("copy-all"), QStringLiteral("--to-target")},
+            {QStringLiteral("entries")},
+            {QStringLiteral("entries"), QStringLiteral("--json")},
+        };
+        for (const QStringList& command : commands) {
+            const QByteArray c = command.join(QLatin1Char(' ')).toUtf8();
+            QTest::addRow("%s, a named pipe", c.constData())
+                << command << NotAProfile::Pipe << QByteArray("it is a named pipe (FIFO), not a file");
+            QTest::addRow("%s, a device", c.constData())
+                << command << NotAProfile::Device << QByteArray("it is a device, not a file");
+        }
+    }
+
+    // A pipe or a device given as the profile is refused at once, never opened
+    // to wait for data that may not come.
+    void readingRefusesWhatIsNotAFile()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(NotAProfile, kind);
+        QFETCH(QByteArray, message);
+        const QString path = m_tree->path(QStringLiteral("thing.pfl"));
+        QString reason;
+        if (!make(kind, path, &reason))
+            QSKIP(qPrintable(reason));
+        arguments.insert(1, path);
+        const CliRun run = runCli(arguments, {.timeoutMs = ShortTimeoutMs});
+        QVERIFY2(run.finished, "the command waited on the file");
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(message), run.err.constData());
+        QVERIFY(run.out.isEmpty());
+    }
+
+    void signalAtATerminalQuestionEndsTheTool_data()
+    {
+        QTest::addColumn<int>("stop");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    // A question on the terminal waits for the person, and no job sees a stop
+    // request meanwhile: a signal ends the tool there and then.
+    void signalAtATerminalQuestionEndsTheTool()
+    {
+        QFETCH(int, stop);
+        m_tree->write(QStringLiteral("src/a.txt"), "alpha", New);
+        addEntry(m_profile, m_tree->path("src"), m_tree->path("missing"));
+
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0)
+            QSKIP("this system gives no pseudo-terminal");
+        const QByteArray terminalName = ::ptsname(terminal);
+        CliOptions options;
+        // The question is asked when both stdin and stderr are a terminal.
+        options.childSetup = [terminalName] {
+            const int fd = ::open(terminalName.constData(), O_RDWR | O_NOCTTY);
+            if (fd >= 0) {
+                ::dup2(fd, STDIN_FILENO);
+                ::dup2(fd, STDERR_FILENO);
+                ::close(fd);
+            }
+        };
+        QProcess process;
+        startCli(process, {QStringLiteral("scan"), m_profile}, options);
+        QVERIFY(process.waitForStarted());
+
+        // Wait until the question is on the terminal.
+        QByteArray shown;
+        while (!shown.contains("[y/n]")) {
+            struct pollfd ready = {terminal, POLLIN, 0};
+            if (::poll(&ready, 1, 30000) <= 0)
+                break;
+            char buffer[512];
+            const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            shown.append(buffer, n);
+        }
+        QVERIFY2(shown.contains("[y/n]"), shown.constData());
+        ::kill(pid_t(process.processId()), stop);
+        const bool ended = process.waitForFinished(30000);
+        if (!ended)
+            process.kill();
+        ::close(terminal);
+        QVERIFY2(ended, "the tool went on waiting for an answer");
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 130);
+        QVERIFY(!m_tree->exists(QStringLiteral("missing")));
+    }
+
+    void signalDuringAStalledCopyEndsTheTool_data()
+    {
+        QTest::addColumn<QList<int>>("stops");
+        QTest::newRow("SIGTERM") << QList<int>{SIGTERM};
+        QTest::newRow("SIGINT") << QList<int>{SIGINT};
+        QTest::newRow("SIGINT, then SIGTERM") << QList<int>{SIGINT, SIGTERM};
+    }
+
+    // A copy that stalls (a hung device, here a pause in the fault shim) never
+    // reaches the next file, where a sync looks for a stop request: the tool
+    // still ends, with 130, and no file is left half-written.
+    void signalDuringAStalledCopyEndsTheTool()
+    {
+        QFETCH(QList<int>, stops);
+        const QByteArray content(256 * 1024, 'a');
+        m_tree->write(QStringLiteral("src/a.bin"), content, New);
+        m_tree->write(QStringLiteral("src/b.txt"), "the next file", New);
+        m_tree->makeFolder(QStringLiteral("dst"));
+        addEntry(m_profile, m_tree->path("src"), m_tree->path("dst"));
+        const QString flag = m_tree->path(QStringLiteral("paused"));
+        CliOptions options;
+        options.environment =
+            Faults::shimEnvironment({{QStringLiteral("VELMORA_FAULT_PAUSE_NAME"), QStringLiteral("a.bin")},
+                                     {QStringLiteral("VELMORA_FAULT_PAUSE_AT"), QStringLiteral("data")},
+                                     {QStringLiteral("VELMORA_FAULT_PAUSE_FLAG"), flag},
+                                     {QStringLiteral("VELMORA_FAULT_CHUNK"), QStringLiteral("4096")}});
+        QProcess process;
+        startCli(process, {QStringLiteral("sync"), m_profile, QStringLiteral("--json")}, options);
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(flag) || process.state() == QProcess::NotRunning, 60000);
+        QVERIFY2(QFile::exists(flag), "the copy never stalled");
+
+        for (const int stop : stops)
+            ::kill(pid_t(process.processId()), stop);
+        // The stall lasts until the flag goes (or a minute): an end before that
+        // is the signal's doing.
+        const bool ended = process.waitForFinished(30000);
+        const bool stillStalled = QFile::exists(flag);
+        QFile::remove(flag);
+        if (!ended) {
+            process.kill();
+            process.waitForFinished();
+        }
+        QVERIFY2(ended && stillStalled, "the tool went on until the copy did");
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 130);
+        QVERIFY2(process.readAllStandardError().contains("cancelled"), "the tool did not say why it ended");
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/a.bin")));
+
+        // The next run finishes the job and clears what the stopped one left.
+        const CliRun next = runCli({QStringLiteral("sync"), m_profile});
+        QCOMPARE(next.exitCode, 0);
+        QCOMPARE(m_tree->read(QStringLiteral("dst/a.bin")), content);
+        QCOMPARE(temporaryFiles(m_tree->nativePath("dst")), QList<QByteArray>());
+    }
+
+    void jsonGivesTheExactBytesOfEveryName_data()
+    {
+        QTest::addColumn<QByteArray>("relative"); // below src and dst
+        QTest::addColumn<bool>("copyFails");
+        QTest::newRow("a file name that is not UTF-8") << QByteArray("caf\xe9.txt") << false;
+        QTest::newRow("a folder name that is not UTF-8") << QByteArray("d\xff\xfe/x.txt") << false;
+        QTest::newRow("a UTF-8 name") << QByteArray("caf\xc3\xa9.txt") << false;
+        QTest::newRow("a failed copy, name not UTF-8") << QByteArray("caf\xe9.txt") << true;
+        QTest::newRow("a failed copy, UTF-8 name") << QByteArray("caf\xc3\xa9.txt") << true;
+    }
+
+    // A name that is not valid UTF-8 has a readable text with U+FFFD in it and,
+    // beside it, its bytes in base64; any other keeps the fields it always had.
+    void jsonGivesTheExactBytesOfEveryName()
+    {
+        QFETCH(QByteArray, relative);
+        QFETCH(bool, copyFails);
+        const QByteArray root = QFile::encodeName(m_tree->path());
+        // The temporary folder cannot remove names that are not UTF-8.
+        const auto removeNames = qScopeGuard([&root] {
+            removeTree(root + "/src");
+            removeTree(root + "/dst");
+        });
+        QVERIFY(writeDeep(root, "src/" + relative, "new", New));
+        m_tree->makeFolder(QStringLiteral("dst"));
+        if (copyFails) {
+            // A read-only destination is never replaced, not even by root.
+            QVERIFY(writeDeep(root, "dst/" + relative, "old", Old));
+            QVERIFY(::chmod((root + "/dst/" + relative).constData(), 0444) == 0);
+        }
+        addEntry(m_profile, m_tree->path("src"), m_tree->path("dst"));
+        const qsizetype slash = relative.lastIndexOf('/');
+        const QByteArray folder = slash < 0 ? QByteArray() : '/' + relative.left(slash);
+        const QByteArray name = relative.mid(slash + 1);
+        const QByteArray from = root + "/src" + folder;
+        const QByteArray to = root + "/dst" + folder;
+
+        const CliRun scan = runCli({QStringLiteral("scan"), m_profile, QStringLiteral("--json")});
+        QCOMPARE(scan.exitCode, 0);
+        const QJsonArray rows = scan.json().value(QStringLiteral("sourceFiles")).toArray();
+        QCOMPARE(rows.size(), 1);
+        const QJsonObject row = rows[0].toObject();
+        checkPathField(row, QStringLiteral("name"), name);
+        checkPathField(row, QStringLiteral("from"), from);
+        checkPathField(row, QStringLiteral("to"), to);
+        if (QByteArrayView(relative).isValidUtf8()) {
+            // Exactly the fields a row had before names could be bytes.
+            QCOMPARE(row.keys(), QStringList({"copy", "from", "modified", "name", "sizeBytes", "sizeKB",
+                                              "status", "to"}));
+        }
+
+        const CliRun sync = runCli({QStringLiteral("sync"), m_profile, QStringLiteral("--json")});
+        QCOMPARE(sync.exitCode, copyFails ? 1 : 0);
+        const QJsonObject doc = sync.json();
+        const QJsonArray copied = doc.value(QStringLiteral("copied")).toArray();
+        const QJsonArray errors = doc.value(QStringLiteral("errors")).toArray();
+        QCOMPARE(copied.size(), copyFails ? 0 : 1);
+        QCOMPARE(errors.size(), copyFails ? 1 : 0);
+        const QJsonObject report = (copyFails ? errors : copied)[0].toObject();
+        checkPathField(report, QStringLiteral("from"), from + '/' + name);
+        checkPathField(report, QStringLiteral("to"), to + '/' + name);
+        if (QByteArrayView(relative).isValidUtf8()) {
+            QCOMPARE(report.keys(), copyFails ? QStringList({"error", "from", "to"})
+                                              : QStringList({"from", "sizeBytes", "to"}));
+        }
     }
 };
 
