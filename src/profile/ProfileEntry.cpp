@@ -3,6 +3,7 @@
 #include "platform/TextEncoding.h"
 #include "session/ListViewModel.h"
 
+#include <QStringDecoder>
 #include <QtEndian>
 
 namespace {
@@ -14,9 +15,17 @@ QByteArray encodeText(const QString& text, Encoding encoding)
     return encoding == Encoding::Utf8 ? text.toUtf8() : toWindows1252(text);
 }
 
+// UTF-8 as it stands: a byte-order mark at the start is a character of the
+// text, not dropped as QString::fromUtf8 drops it.
+QString fromUtf8Exactly(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
 QString decodeText(const QByteArray& bytes, Encoding encoding)
 {
-    return encoding == Encoding::Utf8 ? QString::fromUtf8(bytes) : fromWindows1252(bytes);
+    return encoding == Encoding::Utf8 ? fromUtf8Exactly(bytes) : fromWindows1252(bytes);
 }
 
 // The first bytes of an encoded text that fit width, never part of a character.
@@ -44,7 +53,7 @@ QString getText(const QByteArray& record, int offset, int width, Encoding encodi
     // Bytes that are not UTF-8 read as U+FFFD, which can take more bytes than
     // they did; cut to the field, the text is saved again as it reads.
     if (encoding == Encoding::Utf8)
-        text = QString::fromUtf8(fitToField(text.toUtf8(), width, encoding));
+        text = fromUtf8Exactly(fitToField(text.toUtf8(), width, encoding));
     return TrimBlanks(text);
 }
 

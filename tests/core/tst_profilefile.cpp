@@ -435,6 +435,10 @@ private Q_SLOTS:
         QTest::newRow("half of a character pair") << "/s" << QStringLiteral("/t") + QChar(0xd83d) << "*"
                                                   << ""
                                                   << "The target folder holds a broken character";
+        QTest::newRow("byte-order mark at the start of a list")
+            << "/s"
+            << "/t" << QChar(0xfeff) + QStringLiteral("doc") << ""
+            << "";
         QTest::newRow("emoji") << "/📷/🎉"
                                << "/t"
                                << "*"
