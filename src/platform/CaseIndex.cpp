@@ -4,34 +4,50 @@
 #include "platform/NameFolding.h"
 
 #include <sys/stat.h>
-#include <vector>
 
 QByteArray CaseKey(const QByteArray& name)
 {
     return QByteArray::fromStdString(FoldedName(name.constData(), static_cast<size_t>(name.size())));
 }
 
-const QHash<QByteArray, QByteArray>& CaseIndex::namesIn(int folderFd)
+CaseIndex::Groups& CaseIndex::namesIn(int folderFd, bool fresh)
 {
-    static const QHash<QByteArray, QByteArray> none;
+    static Groups none;
     struct stat st
     {
     };
-    if (::fstat(folderFd, &st) != 0)
+    if (::fstat(folderFd, &st) != 0) {
+        none.clear();
         return none;
+    }
     const auto key = std::make_pair(st.st_dev, st.st_ino);
     auto found = m_indexes.find(key);
-    if (found != m_indexes.end())
+    if (found != m_indexes.end() && !fresh)
         return found->second;
-    QHash<QByteArray, QByteArray>& index = m_indexes[key];
+    Groups& index = m_indexes[key];
+    index.clear();
     std::vector<QByteArray> names;
     ReadFolderNames(folderFd, &names);
-    for (const QByteArray& name : names) {
-        const QByteArray caseKey = CaseKey(name);
-        if (!index.contains(caseKey))
-            index.insert(caseKey, name);
-    }
+    for (const QByteArray& name : names)
+        index[CaseKey(name)].append(name);
     return index;
+}
+
+QByteArray CaseIndex::pairedSpelling(int folderFd, const QByteArray& name,
+                                     const std::vector<QByteArray>& mine)
+{
+    const QList<QByteArray> there = namesIn(folderFd).value(CaseKey(name));
+    const std::vector<QByteArray> others(there.begin(), there.end());
+    const long partner = PairedName(mine, others, name);
+    return partner < 0 ? QByteArray() : others[static_cast<size_t>(partner)];
+}
+
+bool CaseIndex::lists(int folderFd, const QByteArray& name)
+{
+    if (namesIn(folderFd).value(CaseKey(name)).contains(name))
+        return true;
+    // The folder may have changed since it was read.
+    return namesIn(folderFd, true).value(CaseKey(name)).contains(name);
 }
 
 void CaseIndex::remember(int folderFd, const QByteArray& name)
@@ -44,12 +60,20 @@ void CaseIndex::remember(int folderFd, const QByteArray& name)
     auto found = m_indexes.find(std::make_pair(st.st_dev, st.st_ino));
     if (found == m_indexes.end())
         return;
-    const QByteArray caseKey = CaseKey(name);
-    if (!found->second.contains(caseKey))
-        found->second.insert(caseKey, name);
+    QList<QByteArray>& group = found->second[CaseKey(name)];
+    if (!group.contains(name))
+        group.append(name);
 }
 
-QByteArray CaseIndex::existingSpelling(int folderFd, const QByteArray& name)
+NameGroupsOfFolder::NameGroupsOfFolder(const std::vector<QByteArray>& names)
 {
-    return namesIn(folderFd).value(CaseKey(name));
+    for (const QByteArray& name : names)
+        m_groups[CaseKey(name)].push_back(name);
+}
+
+const std::vector<QByteArray>& NameGroupsOfFolder::groupOf(const QByteArray& name) const
+{
+    static const std::vector<QByteArray> none;
+    const auto found = m_groups.constFind(CaseKey(name));
+    return found == m_groups.constEnd() ? none : *found;
 }

@@ -19,6 +19,13 @@ Failure NotARegularFile()
     return Failure::withText(QStringLiteral("Not a regular file (a device, pipe or socket): not copied"));
 }
 
+Failure CaseTwinAtDestination()
+{
+    return Failure::withText(QStringLiteral(
+        "A file whose name differs only in letter case is at the destination, and its file system does not "
+        "tell such names apart: not copied"));
+}
+
 Failure ChangedSinceScan()
 {
     return Failure::withText(

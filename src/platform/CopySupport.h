@@ -13,6 +13,7 @@
 Failure FolderIsALink();
 Failure NotARegularFile();
 Failure ChangedSinceScan();
+Failure CaseTwinAtDestination();
 Failure SourceChangedDuringCopy();
 
 qint64 Nanoseconds(const struct timespec& t);

@@ -15,7 +15,7 @@ const FileCopier::OpenFolder& FileCopier::sourceFolder(const QByteArray& path)
     if (path != m_source.path || (!m_source.fd.valid() && !m_source.failure)) {
         m_source.path = path;
         m_source.failure.reset();
-        m_source.fd = m_folders.openPath(path, false, false, &m_source.failure);
+        m_source.fd = m_folders.openPath(path, false, &m_source.failure);
     }
     return m_source;
 }
@@ -27,7 +27,7 @@ const FileCopier::OpenFolder& FileCopier::targetFolder(const QByteArray& path, q
         m_target.path = path;
         m_targetRootLength = rootLength;
         m_target.failure.reset();
-        m_target.fd = m_folders.openPath(path, false, true, &m_target.failure, rootLength);
+        m_target.fd = m_folders.openPath(path, false, &m_target.failure, rootLength);
     }
     return m_target;
 }
@@ -35,7 +35,7 @@ const FileCopier::OpenFolder& FileCopier::targetFolder(const QByteArray& path, q
 void FileCopier::makeFolderPath(const QByteArray& path, qsizetype rootLength)
 {
     MaybeFailure ignored;
-    m_folders.openPath(path, true, true, &ignored, rootLength);
+    m_folders.openPath(path, true, &ignored, rootLength);
     // A folder made here may be the one a cached lookup failed on.
     if (path == m_target.path && !m_target.fd.valid()) {
         m_target.path.clear();
@@ -45,7 +45,7 @@ void FileCopier::makeFolderPath(const QByteArray& path, qsizetype rootLength)
 
 FileCopier::Outcome FileCopier::copyFile(const QByteArray& sourceFolderPath, const QByteArray& name,
                                          const QByteArray& targetFolderPath, const DestinationSeen* seen,
-                                         qsizetype targetRootLength)
+                                         qsizetype targetRootLength, const QByteArray& destinationName)
 {
     Outcome outcome;
     const OpenFolder& from = sourceFolder(sourceFolderPath);
@@ -59,8 +59,10 @@ FileCopier::Outcome FileCopier::copyFile(const QByteArray& sourceFolderPath, con
         return outcome;
     }
     QByteArray written;
-    outcome.failure = copyAt(from.fd.get(), name, to.fd.get(), name, seen, &outcome.sizeBytes, &written);
-    outcome.destination = JoinedPath(targetFolderPath, written.isEmpty() ? name : written);
+    const QByteArray& targetName = destinationName.isEmpty() ? name : destinationName;
+    outcome.failure =
+        copyAt(from.fd.get(), name, to.fd.get(), targetName, seen, &outcome.sizeBytes, &written);
+    outcome.destination = JoinedPath(targetFolderPath, written.isEmpty() ? targetName : written);
     return outcome;
 }
 

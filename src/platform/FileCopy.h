@@ -51,7 +51,8 @@ public:
         bool ok() const { return !failure; }
     };
 
-    // Copies sourceFolder/name to targetFolder/name, replacing a file there.
+    // Copies sourceFolder/name to targetFolder/destinationName (name when it is
+    // empty), replacing a file there; names and folders are taken exactly.
     // With seen, a destination that changed since the scan is only replaced when
     // it already is an exact copy of the source (same size and time).
     // targetRootLength is how much of targetFolder is the pair's own folder:
@@ -59,13 +60,15 @@ public:
     // not follow it, so that no copy lands outside the pair (-1: links are
     // followed all the way).
     Outcome copyFile(const QByteArray& sourceFolder, const QByteArray& name, const QByteArray& targetFolder,
-                     const DestinationSeen* seen = nullptr, qsizetype targetRootLength = -1);
+                     const DestinationSeen* seen = nullptr, qsizetype targetRootLength = -1,
+                     const QByteArray& destinationName = {});
 
     // Copies every file and sub-folder below from into to, creating to where it
     // is missing and replacing files there; nothing at the destination is
-    // deleted. A symbolic link is copied as a link; a link to a folder is never
-    // followed, on either side. A file that fails is reported and passed over.
-    // Returns false when from names no folder (nothing is copied or reported then).
+    // deleted. Names pair with those at the destination by the scan's rule
+    // (PairedName): a twin spelling travels under its own name. A symbolic link is copied as a link; a link
+    // to a folder is never followed, on either side. A file that fails is reported and passed over. Returns
+    // false when from names no folder (nothing is copied or reported then).
     using CopiedCallback =
         std::function<void(const QByteArray& from, const QByteArray& to, qint64 sizeBytes)>;
     using FailedCallback =
@@ -73,8 +76,8 @@ public:
     bool copyFolder(const QByteArray& from, const QByteArray& to, const CopiedCallback& copied,
                     const FailedCallback& failed, const std::function<void()>& perFile = {});
 
-    // Creates every folder along path, one level at a time; a level that exists
-    // under another letter case is used as it is. Failures are ignored. Below
+    // Creates every folder along path, one level at a time, under exactly the
+    // names given. Failures are ignored. Below
     // the first rootLength bytes, symbolic links are not followed (as copyFile).
     void makeFolderPath(const QByteArray& path, qsizetype rootLength = -1);
 

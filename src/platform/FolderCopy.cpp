@@ -1,4 +1,5 @@
 // Copy All's recursive copy of a folder's whole content (FileCopier::copyFolder).
+#include "platform/CaseIndex.h"
 #include "platform/CopySupport.h"
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
@@ -30,8 +31,7 @@ void allowManyOpenFiles()
     Q_UNUSED(raised);
 }
 
-// Copies the symbolic link sourceDir/sourceName as a link, over
-// targetDir/targetName or the spelling of it there.
+// Copies the symbolic link sourceDir/sourceName as a link, over targetDir/targetName.
 MaybeFailure copyLink(CaseIndex& caseIndex, int sourceDir, const QByteArray& sourceName, int targetDir,
                       const QByteArray& targetName)
 {
@@ -43,19 +43,13 @@ MaybeFailure copyLink(CaseIndex& caseIndex, int sourceDir, const QByteArray& sou
     QByteArray text;
     if (MaybeFailure failure = ReadLinkAt(sourceDir, sourceName, link.st_size, &text))
         return failure;
-    QByteArray name = targetName;
+    const QByteArray& name = targetName;
     struct stat dest
     {
     };
-    bool exists = ::fstatat(targetDir, name.constData(), &dest, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists) {
-        const QByteArray other = caseIndex.existingSpelling(targetDir, name);
-        if (!other.isEmpty() && other != name &&
-            ::fstatat(targetDir, other.constData(), &dest, AT_SYMLINK_NOFOLLOW) == 0) {
-            name = other;
-            exists = true;
-        }
-    }
+    const bool exists = ::fstatat(targetDir, name.constData(), &dest, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && !caseIndex.lists(targetDir, name))
+        return CaseTwinAtDestination();
     if (exists) {
         if (S_ISDIR(dest.st_mode))
             return Failure::fromErrno(EISDIR);
@@ -86,10 +80,10 @@ bool FileCopier::copyFolder(const QByteArray& from, const QByteArray& to, const 
         return false;
     allowManyOpenFiles();
     MaybeFailure failure;
-    FileDescriptor source = m_folders.openPath(from, false, false, &failure);
+    FileDescriptor source = m_folders.openPath(from, false, &failure);
     if (!source.valid())
         return false;
-    FileDescriptor target = m_folders.openPath(to, true, true, &failure);
+    FileDescriptor target = m_folders.openPath(to, true, &failure);
     struct stat sourceStat
     {
     };
@@ -123,11 +117,18 @@ void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, 
         return;
     }
 
+    const NameGroupsOfFolder groups(names);
     for (const QByteArray& name : names) {
         if (IsOwnTemporaryName(name.constData(), size_t(name.size())))
             continue;
+        // The destination's spelling where the name pairs with one there, else its own.
+        QByteArray targetName;
+        if (toFd >= 0)
+            targetName = m_caseIndex.pairedSpelling(toFd, name, groups.groupOf(name));
+        if (targetName.isEmpty())
+            targetName = name;
         const QByteArray from = JoinedPath(fromPath, name);
-        const QByteArray to = JoinedPath(toPath, name);
+        const QByteArray to = JoinedPath(toPath, targetName);
         struct stat st
         {
         };
@@ -148,7 +149,7 @@ void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, 
             MaybeFailure subFailure = toFailure;
             FileDescriptor targetSub;
             if (toFd >= 0)
-                targetSub = m_folders.openComponent(toFd, name, true, true, &subFailure, false);
+                targetSub = m_folders.openComponent(toFd, targetName, true, &subFailure, false);
             copyFolderAt(sub.get(), from, targetSub.get(), subFailure, to, copied, failed, perFile, skipDev,
                          skipIno);
             continue;
@@ -158,12 +159,12 @@ void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, 
         if (toFd < 0) {
             failure = toFailure;
         } else if (S_ISLNK(st.st_mode)) {
-            failure = copyLink(m_caseIndex, fromFd, name, toFd, name);
+            failure = copyLink(m_caseIndex, fromFd, name, toFd, targetName);
             if (!failure)
                 touched(toFd);
         } else if (S_ISREG(st.st_mode)) {
             QByteArray written;
-            failure = copyAt(fromFd, name, toFd, name, nullptr, &size, &written);
+            failure = copyAt(fromFd, name, toFd, targetName, nullptr, &size, &written);
         } else {
             failure = NotARegularFile();
         }

@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-FileDescriptor FolderOpener::openComponent(int parent, const QByteArray& name, bool create, bool anyCase,
+FileDescriptor FolderOpener::openComponent(int parent, const QByteArray& name, bool create,
                                            MaybeFailure* failure, bool follow)
 {
     const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
@@ -25,17 +25,6 @@ FileDescriptor FolderOpener::openComponent(int parent, const QByteArray& name, b
     if (fd.valid())
         return fd;
     Failure found = why(name, errno);
-    if (found.error == ENOENT && anyCase) {
-        // Another spelling of the same folder is used as it is, never doubled.
-        const QByteArray other = m_caseIndex.existingSpelling(parent, name);
-        if (!other.isEmpty() && other != name) {
-            fd.reset(::openat(parent, other.constData(), flags));
-            if (fd.valid())
-                return fd;
-            *failure = why(other, errno);
-            return fd;
-        }
-    }
     if (found.error == ENOENT && create) {
         if (::mkdirat(parent, name.constData(), 0777) == 0 || errno == EEXIST) {
             m_caseIndex.remember(parent, name);
@@ -49,8 +38,8 @@ FileDescriptor FolderOpener::openComponent(int parent, const QByteArray& name, b
     return fd;
 }
 
-FileDescriptor FolderOpener::openPath(const QByteArray& path, bool create, bool anyCase,
-                                      MaybeFailure* failure, qsizetype followUpTo)
+FileDescriptor FolderOpener::openPath(const QByteArray& path, bool create, MaybeFailure* failure,
+                                      qsizetype followUpTo)
 {
     if (path.isEmpty()) {
         *failure = Failure::fromErrno(ENOENT);
@@ -66,8 +55,7 @@ FileDescriptor FolderOpener::openPath(const QByteArray& path, bool create, bool 
         }
         at = current.get();
     }
-    // One level at a time: no path length limit, and each level can be made
-    // or found under another spelling.
+    // One level at a time: no path length limit, and each level can be made.
     qsizetype start = 0;
     while (start < path.size()) {
         qsizetype end = path.indexOf('/', start);
@@ -75,8 +63,7 @@ FileDescriptor FolderOpener::openPath(const QByteArray& path, bool create, bool 
             end = path.size();
         if (end > start) {
             const bool follow = followUpTo < 0 || end <= followUpTo;
-            FileDescriptor next =
-                openComponent(at, path.mid(start, end - start), create, anyCase, failure, follow);
+            FileDescriptor next = openComponent(at, path.mid(start, end - start), create, failure, follow);
             if (!next.valid())
                 return {};
             current = std::move(next);

@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace {
 
 uint64_t mix(uint64_t h)
@@ -35,13 +37,47 @@ bool IsAscii(const char* text, size_t length)
     return true;
 }
 
+char32_t FoldCharacter(char32_t c)
+{
+    const char32_t lower = QChar::toLower(c);
+    return lower != c && QChar::toUpper(lower) == c ? lower : c;
+}
+
+QString FoldText(const QString& text)
+{
+    // Character by character, without a codec: a converter would take a
+    // leading byte-order mark for a header and drop it.
+    QString folded;
+    folded.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        c = FoldCharacter(c);
+        if (QChar::requiresSurrogates(c)) {
+            folded += QChar(QChar::highSurrogate(c));
+            folded += QChar(QChar::lowSurrogate(c));
+        } else {
+            folded += QChar(static_cast<char16_t>(c));
+        }
+    }
+    return folded;
+}
+
 bool FoldUtf8Name(const char* name, size_t length, QString* folded)
 {
+    // A byte-order mark at the start is part of the name, as any other
+    // character; the decoder would drop it.
+    const bool bom = length >= 3 && std::memcmp(name, "\xef\xbb\xbf", 3) == 0;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(QByteArrayView(name, static_cast<qsizetype>(length)));
     if (decoder.hasError())
         return false;
-    *folded = std::move(text).toUpper();
+    if (bom && !text.startsWith(QChar(0xFEFF)))
+        text.prepend(QChar(0xFEFF));
+    *folded = FoldText(text);
     return true;
 }
 

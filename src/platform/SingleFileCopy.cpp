@@ -116,23 +116,21 @@ MaybeFailure SingleFileCopy::openSource(int dir, const QByteArray& name)
     return std::nullopt;
 }
 
-// The destination: its own spelling when it exists under another case, and
-// the file a symbolic link there points to.
+// The destination under exactly the name given, and the file a symbolic link
+// there points to.
 MaybeFailure SingleFileCopy::resolveDestination(int dir, const QByteArray& name)
 {
     m_dir = dir;
     m_name = name;
     m_exists = ::fstatat(m_dir, m_name.constData(), &m_destination, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!m_exists) {
-        if (errno != ENOENT)
-            return Failure::fromErrno(errno);
-        const QByteArray other = m_caseIndex.existingSpelling(m_dir, m_name);
-        if (!other.isEmpty() && other != m_name &&
-            ::fstatat(m_dir, other.constData(), &m_destination, AT_SYMLINK_NOFOLLOW) == 0) {
-            m_name = other;
-            m_exists = true;
-        }
-    }
+    if (!m_exists && errno != ENOENT)
+        return Failure::fromErrno(errno);
+    // A file system that ignores letter case (a FAT or exFAT stick, some
+    // shares) finds "README" where "readme" is: that file is another one,
+    // which the copy must not replace. Only a name the scan did not see there
+    // needs the look.
+    if (m_exists && (!m_seen || !m_seen->existed) && !m_caseIndex.lists(m_dir, m_name))
+        return CaseTwinAtDestination();
     for (int hops = 0; m_exists && S_ISLNK(m_destination.st_mode); ++hops) {
         if (hops == MaxLinkHops)
             return Failure::fromErrno(ELOOP);
@@ -154,7 +152,7 @@ MaybeFailure SingleFileCopy::followDestinationLink()
         MaybeFailure failure;
         FileDescriptor next;
         if (folder.startsWith('/')) {
-            next = m_folders.openPath(folder, false, false, &failure);
+            next = m_folders.openPath(folder, false, &failure);
         } else {
             // Relative to the folder that holds the link.
             next.reset(::openat(m_dir, folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));

@@ -3,7 +3,8 @@
 #include "platform/NameFolding.h"
 #include "session/Session.h"
 
-#include <bit>
+#include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -18,142 +19,176 @@ int64_t wholeSeconds(int64_t ns)
     return seconds;
 }
 
-// The hash of each folder's folded path below the root.
-std::vector<uint64_t> folderHashes(const FileTable& table)
-{
-    std::vector<uint64_t> hashes(table.folderCount());
-    for (uint32_t f = 0; f < hashes.size(); ++f) {
-        const uint32_t parent = table.parentOf(f);
-        if (parent == FileTable::NoFolder) {
-            hashes[f] = RootPathHash;
-        } else {
-            const std::string_view name = table.folderName(f);
-            hashes[f] = CombinePathHash(hashes[parent], FoldedNameHash(name.data(), name.size()));
-        }
-    }
-    return hashes;
-}
-
-// RelPaths of two tables compared without regard to case: the same names, one
-// by one, from the file up to the root.
-class KeyComparer
+// The names of one side grouped by folder and folded name, so that a name's
+// group (the names of its folder that fold alike) is found at once.
+class NameGroups
 {
 public:
-    KeyComparer(const FileTable& a, const FileTable& b) : m_a(a), m_b(b) {}
-
-    bool equal(size_t rowA, size_t rowB)
+    // Files by their folder, or folders by their parent.
+    static NameGroups ofFiles(const FileTable& table)
     {
-        const std::string_view nameA = m_a.name(rowA);
-        const std::string_view nameB = m_b.name(rowB);
-        return FoldedNamesEqual(nameA.data(), nameA.size(), nameB.data(), nameB.size()) &&
-               foldersEqual(m_a.folderOf(rowA), m_b.folderOf(rowB));
+        NameGroups groups;
+        groups.m_members.reserve(table.count());
+        for (size_t row = 0; row < table.count(); ++row)
+            groups.add(table.folderOf(row), table.name(row), static_cast<uint32_t>(row));
+        groups.sort();
+        return groups;
+    }
+
+    static NameGroups ofFolders(const FileTable& table)
+    {
+        NameGroups groups;
+        for (uint32_t f = 0; f < table.folderCount(); ++f) {
+            if (table.parentOf(f) != FileTable::NoFolder)
+                groups.add(table.parentOf(f), table.folderName(f), f);
+        }
+        groups.sort();
+        return groups;
+    }
+
+    // The members of folder whose names fold like name, with their names.
+    void find(uint32_t folder, std::string_view name, std::vector<uint32_t>* members,
+              std::vector<std::string_view>* names,
+              const std::function<std::string_view(uint32_t)>& nameOf) const
+    {
+        members->clear();
+        names->clear();
+        const uint64_t key = keyOf(folder, name);
+        auto it = std::lower_bound(m_members.begin(), m_members.end(), key,
+                                   [](const Member& m, uint64_t k) { return m.key < k; });
+        for (; it != m_members.end() && it->key == key; ++it) {
+            const std::string_view other = nameOf(it->index);
+            if (it->folder == folder &&
+                FoldedNamesEqual(name.data(), name.size(), other.data(), other.size())) {
+                members->push_back(it->index);
+                names->push_back(other);
+            }
+        }
     }
 
 private:
-    bool foldersEqual(uint32_t a, uint32_t b)
+    struct Member
     {
-        // Rows of one folder come together: the last answer is usually the next one.
-        if (a == m_lastA && b == m_lastB)
-            return m_lastEqual;
-        m_lastA = a;
-        m_lastB = b;
-        m_lastEqual = false;
-        if (m_a.depthOf(a) != m_b.depthOf(b))
-            return false;
-        while (m_a.parentOf(a) != FileTable::NoFolder) {
-            const std::string_view nameA = m_a.folderName(a);
-            const std::string_view nameB = m_b.folderName(b);
-            if (!FoldedNamesEqual(nameA.data(), nameA.size(), nameB.data(), nameB.size()))
-                return false;
-            a = m_a.parentOf(a);
-            b = m_b.parentOf(b);
+        uint64_t key;
+        uint32_t folder;
+        uint32_t index;
+    };
+
+    static uint64_t keyOf(uint32_t folder, std::string_view name)
+    {
+        return CombinePathHash(folder, FoldedNameHash(name.data(), name.size()));
+    }
+    void add(uint32_t folder, std::string_view name, uint32_t index)
+    {
+        m_members.push_back({keyOf(folder, name), folder, index});
+    }
+    void sort()
+    {
+        std::sort(m_members.begin(), m_members.end(), [](const Member& a, const Member& b) {
+            return a.key < b.key || (a.key == b.key && a.index < b.index);
+        });
+    }
+
+    std::vector<Member> m_members;
+};
+
+// Which file and folder of B each file and folder of A is, by the one matching
+// rule applied name by name from the root down: exact names pair first; a name
+// pairs ignoring case only when it is the one name of its kind in its folder on
+// both sides. A file whose folder has no partner has none either.
+class Pairing
+{
+public:
+    Pairing(const FileTable& a, const FileTable& b)
+        : m_a(a), m_b(b), m_filesA(NameGroups::ofFiles(a)), m_filesB(NameGroups::ofFiles(b)),
+          m_folderPartner(a.folderCount(), FileTable::NoFolder), m_destination(a.folderCount()),
+          m_destinationMade(a.folderCount(), false)
+    {
+        const NameGroups foldersA = NameGroups::ofFolders(a);
+        const NameGroups foldersB = NameGroups::ofFolders(b);
+        uint32_t rootB = FileTable::NoFolder;
+        for (uint32_t f = 0; f < b.folderCount() && rootB == FileTable::NoFolder; ++f) {
+            if (b.parentOf(f) == FileTable::NoFolder)
+                rootB = f;
         }
-        m_lastEqual = true;
-        return true;
+        auto folderNameA = [&a](uint32_t f) { return a.folderName(f); };
+        auto folderNameB = [&b](uint32_t f) { return b.folderName(f); };
+        std::vector<uint32_t> mine, others;
+        std::vector<std::string_view> mineNames, otherNames;
+        // A folder comes after its parent, so the parent's partner is known.
+        for (uint32_t f = 0; f < a.folderCount(); ++f) {
+            const uint32_t parent = a.parentOf(f);
+            if (parent == FileTable::NoFolder) {
+                m_folderPartner[f] = rootB;
+                continue;
+            }
+            const uint32_t parentB = m_folderPartner[parent];
+            if (parentB == FileTable::NoFolder)
+                continue;
+            const std::string_view name = a.folderName(f);
+            foldersA.find(parent, name, &mine, &mineNames, folderNameA);
+            foldersB.find(parentB, name, &others, &otherNames, folderNameB);
+            const long partner = PairedName(mineNames, otherNames, name);
+            if (partner >= 0)
+                m_folderPartner[f] = others[static_cast<size_t>(partner)];
+        }
+    }
+
+    // The row of B that row a of A pairs with, NoRow when it has none.
+    uint32_t partnerOf(size_t a)
+    {
+        const uint32_t folderB = m_folderPartner[m_a.folderOf(a)];
+        if (folderB == FileTable::NoFolder)
+            return NoRow;
+        const std::string_view name = m_a.name(a);
+        m_filesA.find(m_a.folderOf(a), name, &m_mine, &m_mineNames,
+                      [this](uint32_t row) { return m_a.name(row); });
+        m_filesB.find(folderB, name, &m_others, &m_otherNames,
+                      [this](uint32_t row) { return m_b.name(row); });
+        const long partner = PairedName(m_mineNames, m_otherNames, name);
+        return partner < 0 ? NoRow : m_others[static_cast<size_t>(partner)];
+    }
+
+    // Where row a of A goes in B when it has no partner: its folder's partner,
+    // or for a folder without one, the folder of its own name inside its
+    // parent's destination.
+    QByteArray destinationOf(size_t a)
+    {
+        const std::string_view name = m_a.name(a);
+        const QByteArray folder = destinationFolder(m_a.folderOf(a));
+        const QByteArray own(name.data(), static_cast<qsizetype>(name.size()));
+        return folder.isEmpty() ? own : folder + '/' + own;
+    }
+
+private:
+    const QByteArray& destinationFolder(uint32_t f)
+    {
+        if (!m_destinationMade[f]) {
+            const uint32_t partner = m_folderPartner[f];
+            if (partner != FileTable::NoFolder) {
+                m_destination[f] = m_b.folderPath(partner);
+            } else if (m_a.parentOf(f) == FileTable::NoFolder) {
+                m_destination[f] = QByteArray(); // the other side's root, which has no files yet
+            } else {
+                const QByteArray& parent = destinationFolder(m_a.parentOf(f));
+                const std::string_view name = m_a.folderName(f);
+                const QByteArray own(name.data(), static_cast<qsizetype>(name.size()));
+                m_destination[f] = parent.isEmpty() ? own : parent + '/' + own;
+            }
+            m_destinationMade[f] = true;
+        }
+        return m_destination[f];
     }
 
     const FileTable& m_a;
     const FileTable& m_b;
-    uint32_t m_lastA = NoRow;
-    uint32_t m_lastB = NoRow;
-    bool m_lastEqual = false;
-};
-
-// The rows of B that are not Done, by folded RelPath: for each path its rows in
-// table order, and a cursor at the first one not yet matched. Matching only
-// ever takes that first row, so the cursor gives exactly the first row of B
-// that is not Done and has the path.
-class PartnerIndex
-{
-public:
-    struct Slot
-    {
-        uint32_t tag = 0;
-        uint32_t first = NoRow;  // a row of the path: the key
-        uint32_t cursor = NoRow; // the first row of the path still open
-    };
-
-    PartnerIndex(const FileTable& b, const std::vector<uint64_t>& folderHashesB) : m_self(b, b)
-    {
-        size_t open = 0;
-        for (size_t row = 0; row < b.count(); ++row)
-            open += b.Done(row) ? 0 : 1;
-        if (open == 0)
-            return;
-        m_slots.assign(std::bit_ceil(open + open / 2 + 1), Slot{});
-        m_mask = m_slots.size() - 1;
-        m_next.assign(b.count(), NoRow);
-        // Backwards, so that each path's rows end up linked in table order.
-        for (size_t row = b.count(); row-- > 0;) {
-            if (b.Done(row))
-                continue;
-            const uint64_t hash = rowHash(b, folderHashesB, row);
-            Slot& slot = find(hash, [&](uint32_t first) { return m_self.equal(row, first); });
-            if (slot.first == NoRow)
-                slot.tag = tagOf(hash);
-            else
-                m_next[row] = slot.first;
-            slot.first = slot.cursor = static_cast<uint32_t>(row);
-        }
-    }
-
-    static uint64_t rowHash(const FileTable& table, const std::vector<uint64_t>& hashes, size_t row)
-    {
-        const std::string_view name = table.name(row);
-        return CombinePathHash(hashes[table.folderOf(row)], FoldedNameHash(name.data(), name.size()));
-    }
-
-    // The slot of the path of row a of A, or null when B has no open row with it.
-    // Its cursor is the first open row of B with that path, NoRow when every
-    // one has been matched.
-    Slot* lookup(uint64_t hash, size_t rowA, KeyComparer& comparer)
-    {
-        if (m_slots.empty())
-            return nullptr;
-        Slot& slot = find(hash, [&](uint32_t first) { return comparer.equal(rowA, first); });
-        return slot.first == NoRow ? nullptr : &slot;
-    }
-
-    // The cursor's row has been matched: the cursor moves to the next row of the path.
-    void taken(Slot& slot) { slot.cursor = m_next[slot.cursor]; }
-
-private:
-    static uint32_t tagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
-
-    template <typename Equal> Slot& find(uint64_t hash, Equal&& sameKey)
-    {
-        const uint32_t tag = tagOf(hash);
-        for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
-            Slot& slot = m_slots[i];
-            if (slot.first == NoRow || (slot.tag == tag && sameKey(slot.first)))
-                return slot;
-        }
-    }
-
-    KeyComparer m_self;
-    std::vector<Slot> m_slots;
-    std::vector<uint32_t> m_next;
-    size_t m_mask = 0;
+    NameGroups m_filesA;
+    NameGroups m_filesB;
+    std::vector<uint32_t> m_folderPartner;
+    std::vector<QByteArray> m_destination;
+    std::vector<bool> m_destinationMade;
+    std::vector<uint32_t> m_mine, m_others;
+    std::vector<std::string_view> m_mineNames, m_otherNames;
 };
 
 } // namespace
@@ -188,10 +223,20 @@ void AddResultItem(Session& session, PendingRows& list, const QByteArray& folder
                    const QByteArray& targetFolder, ResultStatus status, int64_t modifiedNs, int64_t sizeBytes,
                    int16_t copyOrNot, const SeenDestination& destination, const QByteArray& targetRoot)
 {
+    AddResultItem(session, list, PendingRow{folder, name, targetFolder}, status, modifiedNs, sizeBytes,
+                  copyOrNot, destination, targetRoot);
+}
+
+void AddResultItem(Session& session, PendingRows& list, const PendingRow& where, ResultStatus status,
+                   int64_t modifiedNs, int64_t sizeBytes, int16_t copyOrNot,
+                   const SeenDestination& destination, const QByteArray& targetRoot)
+{
     ResultRow row;
-    row.name = name;
-    row.sourceFolder = folder;
-    row.targetFolder = targetFolder;
+    row.name = where.name;
+    row.sourceFolder = where.folder;
+    row.targetFolder = where.targetFolder;
+    if (!where.destinationName.isEmpty() && where.destinationName != where.name)
+        row.destinationName = where.destinationName;
     row.status = status;
     row.modifiedNs = modifiedNs;
     row.sizeBytes = sizeBytes;
@@ -216,9 +261,7 @@ void CompareTables(Session& session, FileTable& A, FileTable& B, ResultListModel
 {
     if (session.cancelRequested())
         return;
-    const std::vector<uint64_t> hashesA = folderHashes(A);
-    PartnerIndex index(B, folderHashes(B));
-    KeyComparer comparer(A, B);
+    Pairing pairing(A, B);
     PendingRows pendingA(listA);
     PendingRows pendingB(listB);
     Session::ScanTotals& totals = session.totals();
@@ -239,37 +282,39 @@ void CompareTables(Session& session, FileTable& A, FileTable& B, ResultListModel
         if (session.cancelRequested())
             return;
 
-        const uint64_t hash = PartnerIndex::rowHash(A, hashesA, a);
-        PartnerIndex::Slot* slot = index.lookup(hash, a, comparer);
-        const uint32_t b = slot ? slot->cursor : NoRow;
+        uint32_t b = pairing.partnerOf(a);
+        if (b != NoRow && B.Done(b))
+            b = NoRow;
+        const QByteArray relA = A.RelPath(a);
+        const QByteArray nameA = nameOf(A, a);
         if (b == NoRow) {
-            const QByteArray rel = A.RelPath(a);
-            AddResultItem(session, pendingA, ParentFolder(JoinRoot(thisSideRoot, rel)), nameOf(A, a),
-                          ParentFolder(JoinRoot(otherSideRoot, rel)), ResultStatus::NewFile, A.Modified(a),
-                          A.sizeBytes(a), A.CopyOrNot(a), {}, otherSideRoot);
+            PendingRow row{ParentFolder(JoinRoot(thisSideRoot, relA)), nameA,
+                           ParentFolder(JoinRoot(otherSideRoot, pairing.destinationOf(a)))};
+            AddResultItem(session, pendingA, row, ResultStatus::NewFile, A.Modified(a), A.sizeBytes(a),
+                          A.CopyOrNot(a), {}, otherSideRoot);
             AddToTotal(totals.sourceFileCount, 1);
             AddToTotal(totals.sourceSizeKB, A.SizeKB(a));
         } else {
+            const QByteArray relB = B.RelPath(b);
+            const QByteArray nameB = nameOf(B, b);
             const int64_t tA = wholeSeconds(A.Modified(a));
             const int64_t tB = wholeSeconds(B.Modified(b));
             if (tA > tB) {
-                const QByteArray rel = A.RelPath(a);
-                AddResultItem(session, pendingA, ParentFolder(JoinRoot(thisSideRoot, rel)), nameOf(A, a),
-                              ParentFolder(JoinRoot(otherSideRoot, rel)), ResultStatus::OverWrite,
-                              A.Modified(a), A.sizeBytes(a), A.CopyOrNot(a),
-                              {true, B.Modified(b), B.sizeBytes(b)}, otherSideRoot);
+                PendingRow row{ParentFolder(JoinRoot(thisSideRoot, relA)), nameA,
+                               ParentFolder(JoinRoot(otherSideRoot, relB)), nameB};
+                AddResultItem(session, pendingA, row, ResultStatus::OverWrite, A.Modified(a), A.sizeBytes(a),
+                              A.CopyOrNot(a), {true, B.Modified(b), B.sizeBytes(b)}, otherSideRoot);
                 AddToTotal(totals.sourceFileCount, 1);
                 AddToTotal(totals.sourceSizeKB, A.SizeKB(a));
             } else if (tA < tB) {
-                AddResultItem(session, pendingB, ParentFolder(JoinRoot(otherSideRoot, B.RelPath(b))),
-                              nameOf(B, b), ParentFolder(JoinRoot(thisSideRoot, A.RelPath(a))),
-                              ResultStatus::OverWrite, B.Modified(b), B.sizeBytes(b), B.CopyOrNot(b),
-                              {true, A.Modified(a), A.sizeBytes(a)}, thisSideRoot);
+                PendingRow row{ParentFolder(JoinRoot(otherSideRoot, relB)), nameB,
+                               ParentFolder(JoinRoot(thisSideRoot, relA)), nameA};
+                AddResultItem(session, pendingB, row, ResultStatus::OverWrite, B.Modified(b), B.sizeBytes(b),
+                              B.CopyOrNot(b), {true, A.Modified(a), A.sizeBytes(a)}, thisSideRoot);
                 AddToTotal(totals.targetFileCount, 1);
                 AddToTotal(totals.targetSizeKB, B.SizeKB(b));
             }
             B.setDone(b);
-            index.taken(*slot);
         }
         A.setDone(a);
     }

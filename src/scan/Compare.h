@@ -40,14 +40,29 @@ struct SeenDestination
     int64_t sizeBytes = 0;
 };
 
+// Where a listed file is and where it goes: its folder and name, the folder it
+// is copied into, and the name it takes there when that is spelled otherwise.
+struct PendingRow
+{
+    QByteArray folder;
+    QByteArray name;
+    QByteArray targetFolder;
+    QByteArray destinationName = {};
+};
+
 // Adds one checked row to list; it shows the file's icon when Show File Icons is
 // checked at this moment. targetRoot is the entry's folder that targetFolder lies in.
 void AddResultItem(Session& session, PendingRows& list, const QByteArray& folder, const QByteArray& name,
                    const QByteArray& targetFolder, ResultStatus status, int64_t modifiedNs, int64_t sizeBytes,
                    int16_t copyOrNot, const SeenDestination& destination = {},
                    const QByteArray& targetRoot = QByteArray());
+void AddResultItem(Session& session, PendingRows& list, const PendingRow& where, ResultStatus status,
+                   int64_t modifiedNs, int64_t sizeBytes, int16_t copyOrNot,
+                   const SeenDestination& destination, const QByteArray& targetRoot);
 
-// Matches the rows of A with those of B by RelPath, case ignored, and lists
+// Matches the rows of A with those of B by RelPath, name by name from the
+// root: exact names first, then names that differ only in letter case where
+// neither side holds another such spelling (PairedName). It lists
 // what has to travel: a row of A with no partner in B is a "New File" of
 // listA; of a pair, the newer file (to the second) is an "OverWrite" row of its
 // own side's list; files of the same second are left alone. Every row of A it

@@ -54,8 +54,8 @@ bool FoldedEndsWith(const char* name, size_t length, const std::string& foldedSu
 
 WildcardPattern::WildcardPattern(const QString& pattern)
 {
-    const QString upper = pattern.toUpper();
-    m_folded = upper.toStdString();
+    const QString folded = FoldText(pattern);
+    m_folded = folded.toStdString();
     m_asciiPattern = IsAscii(m_folded.data(), m_folded.size());
     if (m_folded == "*.*") {
         m_kind = Kind::Every;
@@ -67,7 +67,7 @@ WildcardPattern::WildcardPattern(const QString& pattern)
         m_suffix = m_folded.substr(1);
     } else {
         m_kind = Kind::General;
-        m_unicode = upper.toStdU32String();
+        m_unicode = folded.toStdU32String();
     }
 }
 

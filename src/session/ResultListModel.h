@@ -17,6 +17,9 @@ struct ResultRow
     QByteArray name;         // the file's name, without any folder
     QByteArray sourceFolder; // the folder that holds it, without a trailing "/"
     QByteArray targetFolder; // the folder it is to be copied into
+    // The name it takes there when the scan paired it with a file spelled
+    // otherwise ("" for its own name).
+    QByteArray destinationName;
     ResultStatus status = ResultStatus::NewFile;
     qint64 modifiedNs = 0; // last-write time, nanoseconds since 1970 UTC
     qint64 sizeBytes = 0;
@@ -32,6 +35,8 @@ struct ResultRow
     // How much of targetFolder is the entry's own folder: below it the copy
     // follows no symbolic link to a folder, as the scan did not (-1: all).
     qsizetype targetRootLength = -1;
+
+    const QByteArray& nameAtDestination() const { return destinationName.isEmpty() ? name : destinationName; }
 };
 
 // ListView1 and ListView2: the seven columns "Name", "Source", "Target",

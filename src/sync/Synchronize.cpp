@@ -59,7 +59,8 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier)
             const DestinationSeen seen{row.destinationExisted, row.destinationModifiedNs,
                                        row.destinationSizeBytes};
             const FileCopier::Outcome outcome =
-                copier.copyFile(row.sourceFolder, row.name, row.targetFolder, &seen, row.targetRootLength);
+                copier.copyFile(row.sourceFolder, row.name, row.targetFolder, &seen, row.targetRootLength,
+                                row.destinationName);
             const QByteArray from = row.sourceFolder + '/' + row.name;
             if (outcome.ok()) {
                 const qint64 sizeKB = row.sizeKB;

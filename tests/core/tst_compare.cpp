@@ -11,6 +11,8 @@
 #include <QStringDecoder>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qint64 Second = 1000000000;
@@ -58,21 +60,86 @@ QStringList shortRows(const ResultListModel& list)
     return rows;
 }
 
-// Upper case as the comparison reads it: the text's upper case when the path is
-// UTF-8, otherwise name by name, ASCII letters only for a name that is not.
-QByteArray upperKey(const QByteArray& rel)
+// A name's key under the matching rule, read plainly: letter by letter, the
+// lower case where the two cases map one to one; a name that is not UTF-8
+// folds its ASCII letters only.
+QByteArray foldKey(const QByteArray& name)
 {
-    QStringDecoder whole(QStringDecoder::Utf8);
-    const QString text = whole.decode(rel);
-    if (!whole.hasError())
-        return text.toUpper().toUtf8();
-    QByteArrayList key;
-    for (const QByteArray& part : rel.split('/')) {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString name = decoder.decode(part);
-        key.append(decoder.hasError() ? part.toUpper() : name.toUpper().toUtf8());
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(name);
+    if (decoder.hasError())
+        return name.toLower();
+    if (name.startsWith("\xef\xbb\xbf") && !text.startsWith(QChar(0xFEFF)))
+        text.prepend(QChar(0xFEFF));
+    QString key;
+    for (const char32_t c : text.toStdU32String()) {
+        const char32_t lower = QChar::toLower(c);
+        const char32_t k = lower != c && QChar::toUpper(lower) == c ? lower : c;
+        if (QChar::requiresSurrogates(k)) {
+            key += QChar(QChar::highSurrogate(k));
+            key += QChar(QChar::lowSurrogate(k));
+        } else {
+            key += QChar(static_cast<char16_t>(k));
+        }
     }
-    return key.join('/');
+    return key.toUtf8();
+}
+
+// The names at one level of a side: those of the files (the last level) or
+// folders directly below prefix ("" or "a/b/").
+QList<QByteArray> namesBelow(const QList<TestFile>& side, const QByteArray& prefix, bool files)
+{
+    QList<QByteArray> names;
+    for (const TestFile& f : side) {
+        if (!f.rel.startsWith(prefix))
+            continue;
+        const QByteArray rest = f.rel.mid(prefix.size());
+        const qsizetype slash = rest.indexOf('/');
+        const QByteArray name =
+            files ? (slash < 0 ? rest : QByteArray()) : (slash < 0 ? QByteArray() : rest.left(slash));
+        if (!name.isEmpty() && !names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+// The partner of name among the names of the other side: the exact namesake,
+// else the one that folds alike when each side holds only one such.
+QByteArray partnerName(const QList<QByteArray>& mine, const QList<QByteArray>& others, const QByteArray& name)
+{
+    if (others.contains(name))
+        return name;
+    QList<QByteArray> mineAlike, othersAlike;
+    for (const QByteArray& n : mine) {
+        if (foldKey(n) == foldKey(name))
+            mineAlike.append(n);
+    }
+    for (const QByteArray& n : others) {
+        if (foldKey(n) == foldKey(name))
+            othersAlike.append(n);
+    }
+    return mineAlike.size() == 1 && othersAlike.size() == 1 ? othersAlike.front() : QByteArray();
+}
+
+// Where rel of A lands in B, name by name from the root: *paired tells
+// whether every name found a partner (the path is then B's file).
+QByteArray destinationIn(const QList<TestFile>& A, const QList<TestFile>& B, const QByteArray& rel,
+                         bool* paired)
+{
+    const QList<QByteArray> parts = rel.split('/');
+    QByteArray prefixA, prefixB;
+    *paired = true;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const bool file = i == parts.size() - 1;
+        QByteArray partner;
+        if (*paired)
+            partner = partnerName(namesBelow(A, prefixA, file), namesBelow(B, prefixB, file), parts[i]);
+        if (partner.isEmpty())
+            *paired = false;
+        prefixA += parts[i] + (file ? "" : "/");
+        prefixB += (partner.isEmpty() ? parts[i] : partner) + (file ? "" : "/");
+    }
+    return prefixB;
 }
 
 QByteArray joinRoot(const QByteArray& root, const QByteArray& rel)
@@ -94,6 +161,7 @@ struct RefRow
     qint16 copyOrNot;
     bool destinationExisted;
     qint64 destinationModifiedNs, destinationSizeBytes;
+    QByteArray nameAtDestination;
 };
 
 struct Reference
@@ -117,7 +185,8 @@ void add(qint32& total, qint64 amount)
         total = qint32(sum);
 }
 
-// The plain comparison: a straight search of B for every open row of A.
+// The plain comparison: for every open row of A, its partner in B by the
+// matching rule, read name by name.
 void referenceCompare(Reference& ref, QList<TestFile>& A, QList<TestFile>& B, int listA, int listB,
                       const QByteArray& rootA, const QByteArray& rootB)
 {
@@ -130,33 +199,34 @@ void referenceCompare(Reference& ref, QList<TestFile>& A, QList<TestFile>& B, in
             ref.cancelled = true;
             return;
         }
+        bool paired = false;
+        const QByteArray destination = destinationIn(A, B, a.rel, &paired);
         const QByteArray pathA = joinRoot(rootA, a.rel);
-        const QByteArray pathB = joinRoot(rootB, a.rel);
+        const QByteArray pathB = joinRoot(rootB, destination);
         TestFile* b = nullptr;
         for (TestFile& candidate : B) {
-            if (!candidate.done && upperKey(candidate.rel) == upperKey(a.rel)) {
+            if (paired && !candidate.done && candidate.rel == destination)
                 b = &candidate;
-                break;
-            }
         }
         const QByteArray nameA = pathA.mid(pathA.lastIndexOf('/') + 1);
         if (!b) {
             ref.lists[listA].append({nameA, parentOf(pathA), parentOf(pathB), ResultStatus::NewFile,
-                                     a.modifiedNs, a.sizeBytes, a.copyOrNot, false, 0, 0});
+                                     a.modifiedNs, a.sizeBytes, a.copyOrNot, false, 0, 0, nameA});
             add(ref.totals.sourceFileCount, 1);
             add(ref.totals.sourceSizeKB, (a.sizeBytes + 512) / 1024);
         } else {
             const QByteArray pathB2 = joinRoot(rootB, b->rel);
+            const QByteArray nameB = pathB2.mid(pathB2.lastIndexOf('/') + 1);
             if (seconds(a.modifiedNs) > seconds(b->modifiedNs)) {
                 ref.lists[listA].append({nameA, parentOf(pathA), parentOf(pathB), ResultStatus::OverWrite,
                                          a.modifiedNs, a.sizeBytes, a.copyOrNot, true, b->modifiedNs,
-                                         b->sizeBytes});
+                                         b->sizeBytes, nameB});
                 add(ref.totals.sourceFileCount, 1);
                 add(ref.totals.sourceSizeKB, (a.sizeBytes + 512) / 1024);
             } else if (seconds(a.modifiedNs) < seconds(b->modifiedNs)) {
-                ref.lists[listB].append({pathB2.mid(pathB2.lastIndexOf('/') + 1), parentOf(pathB2),
-                                         parentOf(pathA), ResultStatus::OverWrite, b->modifiedNs,
-                                         b->sizeBytes, b->copyOrNot, true, a.modifiedNs, a.sizeBytes});
+                ref.lists[listB].append({nameB, parentOf(pathB2), parentOf(pathA), ResultStatus::OverWrite,
+                                         b->modifiedNs, b->sizeBytes, b->copyOrNot, true, a.modifiedNs,
+                                         a.sizeBytes, nameA});
                 add(ref.totals.targetFileCount, 1);
                 add(ref.totals.targetSizeKB, (b->sizeBytes + 512) / 1024);
             }
@@ -177,6 +247,9 @@ QList<TestFile> randomTable(QRandomGenerator& random)
     for (int i = 0; i < count; ++i) {
         TestFile s;
         s.rel = folders[random.bounded(folders.size())] + names[random.bounded(names.size())];
+        // A folder holds a name once.
+        if (std::any_of(files.begin(), files.end(), [&s](const TestFile& f) { return f.rel == s.rel; }))
+            continue;
         s.modifiedNs = (1700000000 + random.bounded(4)) * Second + random.bounded(Second);
         s.sizeBytes = random.bounded(4) == 0 ? random.bounded(1 << 30) * qint64(16) : random.bounded(5000);
         s.copyOrNot = qint16(random.bounded(2));
@@ -227,6 +300,7 @@ private:
                 QCOMPARE(got.destinationExisted, want.destinationExisted);
                 QCOMPARE(got.destinationModifiedNs, want.destinationModifiedNs);
                 QCOMPARE(got.destinationSizeBytes, want.destinationSizeBytes);
+                QCOMPARE(got.nameAtDestination(), want.nameAtDestination);
                 QVERIFY(got.checked);
             }
         }
@@ -270,8 +344,9 @@ private Q_SLOTS:
         QTest::newRow("case only, target newer")
             << QStringList{"Report.DOC@10"} << QStringList{"report.doc@11"} << QByteArray("/src")
             << QStringList{} << QStringList{"report.doc|/tgt|/src|OverWrite"};
+        // The row goes to the spelling the other side has.
         QTest::newRow("folder case") << QStringList{"Sub/a@11"} << QStringList{"SUB/a@10"}
-                                     << QByteArray("/src") << QStringList{"a|/src/Sub|/tgt/Sub|OverWrite"}
+                                     << QByteArray("/src") << QStringList{"a|/src/Sub|/tgt/SUB|OverWrite"}
                                      << QStringList{};
         QTest::newRow("folder on the source only")
             << QStringList{"new/x@1", "new/deeper/y@1"} << QStringList{"other@1"} << QByteArray("/src")
@@ -280,9 +355,21 @@ private Q_SLOTS:
         QTest::newRow("two source files of one path")
             << QStringList{"a.txt@10", "A.TXT@12"} << QStringList{"a.txt@11"} << QByteArray("/src")
             << QStringList{"A.TXT|/src|/tgt|New File"} << QStringList{"a.txt|/tgt|/src|OverWrite"};
+        // Twins pair only with an exact namesake: each travels under its own name.
         QTest::newRow("two target files of one path")
             << QStringList{"a.txt@12"} << QStringList{"A.txt@11", "a.TXT@13"} << QByteArray("/src")
-            << QStringList{"a.txt|/src|/tgt|OverWrite"} << QStringList{"a.TXT|/tgt|/src|New File"};
+            << QStringList{"a.txt|/src|/tgt|New File"}
+            << QStringList{"A.txt|/tgt|/src|New File", "a.TXT|/tgt|/src|New File"};
+        QTest::newRow("twin folders, one exact")
+            << QStringList{"d/a@12"} << QStringList{"d/a@11", "D/a@13"} << QByteArray("/src")
+            << QStringList{"a|/src/d|/tgt/d|OverWrite"} << QStringList{"a|/tgt/D|/src/D|New File"};
+        QTest::newRow("look-alike names stay apart")
+            << QStringList{"straße@1", "ﬁle@1", "sınır@1", "ſun@1"}
+            << QStringList{"strasse@2", "file@2", "sinir@2", "sun@2"} << QByteArray("/src")
+            << QStringList{"straße|/src|/tgt|New File", "ﬁle|/src|/tgt|New File", "sınır|/src|/tgt|New File",
+                           "ſun|/src|/tgt|New File"}
+            << QStringList{"strasse|/tgt|/src|New File", "file|/tgt|/src|New File",
+                           "sinir|/tgt|/src|New File", "sun|/tgt|/src|New File"};
         QTest::newRow("file system root")
             << QStringList{"a@11", "d/b@1"} << QStringList{} << QByteArray("/")
             << QStringList{"a||/tgt|New File", "b|/d|/tgt/d|New File"} << QStringList{};
@@ -328,7 +415,7 @@ private Q_SLOTS:
                                {"d/old.bin", 30 * Second + 7, 2048, 0, false},
                                {"d/back.bin", 40 * Second, 511, 0, false}});
         FileTable t =
-            tableOf({{"d/old.bin", 29 * Second, 100, 1, false}, {"D/BACK.BIN", 41 * Second, 512, 1, false}});
+            tableOf({{"D/old.bin", 29 * Second, 100, 1, false}, {"D/BACK.BIN", 41 * Second, 512, 1, false}});
         compareEntry(s, t, "/s", "/t");
         const ResultListModel& lv1 = m_session->listView1();
         QCOMPARE(lv1.count(), 2);
@@ -349,6 +436,8 @@ private Q_SLOTS:
         QCOMPARE(back.name, QByteArray("BACK.BIN"));
         QCOMPARE(back.sourceFolder, QByteArray("/t/D"));
         QCOMPARE(back.targetFolder, QByteArray("/s/d"));
+        // Paired ignoring case, it goes over the source's own spelling.
+        QCOMPARE(back.nameAtDestination(), QByteArray("back.bin"));
         QCOMPARE(back.copyOrNot, qint16(1));
         QCOMPARE(back.sizeKB, qint64(1));
         QCOMPARE(back.destinationModifiedNs, 40 * Second);

@@ -304,29 +304,38 @@ private Q_SLOTS:
         QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList{"big.bin"});
     }
 
-    void otherLetterCaseAtTheDestinationIsReused()
+    // Which spelling a copy goes to is the scan's pairing: the copy takes the
+    // names it is given exactly, and never writes over another spelling.
+    void copyGoesToExactlyTheNamesGiven()
     {
         m_tree->write(QStringLiteral("src/Sub/report.txt"), "new", 2000);
         m_tree->write(QStringLiteral("dst/SUB/REPORT.txt"), "old", 1000);
         FileCopier copier;
-        copier.makeFolderPath(folder("dst/sub"));
-        const auto outcome = copier.copyFile(folder("src/Sub"), "report.txt", folder("dst/sub"));
-        QVERIFY2(outcome.ok(), qPrintable(reason(outcome)));
-        QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList{"SUB"});
-        QCOMPARE(entries(m_tree->path(QStringLiteral("dst/SUB"))), QStringList{"REPORT.txt"});
+        const auto paired =
+            copier.copyFile(folder("src/Sub"), "report.txt", folder("dst/SUB"), nullptr, -1, "REPORT.txt");
+        QVERIFY2(paired.ok(), qPrintable(reason(paired)));
         QCOMPARE(m_tree->read(QStringLiteral("dst/SUB/REPORT.txt")), QByteArray("new"));
+
+        m_tree->write(QStringLiteral("dst/SUB/REPORT.txt"), "old", 1000);
+        copier.makeFolderPath(folder("dst/sub"));
+        const auto own = copier.copyFile(folder("src/Sub"), "report.txt", folder("dst/sub"));
+        QVERIFY2(own.ok(), qPrintable(reason(own)));
+        QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList({"SUB", "sub"}));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/sub/report.txt")), QByteArray("new"));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/SUB/REPORT.txt")), QByteArray("old"));
     }
 
-    void otherLetterCaseOfAFileBlocksAFolder()
+    void aFileOfAnotherLetterCaseDoesNotBlockAFolder()
     {
-        // A file "Docs" and a wanted folder "docs": neither is doubled.
+        // A file "Docs" and a wanted folder "docs" are two names, each kept.
         m_tree->write(QStringLiteral("dst/Docs"), "a file");
         m_tree->write(QStringLiteral("src/a.txt"), "alpha", 2000);
         FileCopier copier;
         copier.makeFolderPath(folder("dst/docs"));
-        QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList{"Docs"});
+        QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList({"Docs", "docs"}));
         const auto outcome = copier.copyFile(folder("src"), "a.txt", folder("dst/docs"));
-        QCOMPARE(reason(outcome), text(ENOTDIR));
+        QVERIFY2(outcome.ok(), qPrintable(reason(outcome)));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/Docs")), QByteArray("a file"));
     }
 
     void nonUtf8NamesAreCopiedUnderTheirExactName()

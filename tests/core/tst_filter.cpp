@@ -175,7 +175,7 @@ private Q_SLOTS:
         QTest::newRow("ASCII case") << QByteArray("Report.DOC") << QByteArray("report.doc") << true;
         QTest::newRow("different") << QByteArray("a.doc") << QByteArray("b.doc") << false;
         QTest::newRow("accented case") << QByteArray("Été.txt") << QByteArray("éTÉ.TXT") << true;
-        QTest::newRow("sharp s") << QByteArray("straße") << QByteArray("STRASSE") << true;
+        QTest::newRow("sharp s stays itself") << QByteArray("straße") << QByteArray("STRASSE") << false;
         QTest::newRow("invalid, ASCII case") << QByteArray("A\xff") << QByteArray("a\xff") << true;
         QTest::newRow("two invalid names") << QByteArray("a\xff") << QByteArray("a\xfe") << false;
         QTest::newRow("invalid against its replacement")

@@ -54,16 +54,23 @@ private Q_SLOTS:
         QTest::newRow("Cyrillic е against Latin e") << QByteArray("\xd0\xb5") << QByteArray("e") << false;
 
         QTest::newRow("Greek") << QByteArray("Αθήνα") << QByteArray("αθΉΝΑ") << true;
-        QTest::newRow("Greek final sigma") << QByteArray("σοφός") << QByteArray("ΣΟΦΌΣ") << true;
+        QTest::newRow("Greek sigma") << QByteArray("σοφόσ") << QByteArray("ΣΟΦΌΣ") << true;
         QTest::newRow("Greek accent kept") << QByteArray("ή") << QByteArray("Η") << false;
         QTest::newRow("Greek Α against Latin A") << QByteArray("\xce\x91") << QByteArray("A") << false;
 
-        // Upper case of the whole text, not one letter for one letter.
-        QTest::newRow("sharp s") << QByteArray("straße") << QByteArray("STRASSE") << true;
-        QTest::newRow("dotless ı and i") << QByteArray("ı") << QByteArray("i") << true;
-        // The UTF-8 decoder drops a byte-order mark at the start of a name.
+        // Letter for letter, and only where the two cases map one to one:
+        // names that merely look alike stay apart.
+        QTest::newRow("sharp s") << QByteArray("straße.txt") << QByteArray("strasse.txt") << false;
+        QTest::newRow("sharp s, capitals") << QByteArray("straße") << QByteArray("STRASSE") << false;
+        QTest::newRow("ligature fi") << QByteArray("\xef\xac\x81le") << QByteArray("file") << false;
+        QTest::newRow("dotless ı and i") << QByteArray("sınır") << QByteArray("sinir") << false;
+        QTest::newRow("dotted İ and i") << QByteArray("\xc4\xb0") << QByteArray("i") << false;
+        QTest::newRow("capital I and i") << QByteArray("SINIR") << QByteArray("sinir") << true;
+        QTest::newRow("long s") << QByteArray("\xc5\xbfun") << QByteArray("sun") << false;
+        QTest::newRow("Greek final sigma") << QByteArray("σοφός") << QByteArray("ΣΟΦΌΣ") << false;
+        QTest::newRow("Kelvin sign and k") << QByteArray("\xe2\x84\xaa") << QByteArray("k") << false;
         QTest::newRow("leading byte-order mark")
-            << QByteArray("\xef\xbb\xbfReport.txt") << QByteArray("REPORT.TXT") << true;
+            << QByteArray("\xef\xbb\xbfReport.txt") << QByteArray("REPORT.TXT") << false;
         QTest::newRow("byte-order mark inside")
             << QByteArray("Report\xef\xbb\xbf.txt") << QByteArray("REPORT.TXT") << false;
 
@@ -96,6 +103,42 @@ private Q_SLOTS:
         QCOMPARE(CaseKey(a), folded(a));
         QCOMPARE(CaseKey(b), folded(b));
         QCOMPARE(CaseKey(a) == CaseKey(b), same);
+    }
+
+    // Exact names pair first; a name pairs ignoring case only when it is the
+    // one name of its kind on both sides.
+    void pairingKeepsTwinsApart_data()
+    {
+        QTest::addColumn<QStringList>("mine");
+        QTest::addColumn<QStringList>("others");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("partner");
+
+        QTest::newRow("exact") << QStringList{"readme"} << QStringList{"readme"} << "readme" << 0;
+        QTest::newRow("other case, alone on both sides")
+            << QStringList{"readme"} << QStringList{"README"} << "readme" << 0;
+        QTest::newRow("twins here, the exact one pairs")
+            << QStringList{"readme", "README"} << QStringList{"README"} << "README" << 0;
+        QTest::newRow("twins here, the other travels")
+            << QStringList{"readme", "README"} << QStringList{"README"} << "readme" << -1;
+        QTest::newRow("twins here, a third spelling there")
+            << QStringList{"readme", "README"} << QStringList{"Readme"} << "readme" << -1;
+        QTest::newRow("twins there, exact namesake")
+            << QStringList{"readme"} << QStringList{"README", "readme"} << "readme" << 1;
+        QTest::newRow("twins there, no exact namesake")
+            << QStringList{"Readme"} << QStringList{"README", "readme"} << "Readme" << -1;
+        QTest::newRow("nothing there") << QStringList{"readme"} << QStringList{} << "readme" << -1;
+    }
+
+    void pairingKeepsTwinsApart()
+    {
+        QFETCH(QStringList, mine);
+        QFETCH(QStringList, others);
+        QFETCH(QString, name);
+        QFETCH(int, partner);
+        const std::vector<QString> mineNames(mine.begin(), mine.end());
+        const std::vector<QString> otherNames(others.begin(), others.end());
+        QCOMPARE(PairedName(mineNames, otherNames, name), long(partner));
     }
 };
 

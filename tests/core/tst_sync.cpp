@@ -380,7 +380,9 @@ private Q_SLOTS:
         QVERIFY(!m_tree->exists(QStringLiteral("dst/2.txt")));
     }
 
-    void folderOfAnotherLetterCaseIsReused()
+    // The scan names the destination folder; the copy makes exactly that one,
+    // beside a folder spelled otherwise.
+    void rowGoesToExactlyItsTargetFolder()
     {
         m_tree->write(QStringLiteral("src/Docs/new/a.txt"), "alpha", New);
         m_tree->makeFolder(QStringLiteral("dst/docs"));
@@ -388,8 +390,8 @@ private Q_SLOTS:
             row(QStringLiteral("src/Docs/new"), QStringLiteral("a.txt"), QStringLiteral("dst/Docs/new")));
         SynchronizeUpdatedFiles(*m_session);
         QCOMPARE(QDir(m_tree->path(QStringLiteral("dst"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-                 QStringList{"docs"});
-        QCOMPARE(m_tree->read(QStringLiteral("dst/docs/new/a.txt")), QByteArray("alpha"));
+                 QStringList({"Docs", "docs"}));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/Docs/new/a.txt")), QByteArray("alpha"));
         QCOMPARE(m_session->counters().filesCopied, 1);
     }
 
