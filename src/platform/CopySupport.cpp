@@ -26,6 +26,17 @@ Failure CaseTwinAtDestination()
         "tell such names apart: not copied"));
 }
 
+Failure SourceChangedSinceScan()
+{
+    return Failure::withText(QStringLiteral("The source file changed after the scan: not copied"));
+}
+
+Failure DestinationIsALink()
+{
+    return Failure::withText(
+        QStringLiteral("The destination is a symbolic link: not written through, and not replaced"));
+}
+
 Failure ChangedSinceScan()
 {
     return Failure::withText(

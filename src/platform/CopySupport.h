@@ -13,6 +13,8 @@
 Failure FolderIsALink();
 Failure NotARegularFile();
 Failure ChangedSinceScan();
+Failure DestinationIsALink();
+Failure SourceChangedSinceScan();
 Failure CaseTwinAtDestination();
 Failure SourceChangedDuringCopy();
 

@@ -14,12 +14,15 @@
 #include <sys/types.h>
 
 // What a scan saw at a copy's destination, so that a destination changed since
-// then is not replaced blindly.
+// then is not replaced blindly, and of its source, so that a source changed
+// since then (put back to an older version, say) does not replace newer work.
 struct DestinationSeen
 {
     bool existed = false;
     qint64 modifiedNs = 0;
     qint64 sizeBytes = 0;
+    qint64 sourceModifiedNs = 0;
+    qint64 sourceSizeBytes = -1; // -1: the source was not seen
 };
 
 // The safe file copy of the synchronisation and of Copy All.

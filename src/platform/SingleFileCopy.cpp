@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int MaxLinkHops = 40;
-
 bool renameFlagsUnsupported(int error)
 {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
@@ -113,11 +111,14 @@ MaybeFailure SingleFileCopy::openSource(int dir, const QByteArray& name)
         return Failure::fromErrno(errno);
     if (!S_ISREG(m_source.st_mode))
         return NotARegularFile();
+    if (m_seen && m_seen->sourceSizeBytes >= 0 &&
+        (m_source.st_size != m_seen->sourceSizeBytes ||
+         Nanoseconds(m_source.st_mtim) != m_seen->sourceModifiedNs))
+        return SourceChangedSinceScan();
     return std::nullopt;
 }
 
-// The destination under exactly the name given, and the file a symbolic link
-// there points to.
+// The destination under exactly the name given.
 MaybeFailure SingleFileCopy::resolveDestination(int dir, const QByteArray& name)
 {
     m_dir = dir;
@@ -131,49 +132,10 @@ MaybeFailure SingleFileCopy::resolveDestination(int dir, const QByteArray& name)
     // needs the look.
     if (m_exists && (!m_seen || !m_seen->existed) && !m_caseIndex.lists(m_dir, m_name))
         return CaseTwinAtDestination();
-    for (int hops = 0; m_exists && S_ISLNK(m_destination.st_mode); ++hops) {
-        if (hops == MaxLinkHops)
-            return Failure::fromErrno(ELOOP);
-        if (MaybeFailure failure = followDestinationLink())
-            return failure;
-    }
-    return std::nullopt;
-}
-
-// Moves the destination on to what the link there points to.
-MaybeFailure SingleFileCopy::followDestinationLink()
-{
-    QByteArray link;
-    if (MaybeFailure failure = ReadLinkAt(m_dir, m_name, m_destination.st_size, &link))
-        return failure;
-    const qsizetype slash = link.lastIndexOf('/');
-    if (slash >= 0) {
-        const QByteArray folder = slash == 0 ? QByteArray("/") : link.left(slash);
-        MaybeFailure failure;
-        FileDescriptor next;
-        if (folder.startsWith('/')) {
-            next = m_folders.openPath(folder, false, &failure);
-        } else {
-            // Relative to the folder that holds the link.
-            next.reset(::openat(m_dir, folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            if (!next.valid())
-                failure = Failure::fromErrno(errno);
-        }
-        if (!next.valid())
-            return failure;
-        m_linkedDir = std::move(next);
-        m_dir = m_linkedDir.get();
-        m_name = link.mid(slash + 1);
-    } else {
-        m_name = link;
-    }
-    if (m_name.isEmpty() || m_name == "." || m_name == "..")
-        return Failure::fromErrno(EISDIR);
-    if (::fstatat(m_dir, m_name.constData(), &m_destination, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT)
-            return Failure::fromErrno(errno);
-        m_exists = false;
-    }
+    // A link is never written through: where it points may lie outside the
+    // pair, or be another file of it.
+    if (m_exists && S_ISLNK(m_destination.st_mode))
+        return DestinationIsALink();
     return std::nullopt;
 }
 

@@ -45,7 +45,6 @@ public:
 private:
     MaybeFailure openSource(int dir, const QByteArray& name);
     MaybeFailure resolveDestination(int dir, const QByteArray& name);
-    MaybeFailure followDestinationLink();
     MaybeFailure refusal(const struct stat& destination) const;
     MaybeFailure writeTemporary();
     MaybeFailure sourceUnchanged() const;
@@ -59,10 +58,9 @@ private:
     const DestinationSeen* m_seen = nullptr;
 
     FileDescriptor m_in;
-    struct stat m_source = {};  // the source as it was opened
-    int m_dir = -1;             // the destination's folder
-    FileDescriptor m_linkedDir; // that folder, when a link at the destination led elsewhere
-    QByteArray m_name;          // the destination's name in it
+    struct stat m_source = {}; // the source as it was opened
+    int m_dir = -1;            // the destination's folder
+    QByteArray m_name;         // the destination's name in it
     struct stat m_destination = {};
     bool m_exists = false;
     QByteArray m_temporary;

@@ -57,7 +57,7 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier)
         if (list.checked(i) && row.copyOrNot == 1) {
             session.setPanel(2, displayPath(row.name));
             const DestinationSeen seen{row.destinationExisted, row.destinationModifiedNs,
-                                       row.destinationSizeBytes};
+                                       row.destinationSizeBytes, row.modifiedNs, row.sizeBytes};
             const FileCopier::Outcome outcome =
                 copier.copyFile(row.sourceFolder, row.name, row.targetFolder, &seen, row.targetRootLength,
                                 row.destinationName);

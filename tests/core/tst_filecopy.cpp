@@ -357,17 +357,34 @@ private Q_SLOTS:
         ::unlink((folder("src") + '/' + name).constData());
     }
 
-    void destinationLinkReplacesTheFileItPointsTo()
+    // A link at the destination is never written through, wherever it points:
+    // outside the pair, nowhere, or to another file of the pair.
+    void destinationLinkIsNeverWrittenThrough_data()
     {
+        QTest::addColumn<QByteArray>("link");
+        QTest::newRow("relative, outside") << QByteArray("../elsewhere/real.txt");
+        QTest::newRow("absolute, outside") << QByteArray("/ABSOLUTE/elsewhere/real.txt");
+        QTest::newRow("dangling") << QByteArray("../elsewhere/missing.txt");
+        QTest::newRow("another file of the pair") << QByteArray("other.txt");
+    }
+
+    void destinationLinkIsNeverWrittenThrough()
+    {
+        QFETCH(QByteArray, link);
+        link.replace("/ABSOLUTE", QFile::encodeName(m_tree->path()));
         m_tree->write(QStringLiteral("src/a.txt"), "new", 2000);
-        m_tree->write(QStringLiteral("elsewhere/real.txt"), "old", 1000);
-        m_tree->makeFolder(QStringLiteral("dst"));
-        QVERIFY(::symlink("../elsewhere/real.txt", folder("dst/a.txt").constData()) == 0);
+        m_tree->write(QStringLiteral("elsewhere/real.txt"), "outside", 1000);
+        m_tree->write(QStringLiteral("dst/other.txt"), "other", 1000);
+        QVERIFY(::symlink(link.constData(), folder("dst/a.txt").constData()) == 0);
         FileCopier copier;
-        QVERIFY(copier.copyFile(folder("src"), "a.txt", folder("dst")).ok());
+        const auto outcome = copier.copyFile(folder("src"), "a.txt", folder("dst"));
+        QCOMPARE(reason(outcome),
+                 QStringLiteral("The destination is a symbolic link: not written through, and not replaced"));
         QVERIFY(QFileInfo(m_tree->path(QStringLiteral("dst/a.txt"))).isSymLink());
-        QCOMPARE(m_tree->read(QStringLiteral("elsewhere/real.txt")), QByteArray("new"));
+        QCOMPARE(m_tree->read(QStringLiteral("elsewhere/real.txt")), QByteArray("outside"));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/other.txt")), QByteArray("other"));
         QCOMPARE(entries(m_tree->path(QStringLiteral("elsewhere"))), QStringList{"real.txt"});
+        QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList({"a.txt", "other.txt"}));
     }
 
     void makeFolderPathMakesEveryLevelOfAVeryLongPath()

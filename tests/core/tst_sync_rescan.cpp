@@ -112,6 +112,25 @@ private Q_SLOTS:
         QCOMPARE(m_host->errorListShown, 1);
     }
 
+    // A source put back to an older version between the scan and its copy
+    // (content and time, as cp -p or tar restore it) does not replace the
+    // newer file the scan saw at the destination.
+    void sourcePutBackAfterTheScanIsNotCopied()
+    {
+        m_tree->write(QStringLiteral("src/work.txt"), "newer source", New);
+        m_tree->write(QStringLiteral("dst/work.txt"), "target", Old + 10);
+        addEntry(QStringLiteral("src"), QStringLiteral("dst"));
+        ScanUpdatedFiles(*m_session);
+        QCOMPARE(m_session->listView1().count(), 1);
+        m_tree->write(QStringLiteral("src/work.txt"), "restored old", Old);
+        SynchronizeUpdatedFiles(*m_session);
+        QCOMPARE(m_tree->read(QStringLiteral("dst/work.txt")), QByteArray("target"));
+        QCOMPARE(m_session->counters().filesCopied, 0);
+        QCOMPARE(m_session->errorsList().count(), 1);
+        QCOMPARE(m_session->errorsList().subItem(1, 3),
+                 QStringLiteral("The source file changed after the scan: not copied"));
+    }
+
     void rescanAfterCopyAllBothWaysListsNothing()
     {
         m_tree->write(QStringLiteral("src/a/b/one.txt"), "one", New);

@@ -106,6 +106,8 @@ private Q_SLOTS:
         row.name = "a.txt";
         row.sourceFolder = QFile::encodeName(tree.path(QStringLiteral("src")));
         row.targetFolder = QFile::encodeName(tree.path(QStringLiteral("dst/new")));
+        row.modifiedNs = 1100000000LL * 1000000000;
+        row.sizeBytes = 3 * 1024;
         row.sizeKB = 3;
         row.copyOrNot = 1;
         gui.session.listView1().append(row);
