@@ -349,3 +349,10 @@ bool FoldersOverlap(const QByteArray& a, const QByteArray& b)
         return false;
     return contains(chainB, chainA.front()) || contains(chainA, chainB.front());
 }
+
+bool SameFolder(const QByteArray& a, const QByteArray& b)
+{
+    const std::vector<FolderId> chainA = folderChain(a);
+    const std::vector<FolderId> chainB = folderChain(b);
+    return !chainA.empty() && !chainB.empty() && chainA.front() == chainB.front();
+}

@@ -48,3 +48,5 @@ bool FolderCanBeEntered(const QByteArray& path);
 // judged by the folders themselves (device and inode), not by their names, so
 // that links and bind mounts are seen through. False when either cannot be opened.
 bool FoldersOverlap(const QByteArray& a, const QByteArray& b);
+// Whether the two paths name the very same folder (device and inode).
+bool SameFolder(const QByteArray& a, const QByteArray& b);

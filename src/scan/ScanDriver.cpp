@@ -52,8 +52,10 @@ void scanEntry(Session& session, int row)
         return;
     const QByteArray sourceRoot = nativePath(source);
     const QByteArray targetRoot = nativePath(target);
-    // A tree compared with a copy of itself inside it would copy into itself.
-    if (FoldersOverlap(sourceRoot, targetRoot)) {
+    // A tree compared with a copy of itself inside it would copy into itself;
+    // without sub-folders only the very same folder would.
+    const bool includeSubDirs = FlagValue(profiles.subItem(row, 4)) != 0;
+    if (includeSubDirs ? FoldersOverlap(sourceRoot, targetRoot) : SameFolder(sourceRoot, targetRoot)) {
         session.host().showNotice(
             {QStringLiteral("The Folders   ") + source + QStringLiteral("   and   ") + target +
                  QStringLiteral("   are the same folder, or one is inside the other. This entry is not "
@@ -70,7 +72,6 @@ void scanEntry(Session& session, int row)
 
     FileTable SourceTable;
     FileTable TargetTable;
-    const bool includeSubDirs = FlagValue(profiles.subItem(row, 4)) != 0;
     const qint16 flagS = FlagValue(profiles.subItem(row, 5));
     const qint16 flagT = FlagValue(profiles.subItem(row, 6));
     const QStringList patterns = filter.searchPatterns();

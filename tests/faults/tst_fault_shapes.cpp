@@ -307,6 +307,47 @@ private Q_SLOTS:
         QCOMPARE(snapshot(m_root + "/src"), before);
         QCOMPARE(m_tree->read(QStringLiteral("other-copy/c.txt")), QByteArray("content of other/c.txt"));
     }
+
+    // Without sub-folders a folder inside the other is safe: only the files
+    // directly in each travel. Only the very same folder is refused.
+    void nestedFoldersWithoutSubFolders_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("target inside the source") << "src"
+                                                  << "src/inner" << 0;
+        QTest::newRow("source inside the target") << "src/inner"
+                                                  << "src" << 0;
+        QTest::newRow("same folder") << "src"
+                                     << "src" << 1;
+        QTest::newRow("same folder under another name") << "src"
+                                                        << "src-link" << 1;
+    }
+
+    void nestedFoldersWithoutSubFolders()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(int, exitCode);
+        write("src/a.txt");
+        write("src/inner/b.txt");
+        link("src", "src-link");
+        const QString profile = m_tree->path(QStringLiteral("flat.pfl"));
+        addEntry(profile, m_tree->path(source), m_tree->path(target), {QStringLiteral("--no-subfolders")});
+
+        const CliRun run = runCli({QStringLiteral("sync"), profile, QStringLiteral("--json")});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode == 0) {
+            // One level each way, and nothing nests.
+            QCOMPARE(m_tree->read(QStringLiteral("src/inner/a.txt")), QByteArray("content of src/a.txt"));
+            QCOMPARE(m_tree->read(QStringLiteral("src/b.txt")), QByteArray("content of src/inner/b.txt"));
+            QVERIFY(!m_tree->exists(QStringLiteral("src/inner/inner")));
+        } else {
+            QVERIFY(run.err.contains("are the same folder, or one is inside the other"));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(FaultShapesTest)

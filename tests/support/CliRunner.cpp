@@ -46,9 +46,11 @@ CliRun runCli(const QStringList& arguments, const CliOptions& options)
     return run;
 }
 
-void addEntry(const QString& profile, const QString& source, const QString& target)
+void addEntry(const QString& profile, const QString& source, const QString& target,
+              const QStringList& options)
 {
-    const CliRun run = runCli({QStringLiteral("add-entry"), profile, QStringLiteral("--source"), source,
-                               QStringLiteral("--target"), target});
+    const CliRun run = runCli(QStringList{QStringLiteral("add-entry"), profile, QStringLiteral("--source"),
+                                          source, QStringLiteral("--target"), target} +
+                              options);
     QVERIFY2(run.exitCode == 0, run.err.constData());
 }

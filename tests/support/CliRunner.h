@@ -42,4 +42,5 @@ void startCli(QProcess& process, const QStringList& arguments, const CliOptions&
 
 // Appends an entry to a profile (making the profile when missing) with
 // velmora-cli add-entry, which must succeed.
-void addEntry(const QString& profile, const QString& source, const QString& target);
+void addEntry(const QString& profile, const QString& source, const QString& target,
+              const QStringList& options = {});
