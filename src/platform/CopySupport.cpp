@@ -37,6 +37,17 @@ Failure DestinationIsALink()
         QStringLiteral("The destination is a symbolic link: not written through, and not replaced"));
 }
 
+Failure LinkLeadsNowhere()
+{
+    return Failure::withText(QStringLiteral("The symbolic link points to nothing: not copied"));
+}
+
+Failure LinkToAFolder()
+{
+    return Failure::withText(
+        QStringLiteral("The symbolic link points to a folder, which is not followed: not copied"));
+}
+
 Failure ChangedSinceScan()
 {
     return Failure::withText(
@@ -59,22 +70,6 @@ QByteArray JoinedPath(const QByteArray& folder, const QByteArray& name)
     if (folder.endsWith('/'))
         return folder + name;
     return folder + '/' + name;
-}
-
-MaybeFailure ReadLinkAt(int dir, const QByteArray& name, qint64 sizeHint, QByteArray* text)
-{
-    QByteArray buffer(qMax<qint64>(sizeHint, 255) + 1, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t n =
-            ::readlinkat(dir, name.constData(), buffer.data(), static_cast<size_t>(buffer.size()));
-        if (n < 0)
-            return Failure::fromErrno(errno);
-        if (n < buffer.size()) {
-            *text = buffer.left(n);
-            return std::nullopt;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
 }
 
 MaybeFailure ReadFolderNames(int folderFd, std::vector<QByteArray>* names)

@@ -13,6 +13,8 @@
 Failure FolderIsALink();
 Failure NotARegularFile();
 Failure ChangedSinceScan();
+Failure LinkLeadsNowhere();
+Failure LinkToAFolder();
 Failure DestinationIsALink();
 Failure SourceChangedSinceScan();
 Failure CaseTwinAtDestination();
@@ -20,9 +22,6 @@ Failure SourceChangedDuringCopy();
 
 qint64 Nanoseconds(const struct timespec& t);
 QByteArray JoinedPath(const QByteArray& folder, const QByteArray& name);
-
-// The text of the symbolic link dir/name, into *text.
-MaybeFailure ReadLinkAt(int dir, const QByteArray& name, qint64 sizeHint, QByteArray* text);
 
 // The names in a folder, without "." and "..", into *names.
 MaybeFailure ReadFolderNames(int folderFd, std::vector<QByteArray>* names);

@@ -69,9 +69,11 @@ public:
     // Copies every file and sub-folder below from into to, creating to where it
     // is missing and replacing files there; nothing at the destination is
     // deleted. Names pair with those at the destination by the scan's rule
-    // (PairedName): a twin spelling travels under its own name. A symbolic link is copied as a link; a link
-    // to a folder is never followed, on either side. A file that fails is reported and passed over. Returns
-    // false when from names no folder (nothing is copied or reported then).
+    // (PairedName): a twin spelling travels under its own name. A symbolic
+    // link to a file is copied as that file's content, as a synchronisation
+    // copies it; a link to a folder or to nothing is reported, never followed.
+    // A file that fails is reported and passed over. Returns false when from
+    // names no folder (nothing is copied or reported then).
     using CopiedCallback =
         std::function<void(const QByteArray& from, const QByteArray& to, qint64 sizeBytes)>;
     using FailedCallback =

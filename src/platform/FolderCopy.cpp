@@ -31,46 +31,6 @@ void allowManyOpenFiles()
     Q_UNUSED(raised);
 }
 
-// Copies the symbolic link sourceDir/sourceName as a link, over targetDir/targetName.
-MaybeFailure copyLink(CaseIndex& caseIndex, int sourceDir, const QByteArray& sourceName, int targetDir,
-                      const QByteArray& targetName)
-{
-    struct stat link
-    {
-    };
-    if (::fstatat(sourceDir, sourceName.constData(), &link, AT_SYMLINK_NOFOLLOW) != 0)
-        return Failure::fromErrno(errno);
-    QByteArray text;
-    if (MaybeFailure failure = ReadLinkAt(sourceDir, sourceName, link.st_size, &text))
-        return failure;
-    const QByteArray& name = targetName;
-    struct stat dest
-    {
-    };
-    const bool exists = ::fstatat(targetDir, name.constData(), &dest, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && !caseIndex.lists(targetDir, name))
-        return CaseTwinAtDestination();
-    if (exists) {
-        if (S_ISDIR(dest.st_mode))
-            return Failure::fromErrno(EISDIR);
-        if (S_ISREG(dest.st_mode) && !(dest.st_mode & S_IWUSR))
-            return Failure::fromErrno(EACCES);
-    }
-    const QByteArray temporary = NewTemporaryName();
-    if (::symlinkat(text.constData(), targetDir, temporary.constData()) != 0)
-        return Failure::fromErrno(errno);
-    const struct timespec times[2] = {link.st_atim, link.st_mtim};
-    ::utimensat(targetDir, temporary.constData(), times, AT_SYMLINK_NOFOLLOW);
-    if (::renameat(targetDir, temporary.constData(), targetDir, name.constData()) != 0) {
-        const Failure failure = Failure::fromErrno(errno);
-        ::unlinkat(targetDir, temporary.constData(), 0);
-        return failure;
-    }
-    if (!exists)
-        caseIndex.remember(targetDir, name);
-    return std::nullopt;
-}
-
 } // namespace
 
 bool FileCopier::copyFolder(const QByteArray& from, const QByteArray& to, const CopiedCallback& copied,
@@ -159,9 +119,22 @@ void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, 
         if (toFd < 0) {
             failure = toFailure;
         } else if (S_ISLNK(st.st_mode)) {
-            failure = copyLink(m_caseIndex, fromFd, name, toFd, targetName);
-            if (!failure)
-                touched(toFd);
+            // A link to a file is copied as the file it points to, as a
+            // synchronisation copies it: a link copied as a link could dangle,
+            // or point at another file, in the backup.
+            struct stat linked
+            {
+            };
+            if (::fstatat(fromFd, name.constData(), &linked, 0) != 0)
+                failure = LinkLeadsNowhere();
+            else if (S_ISDIR(linked.st_mode))
+                failure = LinkToAFolder();
+            else if (!S_ISREG(linked.st_mode))
+                failure = NotARegularFile();
+            else {
+                QByteArray written;
+                failure = copyAt(fromFd, name, toFd, targetName, nullptr, &size, &written);
+            }
         } else if (S_ISREG(st.st_mode)) {
             QByteArray written;
             failure = copyAt(fromFd, name, toFd, targetName, nullptr, &size, &written);

@@ -224,7 +224,10 @@ private Q_SLOTS:
         QVERIFY(text.endsWith(QLatin1String("... and 3 more")));
     }
 
-    void linksAreCopiedAsLinks()
+    // A link to a file is copied as the file it points to, relative or absolute,
+    // so the backup holds the content; links to folders and dangling links are
+    // told in the closing notice, and nothing is made for them.
+    void linksAreCopiedAsTheirContent()
     {
         m_tree->write(QStringLiteral("src/real.doc"), "real", New);
         m_tree->write(QStringLiteral("outside/far.doc"), "far", New);
@@ -235,16 +238,21 @@ private Q_SLOTS:
         QVERIFY(::symlink("real.doc", (src + "/near.doc").constData()) == 0);
         QVERIFY(::symlink(far.constData(), (src + "/far.doc").constData()) == 0);
         QVERIFY(::symlink(folder.constData(), (src + "/folder").constData()) == 0);
+        QVERIFY(::symlink("missing.doc", (src + "/gone.doc").constData()) == 0);
         addEntry(QStringLiteral("src"), QStringLiteral("dst"));
         CopyAllSourcesToTargets(*m_session);
-        const QFileInfo near(m_tree->path(QStringLiteral("dst/near.doc")));
-        QVERIFY(near.isSymLink());
-        QCOMPARE(near.symLinkTarget(), m_tree->path(QStringLiteral("dst/real.doc")));
-        QCOMPARE(QFileInfo(m_tree->path(QStringLiteral("dst/far.doc"))).symLinkTarget(),
-                 QFile::decodeName(far));
-        // A link to a folder is never followed.
-        QVERIFY(QFileInfo(m_tree->path(QStringLiteral("dst/folder"))).isSymLink());
-        QVERIFY(m_host->prompter.notices.empty());
+        for (const char* name : {"dst/near.doc", "dst/far.doc"})
+            QVERIFY2(!QFileInfo(m_tree->path(QLatin1String(name))).isSymLink(), name);
+        QCOMPARE(m_tree->read(QStringLiteral("dst/near.doc")), QByteArray("real"));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/far.doc")), QByteArray("far"));
+        // A link to a folder is never followed, and nothing dangles in the backup.
+        QVERIFY(!QFileInfo::exists(m_tree->path(QStringLiteral("dst/folder"))));
+        QVERIFY(!QFileInfo(m_tree->path(QStringLiteral("dst/gone.doc"))).isSymLink());
+        QCOMPARE(m_host->prompter.notices.size(), size_t(1));
+        const QString text = m_host->prompter.notices.front().text;
+        QVERIFY2(text.startsWith(QLatin1String("2 files could not be copied:")), qPrintable(text));
+        QVERIFY(text.contains(QLatin1String("The symbolic link points to a folder")));
+        QVERIFY(text.contains(QLatin1String("The symbolic link points to nothing")));
     }
 
     void destinationInsideTheSourceIsNotCopiedIntoItself()
