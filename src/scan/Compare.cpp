@@ -4,7 +4,6 @@
 #include "session/Session.h"
 
 #include <algorithm>
-#include <functional>
 #include <limits>
 
 namespace {
@@ -47,9 +46,9 @@ public:
     }
 
     // The members of folder whose names fold like name, with their names.
+    template <typename NameOf>
     void find(uint32_t folder, std::string_view name, std::vector<uint32_t>* members,
-              std::vector<std::string_view>* names,
-              const std::function<std::string_view(uint32_t)>& nameOf) const
+              std::vector<std::string_view>* names, const NameOf& nameOf) const
     {
         members->clear();
         names->clear();
@@ -217,14 +216,6 @@ void AddToTotal(qint32& total, int64_t amount)
         sum < std::numeric_limits<qint32>::min() || sum > std::numeric_limits<qint32>::max())
         return;
     total = static_cast<qint32>(sum);
-}
-
-void AddResultItem(Session& session, PendingRows& list, const QByteArray& folder, const QByteArray& name,
-                   const QByteArray& targetFolder, ResultStatus status, int64_t modifiedNs, int64_t sizeBytes,
-                   int16_t copyOrNot, const SeenDestination& destination, const QByteArray& targetRoot)
-{
-    AddResultItem(session, list, PendingRow{folder, name, targetFolder}, status, modifiedNs, sizeBytes,
-                  copyOrNot, destination, targetRoot);
 }
 
 void AddResultItem(Session& session, PendingRows& list, const PendingRow& where, ResultStatus status,

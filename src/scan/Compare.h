@@ -52,10 +52,6 @@ struct PendingRow
 
 // Adds one checked row to list; it shows the file's icon when Show File Icons is
 // checked at this moment. targetRoot is the entry's folder that targetFolder lies in.
-void AddResultItem(Session& session, PendingRows& list, const QByteArray& folder, const QByteArray& name,
-                   const QByteArray& targetFolder, ResultStatus status, int64_t modifiedNs, int64_t sizeBytes,
-                   int16_t copyOrNot, const SeenDestination& destination = {},
-                   const QByteArray& targetRoot = QByteArray());
 void AddResultItem(Session& session, PendingRows& list, const PendingRow& where, ResultStatus status,
                    int64_t modifiedNs, int64_t sizeBytes, int16_t copyOrNot,
                    const SeenDestination& destination, const QByteArray& targetRoot);
