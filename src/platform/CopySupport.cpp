@@ -14,6 +14,30 @@ Failure FolderIsALink()
         "A folder at the destination is a symbolic link, which is not followed out of the pair: not copied"));
 }
 
+// A source folder replaced by a link after the scan: followed, it could read from outside the pair.
+Failure SourceFolderIsALink()
+{
+    return Failure::withText(
+        QStringLiteral("A folder of the source is a symbolic link, which is not followed "
+                       "out of the pair: not copied"),
+        ELOOP);
+}
+
+// A file the scan saw as a file is a link now.
+Failure SourceIsALinkNow()
+{
+    return Failure::withText(
+        QStringLiteral("The source file was replaced by a symbolic link after the scan: not copied"), ELOOP);
+}
+
+// As root, a link is only followed to a file that its own owner could read.
+Failure LinkOwnerCannotRead()
+{
+    return Failure::withText(QStringLiteral("The source is a symbolic link to a file that the link's owner "
+                                            "may not read: not copied"),
+                             EACCES);
+}
+
 Failure NotARegularFile()
 {
     return Failure::withText(QStringLiteral("Not a regular file (a device, pipe or socket): not copied"));

@@ -11,6 +11,9 @@
 
 // The copy's own findings, with the texts the error list shows.
 Failure FolderIsALink();
+Failure SourceFolderIsALink();
+Failure SourceIsALinkNow();
+Failure LinkOwnerCannotRead();
 Failure NotARegularFile();
 Failure ChangedSinceScan();
 Failure LinkLeadsNowhere();

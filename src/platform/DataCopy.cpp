@@ -1,52 +1,99 @@
 #include "platform/DataCopy.h"
 
-#include <QtGlobal>
-
 #include <cerrno>
 #include <cstddef>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr size_t BufferSize = 1 << 20;
-constexpr size_t RangeChunk = size_t(1) << 30;
+constexpr qint64 RangeChunk = qint64(1) << 30;
 
 } // namespace
 
-MaybeFailure DataCopier::copy(int in, int out)
+MaybeFailure DataCopier::copy(int in, int out, qint64 sizeBytes, qint64 allocatedBytes)
 {
-    qint64 total = 0;
-    bool fallback = !m_rangeWorks;
-    while (!fallback) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, RangeChunk, 0);
+    if (allocatedBytes < sizeBytes) {
+        if (MaybeFailure failure = copySparse(in, out, sizeBytes))
+            return failure;
+        return std::nullopt;
+    }
+    return copyRange(in, out, 0, -1);
+}
+
+// Only the data regions are copied, each to the same place; the holes between
+// them are left unwritten, and the size is set at the end, so that a hole at
+// the end is one too.
+MaybeFailure DataCopier::copySparse(int in, int out, qint64 sizeBytes)
+{
+    qint64 offset = 0;
+    while (offset < sizeBytes) {
+        const off_t data = ::lseek(in, offset, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) // nothing but a hole from here on
+                break;
+            // A file system that cannot tell holes: the whole file, as it reads.
+            if (offset == 0 && (errno == EINVAL || errno == EOPNOTSUPP))
+                return copyRange(in, out, 0, -1);
+            return Failure::fromErrno(errno);
+        }
+        const off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0)
+            return Failure::fromErrno(errno);
+        if (MaybeFailure failure = copyRange(in, out, data, hole))
+            return failure;
+        offset = hole;
+    }
+    if (::ftruncate(out, sizeBytes) != 0)
+        return Failure::fromErrno(errno);
+    return std::nullopt;
+}
+
+MaybeFailure DataCopier::copyRange(int in, int out, qint64 offset, qint64 end)
+{
+    const qint64 start = offset;
+    while (m_rangeWorks && (end < 0 || offset < end)) {
+        loff_t inAt = offset;
+        loff_t outAt = offset;
+        const qint64 want = end < 0 ? RangeChunk : qMin(RangeChunk, end - offset);
+        const ssize_t n = ::copy_file_range(in, &inAt, out, &outAt, static_cast<size_t>(want), 0);
         if (n > 0) {
-            total += n;
+            offset += n;
             continue;
         }
         if (n == 0) {
             // End of file; a file the kernel cannot copy this way (some
             // pseudo file systems) also reports 0 at once: read it instead.
-            if (total > 0)
+            if (offset > start || end >= 0)
                 return std::nullopt;
-            fallback = true;
             break;
         }
         if (errno == EINTR)
             continue;
-        if (total == 0 && (errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS)) {
+        if (offset == start &&
+            (errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS)) {
             if (errno == ENOSYS)
                 m_rangeWorks = false;
-            fallback = true;
             break;
         }
         return Failure::fromErrno(errno);
     }
+    if (end >= 0 && offset >= end)
+        return std::nullopt;
+    return copyRangeByReading(in, out, offset, end);
+}
+
+MaybeFailure DataCopier::copyRangeByReading(int in, int out, qint64 offset, qint64 end)
+{
     if (!m_buffer)
         m_buffer = std::make_unique<char[]>(BufferSize);
     char* buffer = m_buffer.get();
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, BufferSize);
+    while (end < 0 || offset < end) {
+        const size_t want =
+            end < 0 ? BufferSize : static_cast<size_t>(qMin<qint64>(BufferSize, end - offset));
+        const ssize_t n = ::pread(in, buffer, want, offset);
         if (n == 0)
             return std::nullopt;
         if (n < 0) {
@@ -56,7 +103,7 @@ MaybeFailure DataCopier::copy(int in, int out)
         }
         ssize_t done = 0;
         while (done < n) {
-            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+            const ssize_t w = ::pwrite(out, buffer + done, static_cast<size_t>(n - done), offset + done);
             if (w < 0) {
                 if (errno == EINTR)
                     continue;
@@ -64,5 +111,7 @@ MaybeFailure DataCopier::copy(int in, int out)
             }
             done += w;
         }
+        offset += n;
     }
+    return std::nullopt;
 }

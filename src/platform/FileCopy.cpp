@@ -10,12 +10,14 @@
 FileCopier::FileCopier() = default;
 FileCopier::~FileCopier() = default;
 
-const FileCopier::OpenFolder& FileCopier::sourceFolder(const QByteArray& path)
+const FileCopier::OpenFolder& FileCopier::sourceFolder(const QByteArray& path, qsizetype rootLength)
 {
-    if (path != m_source.path || (!m_source.fd.valid() && !m_source.failure)) {
+    if (path != m_source.path || rootLength != m_sourceRootLength ||
+        (!m_source.fd.valid() && !m_source.failure)) {
         m_source.path = path;
+        m_sourceRootLength = rootLength;
         m_source.failure.reset();
-        m_source.fd = m_folders.openPath(path, false, &m_source.failure);
+        m_source.fd = m_folders.openPath(path, false, &m_source.failure, rootLength, SourceFolderIsALink);
     }
     return m_source;
 }
@@ -45,33 +47,36 @@ void FileCopier::makeFolderPath(const QByteArray& path, qsizetype rootLength)
 
 FileCopier::Outcome FileCopier::copyFile(const QByteArray& sourceFolderPath, const QByteArray& name,
                                          const QByteArray& targetFolderPath, const DestinationSeen* seen,
-                                         qsizetype targetRootLength, const QByteArray& destinationName)
+                                         CopyRoots roots, const QByteArray& destinationName)
 {
     Outcome outcome;
-    const OpenFolder& from = sourceFolder(sourceFolderPath);
+    const OpenFolder& from = sourceFolder(sourceFolderPath, roots.source);
     if (!from.fd.valid()) {
         outcome.failure = from.failure;
         return outcome;
     }
-    const OpenFolder& to = targetFolder(targetFolderPath, targetRootLength);
+    const OpenFolder& to = targetFolder(targetFolderPath, roots.target);
     if (!to.fd.valid()) {
         outcome.failure = to.failure;
         return outcome;
     }
     QByteArray written;
     const QByteArray& targetName = destinationName.isEmpty() ? name : destinationName;
+    // A source the scan saw as a file is read only as that file, never through
+    // a link put in its place; copies without a scan take links as they come.
+    const bool followLink = !seen || seen->sourceSizeBytes < 0 || seen->sourceIsLink;
     outcome.failure =
-        copyAt(from.fd.get(), name, to.fd.get(), targetName, seen, &outcome.sizeBytes, &written);
+        copyAt(from.fd.get(), name, to.fd.get(), targetName, seen, followLink, &outcome.sizeBytes, &written);
     outcome.destination = JoinedPath(targetFolderPath, written.isEmpty() ? targetName : written);
     return outcome;
 }
 
 MaybeFailure FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int targetDir,
-                                const QByteArray& targetName, const DestinationSeen* seen, qint64* sizeBytes,
-                                QByteArray* writtenName)
+                                const QByteArray& targetName, const DestinationSeen* seen, bool followLink,
+                                qint64* sizeBytes, QByteArray* writtenName)
 {
     SingleFileCopy copy(m_caseIndex, m_folders, m_data, m_beforeCommit);
-    if (MaybeFailure failure = copy.run(sourceDir, sourceName, targetDir, targetName, seen))
+    if (MaybeFailure failure = copy.run(sourceDir, sourceName, targetDir, targetName, seen, followLink))
         return failure;
     touched(copy.folder());
     *sizeBytes = copy.sizeBytes();

@@ -23,6 +23,17 @@ struct DestinationSeen
     qint64 sizeBytes = 0;
     qint64 sourceModifiedNs = 0;
     qint64 sourceSizeBytes = -1; // -1: the source was not seen
+    bool sourceIsLink = false;   // the source was seen as a symbolic link to a file
+};
+
+// How much of a copy's source and destination folders is the pair's own
+// folder: below it, a symbolic link to a folder is not followed, as the scan
+// does not follow it, so that nothing is read from or written to outside the
+// pair (-1: links are followed all the way).
+struct CopyRoots
+{
+    qsizetype source = -1;
+    qsizetype target = -1;
 };
 
 // The safe file copy of the synchronisation and of Copy All.
@@ -58,12 +69,10 @@ public:
     // empty), replacing a file there; names and folders are taken exactly.
     // With seen, a destination that changed since the scan is only replaced when
     // it already is an exact copy of the source (same size and time).
-    // targetRootLength is how much of targetFolder is the pair's own folder:
-    // below it a symbolic link to a folder is not followed, as the scan does
-    // not follow it, so that no copy lands outside the pair (-1: links are
-    // followed all the way).
+    // With a source seen as a regular file, a link put in its place is not
+    // followed.
     Outcome copyFile(const QByteArray& sourceFolder, const QByteArray& name, const QByteArray& targetFolder,
-                     const DestinationSeen* seen = nullptr, qsizetype targetRootLength = -1,
+                     const DestinationSeen* seen = nullptr, CopyRoots roots = {},
                      const QByteArray& destinationName = {});
 
     // Copies every file and sub-folder below from into to, creating to where it
@@ -104,11 +113,11 @@ private:
         MaybeFailure failure; // why it could not be opened
     };
 
-    const OpenFolder& sourceFolder(const QByteArray& path);
+    const OpenFolder& sourceFolder(const QByteArray& path, qsizetype rootLength);
     const OpenFolder& targetFolder(const QByteArray& path, qsizetype rootLength);
     MaybeFailure copyAt(int sourceDir, const QByteArray& sourceName, int targetDir,
-                        const QByteArray& targetName, const DestinationSeen* seen, qint64* sizeBytes,
-                        QByteArray* writtenName);
+                        const QByteArray& targetName, const DestinationSeen* seen, bool followLink,
+                        qint64* sizeBytes, QByteArray* writtenName);
     // toFailure says why toFd is not open, when it is not.
     void copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, const MaybeFailure& toFailure,
                       const QByteArray& toPath, const CopiedCallback& copied, const FailedCallback& failed,
@@ -120,6 +129,7 @@ private:
     DataCopier m_data;
     OpenFolder m_source;
     OpenFolder m_target;
+    qsizetype m_sourceRootLength = -1;
     qsizetype m_targetRootLength = -1;
     // One readable folder per destination file system, for the final syncfs.
     std::map<dev_t, FileDescriptor> m_touched;

@@ -16,8 +16,9 @@ MaybeFailure MakeOneFolder(const QByteArray& path);
 MaybeFailure DeleteOneFile(const QByteArray& path);
 
 // Names of the program's own temporary files, made beside a destination while a
-// copy is under way: ".velmora-<pid>-<random>.tmp". A scan passes them over and
-// clears those whose process is gone; nothing else ever has such a name.
+// copy is under way: ".velmora-<pid>-<random>.tmp". The copy holds a lock on
+// its file while it writes; a scan passes them over and clears those that no
+// one holds a lock on any more; nothing else ever has such a name.
 QByteArray NewTemporaryName();
 bool IsOwnTemporaryName(const char* name, size_t length);
 // The process that made a temporary file of that name, 0 when the name is not one.

@@ -133,11 +133,11 @@ void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, 
                 failure = NotARegularFile();
             else {
                 QByteArray written;
-                failure = copyAt(fromFd, name, toFd, targetName, nullptr, &size, &written);
+                failure = copyAt(fromFd, name, toFd, targetName, nullptr, true, &size, &written);
             }
         } else if (S_ISREG(st.st_mode)) {
             QByteArray written;
-            failure = copyAt(fromFd, name, toFd, targetName, nullptr, &size, &written);
+            failure = copyAt(fromFd, name, toFd, targetName, nullptr, false, &size, &written);
         } else {
             failure = NotARegularFile();
         }

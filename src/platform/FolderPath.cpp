@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 FileDescriptor FolderOpener::openComponent(int parent, const QByteArray& name, bool create,
-                                           MaybeFailure* failure, bool follow)
+                                           MaybeFailure* failure, bool follow, LinkFailure linkFailure)
 {
     const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
     // Why a name could not be opened: a link that is not to be followed says so.
@@ -18,7 +18,7 @@ FileDescriptor FolderOpener::openComponent(int parent, const QByteArray& name, b
         };
         if (!follow && ::fstatat(parent, tried.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISLNK(st.st_mode))
-            return FolderIsALink();
+            return linkFailure();
         return Failure::fromErrno(e);
     };
     FileDescriptor fd(::openat(parent, name.constData(), flags));
@@ -39,7 +39,7 @@ FileDescriptor FolderOpener::openComponent(int parent, const QByteArray& name, b
 }
 
 FileDescriptor FolderOpener::openPath(const QByteArray& path, bool create, MaybeFailure* failure,
-                                      qsizetype followUpTo)
+                                      qsizetype followUpTo, LinkFailure linkFailure)
 {
     if (path.isEmpty()) {
         *failure = Failure::fromErrno(ENOENT);
@@ -63,7 +63,8 @@ FileDescriptor FolderOpener::openPath(const QByteArray& path, bool create, Maybe
             end = path.size();
         if (end > start) {
             const bool follow = followUpTo < 0 || end <= followUpTo;
-            FileDescriptor next = openComponent(at, path.mid(start, end - start), create, failure, follow);
+            FileDescriptor next =
+                openComponent(at, path.mid(start, end - start), create, failure, follow, linkFailure);
             if (!next.valid())
                 return {};
             current = std::move(next);

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -63,10 +64,24 @@ int openFolderBelow(int parentFd, const char* relative, bool oneName)
     return ::openat(parentFd, relative, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// A temporary file a copy of this program left behind: removed when the
-// process that made it is gone.
-void clearStaleTemporary(int folderFd, const char* name, size_t length)
+// A temporary file a copy of this program left behind: removed when no copy
+// holds its lock any more. Where the lock cannot be tried (a file system
+// without locks, a file this user may not open), the process that made it
+// must be gone.
+void clearStaleTemporary(int folderFd, const char* name, size_t length, bool isLink)
 {
+    if (!isLink) {
+        FileDescriptor file(
+            ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (file.valid()) {
+            if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
+                ::unlinkat(folderFd, name, 0);
+                return;
+            }
+            if (errno == EWOULDBLOCK)
+                return;
+        }
+    }
     const long owner = TemporaryNameOwner(name, length);
     if (owner > 0 && ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH)
         ::unlinkat(folderFd, name, 0);
@@ -122,6 +137,13 @@ private:
         FileDescriptor fd(openFolderBelow(parentFd, name.c_str(), true));
         if (!fd.valid())
             return;
+        struct stat st
+        {
+        };
+        if (::fstat(fd.get(), &st) == 0 && !m_visitor.mayEnter(st.st_dev, st.st_ino)) {
+            m_stopped = true;
+            return;
+        }
         const uint32_t folder = m_visitor.folder(m_levels.back().folder, name.data(), name.size());
         if (next.depth > 1)
             m_path += '/';
@@ -250,7 +272,7 @@ private:
             return;
         case DT_REG:
             if (IsOwnTemporaryName(name, length)) {
-                clearStaleTemporary(fd, name, length);
+                clearStaleTemporary(fd, name, length, false);
                 return;
             }
             if (!m_visitor.wantsFile(folder, name, length) ||
@@ -260,7 +282,7 @@ private:
         case DT_LNK:
             // Copy All puts links in place through temporary links.
             if (IsOwnTemporaryName(name, length)) {
-                clearStaleTemporary(fd, name, length);
+                clearStaleTemporary(fd, name, length, true);
                 return;
             }
             if (!m_visitor.wantsFile(folder, name, length) || ::fstatat(fd, name, &st, 0) != 0 ||
@@ -269,7 +291,8 @@ private:
             break;
         default: return;
         }
-        m_visitor.file(folder, name, length, nanoseconds(st.st_mtim), static_cast<int64_t>(st.st_size));
+        m_visitor.file(folder, name, length, nanoseconds(st.st_mtim), static_cast<int64_t>(st.st_size),
+                       type == DT_LNK);
     }
 
     bool m_subFolders;
@@ -339,6 +362,16 @@ bool FolderCanBeEntered(const QByteArray& path)
         return false;
     fd.reset();
     return ::faccessat(AT_FDCWD, path.constData(), X_OK, AT_EACCESS) == 0;
+}
+
+std::optional<FolderIdentity> IdentityOf(const QByteArray& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return FolderIdentity{st.st_dev, st.st_ino};
 }
 
 bool FoldersOverlap(const QByteArray& a, const QByteArray& b)

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <sys/types.h>
 
 // The length of the text in a fixed-size name buffer: up to, not including, its
 // first NUL; the whole buffer when it has none.
@@ -21,14 +23,33 @@ public:
     virtual bool stopRequested() = 0;
     // Whether a file of this name is wanted, asked before its status is read.
     virtual bool wantsFile(uint32_t folder, const char* name, size_t length) = 0;
-    // A wanted file: a regular file, or a symbolic link to one (with the
-    // target's time and size).
-    virtual void file(uint32_t folder, const char* name, size_t length, int64_t modifiedNs,
-                      int64_t sizeBytes) = 0;
+    // A wanted file: a regular file, or a symbolic link to one (isLink, with
+    // the target's time and size).
+    virtual void file(uint32_t folder, const char* name, size_t length, int64_t modifiedNs, int64_t sizeBytes,
+                      bool isLink) = 0;
     // A folder: the root (parent NoFolder, empty name) or a sub-folder about to
     // be walked. Returns the number by which the walk names it from then on.
     virtual uint32_t folder(uint32_t parent, const char* name, size_t length) = 0;
+    // Asked of every sub-folder before it is walked, by its identity on the
+    // file system; false ends the walk at once.
+    virtual bool mayEnter(dev_t device, ino_t inode)
+    {
+        Q_UNUSED(device);
+        Q_UNUSED(inode);
+        return true;
+    }
 };
+
+// A folder as the file system knows it, whatever path leads to it (links,
+// bind mounts).
+struct FolderIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
+// The identity of the folder path names (links followed); none when it cannot be opened.
+std::optional<FolderIdentity> IdentityOf(const QByteArray& path);
 
 // Walks the folder root and, with subFolders, every folder below it, depth
 // first: a folder's files in the order the file system lists them, then each

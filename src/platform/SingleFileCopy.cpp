@@ -3,6 +3,7 @@
 #include "platform/CaseIndex.h"
 #include "platform/CopySupport.h"
 #include "platform/DataCopy.h"
+#include "platform/FileAttributes.h"
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderPath.h"
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -68,10 +70,10 @@ SingleFileCopy::SingleFileCopy(CaseIndex& caseIndex, FolderOpener& folders, Data
 {}
 
 MaybeFailure SingleFileCopy::run(int sourceDir, const QByteArray& sourceName, int targetDir,
-                                 const QByteArray& targetName, const DestinationSeen* seen)
+                                 const QByteArray& targetName, const DestinationSeen* seen, bool followLink)
 {
     m_seen = seen;
-    if (MaybeFailure failure = openSource(sourceDir, sourceName))
+    if (MaybeFailure failure = openSource(sourceDir, sourceName, followLink))
         return failure;
     if (MaybeFailure failure = resolveDestination(targetDir, targetName))
         return failure;
@@ -90,27 +92,47 @@ MaybeFailure SingleFileCopy::run(int sourceDir, const QByteArray& sourceName, in
         dropTemporary();
         return failure;
     }
+    m_temporaryLock.reset();
     if (!m_exists)
         m_caseIndex.remember(m_dir, m_name);
     return std::nullopt;
 }
 
-MaybeFailure SingleFileCopy::openSource(int dir, const QByteArray& name)
+MaybeFailure SingleFileCopy::openSource(int dir, const QByteArray& name, bool followLink)
 {
     // Never open a device or a pipe: opening alone can block or have effects.
-    if (::fstatat(dir, name.constData(), &m_source, 0) != 0)
+    if (::fstatat(dir, name.constData(), &m_source, AT_SYMLINK_NOFOLLOW) != 0)
         return Failure::fromErrno(errno);
+    const bool isLink = S_ISLNK(m_source.st_mode);
+    if (isLink) {
+        // A file put in place of a link after the scan could lead anywhere.
+        if (!followLink)
+            return SourceIsALinkNow();
+        const struct stat link = m_source;
+        if (::fstatat(dir, name.constData(), &m_source, 0) != 0)
+            return errno == ENOENT ? LinkLeadsNowhere() : Failure::fromErrno(errno);
+        // Root follows a link only to a file the link's owner could read
+        // itself, as the kernel does in shared folders: otherwise anyone who
+        // can make a link in the source could have root copy out any file.
+        if (::geteuid() == 0 && S_ISREG(m_source.st_mode) && !UserMayRead(link.st_uid, m_source))
+            return LinkOwnerCannotRead();
+    }
     if (S_ISDIR(m_source.st_mode))
-        return Failure::fromErrno(EISDIR);
+        return isLink ? LinkToAFolder() : Failure::fromErrno(EISDIR);
     if (!S_ISREG(m_source.st_mode))
         return NotARegularFile();
-    m_in.reset(::openat(dir, name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const struct stat checked = m_source;
+    m_in.reset(::openat(dir, name.constData(),
+                        O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (isLink ? 0 : O_NOFOLLOW)));
     if (!m_in.valid())
-        return Failure::fromErrno(errno);
+        return errno == ELOOP ? SourceIsALinkNow() : Failure::fromErrno(errno);
     if (::fstat(m_in.get(), &m_source) != 0)
         return Failure::fromErrno(errno);
     if (!S_ISREG(m_source.st_mode))
         return NotARegularFile();
+    // The file opened is the one looked at, not one swapped in meanwhile.
+    if (m_source.st_dev != checked.st_dev || m_source.st_ino != checked.st_ino)
+        return SourceChangedSinceScan();
     if (m_seen && m_seen->sourceSizeBytes >= 0 &&
         (m_source.st_size != m_seen->sourceSizeBytes ||
          Nanoseconds(m_source.st_mtim) != m_seen->sourceModifiedNs))
@@ -160,33 +182,92 @@ MaybeFailure SingleFileCopy::refusal(const struct stat& destination) const
     return std::nullopt;
 }
 
-// The data, the owner, the permission bits and the times, into a new
-// temporary file beside the destination.
+// A new temporary file beside the destination, locked for as long as this
+// copy holds it: a scan clears such a file only when no one holds its lock,
+// which a process id that was reused cannot fake.
+MaybeFailure SingleFileCopy::createTemporary(FileDescriptor* out)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m_temporary = NewTemporaryName();
+        out->reset(::openat(m_dir, m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!out->valid())
+            return Failure::fromErrno(errno);
+        if (::flock(out->get(), LOCK_EX) != 0) {
+            // A file system without locks: the name's process id still tells.
+            return std::nullopt;
+        }
+        // A scan may have taken it for a stale one in the moment before the
+        // lock: then it is gone, and another one is made.
+        struct stat st
+        {
+        };
+        if (::fstat(out->get(), &st) == 0 && st.st_nlink > 0)
+            return std::nullopt;
+        out->reset();
+    }
+    return Failure::fromErrno(EAGAIN);
+}
+
+// The data, the attributes, the owner, the permission bits and the times, into
+// a new temporary file beside the destination.
 MaybeFailure SingleFileCopy::writeTemporary()
 {
-    m_temporary = NewTemporaryName();
-    FileDescriptor out(
-        ::openat(m_dir, m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!out.valid())
-        return Failure::fromErrno(errno);
+    FileDescriptor out;
+    if (MaybeFailure failure = createTemporary(&out))
+        return failure;
     auto fail = [&](Failure failure) {
         out.reset();
         dropTemporary();
         return failure;
     };
-    if (MaybeFailure failure = m_data.copy(m_in.get(), out.get()))
+    if (MaybeFailure failure =
+            m_data.copy(m_in.get(), out.get(), m_source.st_size, qint64(m_source.st_blocks) * 512))
         return fail(*failure);
-    // A replaced file keeps its owner where the system allows it (a run as
-    // root must not leave a person's files owned by root).
-    if (m_exists && (m_destination.st_uid != ::geteuid() || m_destination.st_gid != ::getegid()) &&
-        ::fchown(out.get(), m_destination.st_uid, m_destination.st_gid) != 0) {
-        // Not allowed: the copy belongs to whoever runs the program, as a new file does.
-    }
+    CopyFileAttributes(m_in.get(), out.get(), m_dir, m_exists ? m_name.constData() : nullptr);
+    if (MaybeFailure failure = keepOwnerAndRights(out.get()))
+        return fail(*failure);
     const struct timespec times[2] = {m_source.st_atim, m_source.st_mtim};
-    if (::fchmod(out.get(), m_source.st_mode & 07777) != 0 || ::futimens(out.get(), times) != 0)
+    if (::futimens(out.get(), times) != 0)
         return fail(Failure::fromErrno(errno));
+    // The lock lives on in a second descriptor of the same open file, so that
+    // closing this one still reports a write error (on a share) before the
+    // copy is put in place.
+    m_temporaryLock.reset(::fcntl(out.get(), F_DUPFD_CLOEXEC, 0));
     if (::close(out.release()) != 0)
         return fail(Failure::fromErrno(errno));
+    return std::nullopt;
+}
+
+// Owner and permission bits, as `cp -a` run by the file's owner would leave
+// them.
+MaybeFailure SingleFileCopy::keepOwnerAndRights(int out)
+{
+    struct stat now
+    {
+    };
+    if (::fstat(out, &now) != 0)
+        return Failure::fromErrno(errno);
+    // A replaced file keeps its owner where the system allows it (a run as
+    // root must not leave a person's files owned by root); a new file made by
+    // root gets the source's owner, as its owner's own copy would. A new file
+    // of anyone else is theirs, in the group the folder gives it.
+    const bool root = ::geteuid() == 0;
+    uid_t owner = m_exists ? m_destination.st_uid : (root ? m_source.st_uid : now.st_uid);
+    gid_t group = m_exists ? m_destination.st_gid : (root ? m_source.st_gid : now.st_gid);
+    if ((now.st_uid != owner || now.st_gid != group) && ::fchown(out, owner, group) != 0) {
+        // Not allowed: the copy belongs to whoever runs the program, as a new file does.
+        owner = now.st_uid;
+        group = now.st_gid;
+    }
+    mode_t mode = m_source.st_mode & 07777;
+    // Set-user-id and set-group-id stay only with the source's own owner and
+    // group: a program of one person must not run as another.
+    if (owner != m_source.st_uid)
+        mode &= ~mode_t(S_ISUID | S_ISGID);
+    if (group != m_source.st_gid)
+        mode &= ~mode_t(S_ISGID);
+    if (::fchmod(out, mode) != 0)
+        return Failure::fromErrno(errno);
     return std::nullopt;
 }
 
@@ -221,4 +302,5 @@ MaybeFailure SingleFileCopy::putInPlace()
 void SingleFileCopy::dropTemporary()
 {
     ::unlinkat(m_dir, m_temporary.constData(), 0);
+    m_temporaryLock.reset();
 }

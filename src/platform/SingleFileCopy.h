@@ -14,11 +14,12 @@ class FolderOpener;
 struct DestinationSeen;
 
 // One file copied the safe way, step by step: the source is opened (never a
-// device or a pipe), the destination is resolved (its own spelling, the file a
-// link there points to), a destination that is to be kept is refused, the data
-// goes into a temporary file beside the destination, and that file is put in
-// place over it. A failure at any step leaves the old destination whole and no
-// temporary file behind. An object serves one copy.
+// device or a pipe, and through a link only where one was expected), the
+// destination is resolved (its own spelling; a link there is refused), a
+// destination that is to be kept is refused, the data goes into a temporary
+// file beside the destination, locked while it is written, and that file is
+// put in place over it. A failure at any step leaves the old destination whole
+// and no temporary file behind. An object serves one copy.
 class SingleFileCopy
 {
 public:
@@ -32,9 +33,10 @@ public:
 
     // Copies sourceDir/sourceName over targetDir/targetName. With seen, a
     // destination that changed since the scan is only replaced when it already
-    // is an exact copy of the source.
+    // is an exact copy of the source. Without followLink, a source that is a
+    // symbolic link is not copied.
     MaybeFailure run(int sourceDir, const QByteArray& sourceName, int targetDir, const QByteArray& targetName,
-                     const DestinationSeen* seen);
+                     const DestinationSeen* seen, bool followLink);
 
     // After a copy that succeeded: its size, the folder written to (open while
     // this object lives) and the name written there, in its own spelling.
@@ -43,9 +45,11 @@ public:
     const QByteArray& name() const { return m_name; }
 
 private:
-    MaybeFailure openSource(int dir, const QByteArray& name);
+    MaybeFailure openSource(int dir, const QByteArray& name, bool followLink);
+    MaybeFailure keepOwnerAndRights(int out);
     MaybeFailure resolveDestination(int dir, const QByteArray& name);
     MaybeFailure refusal(const struct stat& destination) const;
+    MaybeFailure createTemporary(FileDescriptor* out);
     MaybeFailure writeTemporary();
     MaybeFailure sourceUnchanged() const;
     MaybeFailure putInPlace();
@@ -64,4 +68,6 @@ private:
     struct stat m_destination = {};
     bool m_exists = false;
     QByteArray m_temporary;
+    // Holds the lock on the temporary file until it is put in place or dropped.
+    FileDescriptor m_temporaryLock;
 };

@@ -190,6 +190,17 @@ private:
     std::vector<std::string_view> m_mineNames, m_otherNames;
 };
 
+// How much of a folder below root is root itself, without trailing slashes (-1: no root).
+qsizetype RootLength(const QByteArray& root)
+{
+    if (root.isNull())
+        return -1;
+    qsizetype length = root.size();
+    while (length > 0 && root[length - 1] == '/')
+        --length;
+    return length;
+}
+
 } // namespace
 
 QByteArray ParentFolder(const QByteArray& path)
@@ -220,7 +231,8 @@ void AddToTotal(qint32& total, int64_t amount)
 
 void AddResultItem(Session& session, PendingRows& list, const PendingRow& where, ResultStatus status,
                    int64_t modifiedNs, int64_t sizeBytes, int16_t copyOrNot,
-                   const SeenDestination& destination, const QByteArray& targetRoot)
+                   const SeenDestination& destination, const QByteArray& sourceRoot,
+                   const QByteArray& targetRoot)
 {
     ResultRow row;
     row.name = where.name;
@@ -238,12 +250,9 @@ void AddResultItem(Session& session, PendingRows& list, const PendingRow& where,
     row.destinationExisted = destination.existed;
     row.destinationModifiedNs = destination.modifiedNs;
     row.destinationSizeBytes = destination.sizeBytes;
-    if (!targetRoot.isNull()) {
-        qsizetype length = targetRoot.size();
-        while (length > 0 && targetRoot[length - 1] == '/')
-            --length;
-        row.targetRootLength = length;
-    }
+    row.sourceIsLink = where.sourceIsLink;
+    row.sourceRootLength = RootLength(sourceRoot);
+    row.targetRootLength = RootLength(targetRoot);
     list.add(std::move(row));
 }
 
@@ -279,10 +288,13 @@ void CompareTables(Session& session, FileTable& A, FileTable& B, ResultListModel
         const QByteArray relA = A.RelPath(a);
         const QByteArray nameA = nameOf(A, a);
         if (b == NoRow) {
-            PendingRow row{ParentFolder(JoinRoot(thisSideRoot, relA)), nameA,
-                           ParentFolder(JoinRoot(otherSideRoot, pairing.destinationOf(a)))};
+            PendingRow row{ParentFolder(JoinRoot(thisSideRoot, relA)),
+                           nameA,
+                           ParentFolder(JoinRoot(otherSideRoot, pairing.destinationOf(a))),
+                           {},
+                           A.isLink(a)};
             AddResultItem(session, pendingA, row, ResultStatus::NewFile, A.Modified(a), A.sizeBytes(a),
-                          A.CopyOrNot(a), {}, otherSideRoot);
+                          A.CopyOrNot(a), {}, thisSideRoot, otherSideRoot);
             AddToTotal(totals.sourceFileCount, 1);
             AddToTotal(totals.sourceSizeKB, A.SizeKB(a));
         } else {
@@ -292,16 +304,18 @@ void CompareTables(Session& session, FileTable& A, FileTable& B, ResultListModel
             const int64_t tB = wholeSeconds(B.Modified(b));
             if (tA > tB) {
                 PendingRow row{ParentFolder(JoinRoot(thisSideRoot, relA)), nameA,
-                               ParentFolder(JoinRoot(otherSideRoot, relB)), nameB};
+                               ParentFolder(JoinRoot(otherSideRoot, relB)), nameB, A.isLink(a)};
                 AddResultItem(session, pendingA, row, ResultStatus::OverWrite, A.Modified(a), A.sizeBytes(a),
-                              A.CopyOrNot(a), {true, B.Modified(b), B.sizeBytes(b)}, otherSideRoot);
+                              A.CopyOrNot(a), {true, B.Modified(b), B.sizeBytes(b)}, thisSideRoot,
+                              otherSideRoot);
                 AddToTotal(totals.sourceFileCount, 1);
                 AddToTotal(totals.sourceSizeKB, A.SizeKB(a));
             } else if (tA < tB) {
                 PendingRow row{ParentFolder(JoinRoot(otherSideRoot, relB)), nameB,
-                               ParentFolder(JoinRoot(thisSideRoot, relA)), nameA};
+                               ParentFolder(JoinRoot(thisSideRoot, relA)), nameA, B.isLink(b)};
                 AddResultItem(session, pendingB, row, ResultStatus::OverWrite, B.Modified(b), B.sizeBytes(b),
-                              B.CopyOrNot(b), {true, A.Modified(a), A.sizeBytes(a)}, thisSideRoot);
+                              B.CopyOrNot(b), {true, A.Modified(a), A.sizeBytes(a)}, otherSideRoot,
+                              thisSideRoot);
                 AddToTotal(totals.targetFileCount, 1);
                 AddToTotal(totals.targetSizeKB, B.SizeKB(b));
             }

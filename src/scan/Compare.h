@@ -48,13 +48,16 @@ struct PendingRow
     QByteArray name;
     QByteArray targetFolder;
     QByteArray destinationName = {};
+    bool sourceIsLink = false; // the file was found as a symbolic link to a file
 };
 
 // Adds one checked row to list; it shows the file's icon when Show File Icons is
-// checked at this moment. targetRoot is the entry's folder that targetFolder lies in.
+// checked at this moment. sourceRoot and targetRoot are the entry's folders
+// that folder and targetFolder lie in.
 void AddResultItem(Session& session, PendingRows& list, const PendingRow& where, ResultStatus status,
                    int64_t modifiedNs, int64_t sizeBytes, int16_t copyOrNot,
-                   const SeenDestination& destination, const QByteArray& targetRoot);
+                   const SeenDestination& destination, const QByteArray& sourceRoot,
+                   const QByteArray& targetRoot);
 
 // Matches the rows of A with those of B by RelPath, name by name from the
 // root: exact names first, then names that differ only in letter case where

@@ -25,10 +25,19 @@ class TableFiller final : public FolderWalkVisitor
 {
 public:
     TableFiller(Session& session, const SearchPatterns& patterns, FileTable& table, int16_t copyOrNot,
-                const ExcludeList& excludes)
+                const ExcludeList& excludes, std::optional<FolderIdentity> avoid)
         : m_session(session), m_patterns(patterns), m_table(table), m_copyOrNot(copyOrNot),
-          m_excludes(excludes), m_groups(static_cast<size_t>(std::max(0, patterns.count() - 1)))
+          m_excludes(excludes), m_groups(static_cast<size_t>(std::max(0, patterns.count() - 1))),
+          m_avoid(avoid)
     {}
+
+    bool mayEnter(dev_t device, ino_t inode) override
+    {
+        if (m_avoid && *m_avoid == FolderIdentity{device, inode})
+            m_metAvoided = true;
+        return !m_metAvoided;
+    }
+    bool metAvoided() const { return m_metAvoided; }
 
     bool stopRequested() override
     {
@@ -42,10 +51,11 @@ public:
         return m_group >= 0 && !m_excludes.excludes(m_table, folder, name, length);
     }
 
-    void file(uint32_t folder, const char* name, size_t length, int64_t modifiedNs,
-              int64_t sizeBytes) override
+    void file(uint32_t folder, const char* name, size_t length, int64_t modifiedNs, int64_t sizeBytes,
+              bool isLink) override
     {
-        const FileTable::Row row = m_table.makeRow(folder, name, length, modifiedNs, sizeBytes, m_copyOrNot);
+        const FileTable::Row row =
+            m_table.makeRow(folder, name, length, modifiedNs, sizeBytes, m_copyOrNot, isLink);
         // The first pattern's rows go straight into the table; the others wait
         // for the walk to end, to follow in pattern order.
         if (m_group == 0)
@@ -75,6 +85,8 @@ private:
     const ExcludeList& m_excludes;
     std::vector<std::vector<FileTable::Row>> m_groups;
     int m_group = -1;
+    std::optional<FolderIdentity> m_avoid;
+    bool m_metAvoided = false;
 };
 
 } // namespace
@@ -129,19 +141,22 @@ bool ExcludeList::excludes(const FileTable& table, uint32_t folder, const char* 
     return false;
 }
 
-void FillFileTable(Session& session, const QByteArray& root, FileTable& table, const QStringList& patterns,
-                   bool includeSubDirs, int16_t copyOrNot, const ExcludeList& excludes)
+bool FillFileTable(Session& session, const QByteArray& root, FileTable& table, const QStringList& patterns,
+                   bool includeSubDirs, int16_t copyOrNot, const ExcludeList& excludes,
+                   std::optional<FolderIdentity> avoid)
 {
     const SearchPatterns compiled(patterns);
-    FindFilesAPI(session, root, compiled, table, includeSubDirs, copyOrNot, excludes);
+    return FindFilesAPI(session, root, compiled, table, includeSubDirs, copyOrNot, excludes, avoid);
 }
 
-void FindFilesAPI(Session& session, const QByteArray& path, const SearchPatterns& patterns, FileTable& table,
-                  bool includeSubDirs, int16_t copyOrNot, const ExcludeList& excludes)
+bool FindFilesAPI(Session& session, const QByteArray& path, const SearchPatterns& patterns, FileTable& table,
+                  bool includeSubDirs, int16_t copyOrNot, const ExcludeList& excludes,
+                  std::optional<FolderIdentity> avoid)
 {
     if (session.cancelRequested() || patterns.count() == 0)
-        return;
-    TableFiller filler(session, patterns, table, copyOrNot, excludes);
+        return true;
+    TableFiller filler(session, patterns, table, copyOrNot, excludes, avoid);
     WalkFolderTree(path, includeSubDirs, filler);
     filler.finish();
+    return !filler.metAvoided();
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/FolderWalk.h"
 #include "scan/FileTable.h"
 #include "scan/NameMatch.h"
 
 #include <QByteArray>
 #include <QStringList>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,10 +52,14 @@ private:
 // order, each file at most once; within a pattern depth first, files before
 // folders. RelPath is the path below root, whether root ends in "/" or not.
 // Polls CancelRequested per folder entry, and yields now and then; a cancel
-// keeps the rows recorded so far.
-void FillFileTable(Session& session, const QByteArray& root, FileTable& table, const QStringList& patterns,
-                   bool includeSubDirs, int16_t copyOrNot, const ExcludeList& excludes = ExcludeList());
+// keeps the rows recorded so far. With avoid, a walk that meets that folder
+// below root (the pair's other folder, through a bind mount, say) ends there
+// and returns false: the two folders overlap.
+bool FillFileTable(Session& session, const QByteArray& root, FileTable& table, const QStringList& patterns,
+                   bool includeSubDirs, int16_t copyOrNot, const ExcludeList& excludes = ExcludeList(),
+                   std::optional<FolderIdentity> avoid = std::nullopt);
 
 // The walk itself, relative to the enumeration root path.
-void FindFilesAPI(Session& session, const QByteArray& path, const SearchPatterns& patterns, FileTable& table,
-                  bool includeSubDirs, int16_t copyOrNot, const ExcludeList& excludes);
+bool FindFilesAPI(Session& session, const QByteArray& path, const SearchPatterns& patterns, FileTable& table,
+                  bool includeSubDirs, int16_t copyOrNot, const ExcludeList& excludes,
+                  std::optional<FolderIdentity> avoid = std::nullopt);

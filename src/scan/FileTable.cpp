@@ -54,14 +54,14 @@ uint32_t FileTable::addFolder(uint32_t parent, const char* name, size_t length)
 }
 
 FileTable::Row FileTable::makeRow(uint32_t folder, const char* name, size_t length, int64_t modifiedNs,
-                                  int64_t sizeBytes, int16_t copyOrNot)
+                                  int64_t sizeBytes, int16_t copyOrNot, bool isLink)
 {
     Row row;
     row.nameLength = static_cast<uint16_t>(std::min<size_t>(length, UINT16_MAX));
     row.name = storeName(name, row.nameLength);
     row.modifiedNs = modifiedNs;
     row.sizeBytes = sizeBytes;
-    row.folderAndDone = folder;
+    row.folderAndDone = folder | (isLink ? LinkBit : 0);
     row.copyOrNot = copyOrNot;
     return row;
 }

@@ -24,7 +24,9 @@ public:
         uint64_t name = 0; // place of the name in the name store
         int64_t modifiedNs = 0;
         int64_t sizeBytes = 0;
-        uint32_t folderAndDone = 0; // the folder's number; the top bit is the Done mark
+        // The folder's number; the top bit is the Done mark, the next one says
+        // the file was found as a symbolic link to a file.
+        uint32_t folderAndDone = 0;
         uint16_t nameLength = 0;
         int16_t copyOrNot = 0;
     };
@@ -39,7 +41,7 @@ public:
     uint32_t addFolder(uint32_t parent, const char* name, size_t length);
     // A row for a file of folder, not yet in the table (see appendRow).
     Row makeRow(uint32_t folder, const char* name, size_t length, int64_t modifiedNs, int64_t sizeBytes,
-                int16_t copyOrNot);
+                int16_t copyOrNot, bool isLink = false);
     void appendRow(const Row& row) { m_rows.push_back(row); }
     void appendRows(const std::vector<Row>& rows);
     // A row given by its RelPath ("sub/deeper/a.txt"), for tables made by hand.
@@ -56,7 +58,8 @@ public:
     int16_t CopyOrNot(size_t row) const { return m_rows[row].copyOrNot; }
     bool Done(size_t row) const { return (m_rows[row].folderAndDone & DoneBit) != 0; }
     void setDone(size_t row) { m_rows[row].folderAndDone |= DoneBit; }
-    uint32_t folderOf(size_t row) const { return m_rows[row].folderAndDone & ~DoneBit; }
+    uint32_t folderOf(size_t row) const { return m_rows[row].folderAndDone & ~(DoneBit | LinkBit); }
+    bool isLink(size_t row) const { return (m_rows[row].folderAndDone & LinkBit) != 0; }
 
     // The texts of the cells: the locale's general date-time (the date alone at
     // midnight, local time by the given offset) and the KB grouped by the locale.
@@ -73,6 +76,7 @@ public:
 
 private:
     static constexpr uint32_t DoneBit = 0x80000000u;
+    static constexpr uint32_t LinkBit = 0x40000000u;
 
     struct Folder
     {

@@ -55,14 +55,21 @@ void scanEntry(Session& session, int row)
     // A tree compared with a copy of itself inside it would copy into itself;
     // without sub-folders only the very same folder would.
     const bool includeSubDirs = FlagValue(profiles.subItem(row, 4)) != 0;
-    if (includeSubDirs ? FoldersOverlap(sourceRoot, targetRoot) : SameFolder(sourceRoot, targetRoot)) {
+    auto overlapNotice = [&] {
         session.host().showNotice(
             {QStringLiteral("The Folders   ") + source + QStringLiteral("   and   ") + target +
                  QStringLiteral("   are the same folder, or one is inside the other. This entry is not "
                                 "scanned."),
              AppTitle, Prompter::Icon::Warning});
+    };
+    if (includeSubDirs ? FoldersOverlap(sourceRoot, targetRoot) : SameFolder(sourceRoot, targetRoot)) {
+        overlapNotice();
         return;
     }
+    // A folder can also lie inside the other by a path that no parent chain
+    // shows (a bind mount): the walks look out for the other folder itself.
+    const std::optional<FolderIdentity> sourceId = includeSubDirs ? IdentityOf(sourceRoot) : std::nullopt;
+    const std::optional<FolderIdentity> targetId = includeSubDirs ? IdentityOf(targetRoot) : std::nullopt;
 
     ExtensionFilter filter;
     filter.readIncludeText(profiles.subItem(row, 2));
@@ -76,8 +83,13 @@ void scanEntry(Session& session, int row)
     const qint16 flagT = FlagValue(profiles.subItem(row, 6));
     const QStringList patterns = filter.searchPatterns();
     const ExcludeList excludes(filter.ExcludeNone ? QStringList() : filter.ExcludeExts);
-    FillFileTable(session, sourceRoot, SourceTable, patterns, includeSubDirs, flagS, excludes);
-    FillFileTable(session, targetRoot, TargetTable, patterns, includeSubDirs, flagT, excludes);
+    if (!FillFileTable(session, sourceRoot, SourceTable, patterns, includeSubDirs, flagS, excludes,
+                       targetId) ||
+        !FillFileTable(session, targetRoot, TargetTable, patterns, includeSubDirs, flagT, excludes,
+                       sourceId)) {
+        overlapNotice();
+        return;
+    }
     session.setProgressValue(maximum * 2 / 4);
 
     session.setPanel(1, QStringLiteral("Comparing"));

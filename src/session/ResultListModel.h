@@ -32,8 +32,13 @@ struct ResultRow
     bool destinationExisted = false;
     qint64 destinationModifiedNs = 0;
     qint64 destinationSizeBytes = 0;
-    // How much of targetFolder is the entry's own folder: below it the copy
-    // follows no symbolic link to a folder, as the scan did not (-1: all).
+    // How much of sourceFolder and targetFolder is the entry's own folder:
+    // below it the copy follows no symbolic link to a folder, as the scan did
+    // not (-1: all).
+    qsizetype sourceRootLength = -1;
+    // The scan found the file as a symbolic link to a file: only then may the
+    // copy read it through a link.
+    bool sourceIsLink = false;
     qsizetype targetRootLength = -1;
 
     const QByteArray& nameAtDestination() const { return destinationName.isEmpty() ? name : destinationName; }

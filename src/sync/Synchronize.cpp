@@ -56,11 +56,12 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier)
         const ResultRow& row = list.row(i);
         if (list.checked(i) && row.copyOrNot == 1) {
             session.setPanel(2, displayPath(row.name));
-            const DestinationSeen seen{row.destinationExisted, row.destinationModifiedNs,
-                                       row.destinationSizeBytes, row.modifiedNs, row.sizeBytes};
+            const DestinationSeen seen{
+                row.destinationExisted, row.destinationModifiedNs, row.destinationSizeBytes, row.modifiedNs,
+                row.sizeBytes,          row.sourceIsLink};
             const FileCopier::Outcome outcome =
-                copier.copyFile(row.sourceFolder, row.name, row.targetFolder, &seen, row.targetRootLength,
-                                row.destinationName);
+                copier.copyFile(row.sourceFolder, row.name, row.targetFolder, &seen,
+                                {row.sourceRootLength, row.targetRootLength}, row.destinationName);
             const QByteArray from = row.sourceFolder + '/' + row.name;
             if (outcome.ok()) {
                 const qint64 sizeKB = row.sizeKB;

@@ -16,6 +16,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -371,6 +372,10 @@ private Q_SLOTS:
         QCOMPARE(table.CopyOrNot(table.count() - 1), int16_t(0));
     }
 
+    // A temporary file is in use while a copy holds its lock, whatever
+    // process id its name carries: one of a dead process, and one whose
+    // process id is alive again (this very process), are cleared when no one
+    // holds them; a held one is kept.
     void ownTemporaryFiles()
     {
         const pid_t child = ::fork();
@@ -379,13 +384,20 @@ private Q_SLOTS:
         QVERIFY(child > 0);
         ::waitpid(child, nullptr, 0);
         const QString stale = QStringLiteral("root/sub/.velmora-%1-abcdefgh.tmp").arg(child);
-        const QString live = QStringLiteral("root/sub/.velmora-%1-abcdefgh.tmp").arg(::getpid());
+        const QString reused = QStringLiteral("root/sub/.velmora-%1-ijklmnop.tmp").arg(::getpid());
+        const QString held = QStringLiteral("root/sub/.velmora-%1-qrstuvwx.tmp").arg(child);
         m_tree->write(stale, "left over");
-        m_tree->write(live, "being copied");
+        m_tree->write(reused, "left over, its pid alive again");
+        m_tree->write(held, "being copied");
+        const int lock = ::open(QFile::encodeName(m_tree->path(held)).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(lock >= 0);
+        QCOMPARE(::flock(lock, LOCK_EX), 0);
         const QList<QByteArray> rows = relPaths(fill(root(), {"*.*"}));
+        ::close(lock);
         QCOMPARE(rows.size(), 12);
         QVERIFY(!m_tree->exists(stale));
-        QVERIFY(m_tree->exists(live));
+        QVERIFY(!m_tree->exists(reused));
+        QVERIFY(m_tree->exists(held));
     }
 
     void cancelKeepsTheRowsRecordedSoFar()

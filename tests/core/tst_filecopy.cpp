@@ -312,7 +312,7 @@ private Q_SLOTS:
         m_tree->write(QStringLiteral("dst/SUB/REPORT.txt"), "old", 1000);
         FileCopier copier;
         const auto paired =
-            copier.copyFile(folder("src/Sub"), "report.txt", folder("dst/SUB"), nullptr, -1, "REPORT.txt");
+            copier.copyFile(folder("src/Sub"), "report.txt", folder("dst/SUB"), nullptr, {}, "REPORT.txt");
         QVERIFY2(paired.ok(), qPrintable(reason(paired)));
         QCOMPARE(m_tree->read(QStringLiteral("dst/SUB/REPORT.txt")), QByteArray("new"));
 

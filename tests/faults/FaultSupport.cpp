@@ -70,11 +70,13 @@ QProcessEnvironment shimEnvironment(const QMap<QString, QString>& variables)
     return environment;
 }
 
-bool mountSmallFileSystem(const QString& folder, qint64 bytes, QString* reason)
+namespace {
+
+// Mounts made from here on stay inside this process and its children.
+bool inPrivateMountNamespace(QString* reason)
 {
     static int unshared = -1;
     if (unshared < 0) {
-        // Mounts made from here on stay inside this process and its children.
         unshared =
             ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
                 ? 0
@@ -84,10 +86,31 @@ bool mountSmallFileSystem(const QString& folder, qint64 bytes, QString* reason)
         *reason = QStringLiteral("no private mount namespace: %1").arg(SystemErrorText(unshared));
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool mountSmallFileSystem(const QString& folder, qint64 bytes, QString* reason)
+{
+    if (!inPrivateMountNamespace(reason))
+        return false;
     const QByteArray options = "size=" + QByteArray::number(bytes);
     if (::mount("velmora-faults", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                 options.constData()) != 0) {
         *reason = QStringLiteral("cannot mount a small file system: %1").arg(SystemErrorText(errno));
+        return false;
+    }
+    return true;
+}
+
+bool bindMount(const QString& folder, const QString& at, QString* reason)
+{
+    if (!inPrivateMountNamespace(reason))
+        return false;
+    if (::mount(QFile::encodeName(folder).constData(), QFile::encodeName(at).constData(), nullptr, MS_BIND,
+                nullptr) != 0) {
+        *reason = QStringLiteral("cannot bind-mount a folder: %1").arg(SystemErrorText(errno));
         return false;
     }
     return true;

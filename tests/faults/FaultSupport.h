@@ -25,6 +25,9 @@ QProcessEnvironment shimEnvironment(const QMap<QString, QString>& variables);
 // reason when the system does not allow it (no privilege, no namespaces).
 bool mountSmallFileSystem(const QString& folder, qint64 bytes, QString* reason);
 void unmountSmallFileSystem(const QString& folder);
+// Shows folder at `at` as well (a bind mount), in the same private namespace;
+// unmounted with unmountSmallFileSystem.
+bool bindMount(const QString& folder, const QString& at, QString* reason);
 // Fills the file system that holds folder until it has no room left.
 void fillUp(const QString& folder);
 

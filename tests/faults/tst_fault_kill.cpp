@@ -12,10 +12,14 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTest>
 
+#include <fcntl.h>
 #include <limits>
 #include <map>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace Faults;
 
@@ -213,8 +217,9 @@ private Q_SLOTS:
     }
 
     // Leftovers of a killed run of any kind, a copy or a link of Copy All, are
-    // cleared by the next scan; those of a process still running are not.
-    void scanClearsLeftoversOfDeadProcessesOnly()
+    // cleared by the next scan; a file a running copy holds locked is not,
+    // and one whose process id lives again (this test's own) is.
+    void scanClearsLeftoversNoCopyHolds()
     {
         QProcess gone;
         gone.start(QStringLiteral("true"), {});
@@ -223,16 +228,45 @@ private Q_SLOTS:
         QVERIFY(gone.waitForFinished());
         const QByteArray deadFile = ".velmora-" + QByteArray::number(deadPid) + "-abcdefgh.tmp";
         const QByteArray deadLink = ".velmora-" + QByteArray::number(deadPid) + "-ijklmnop.tmp";
-        const QByteArray liveFile = ".velmora-" + QByteArray::number(qint64(::getpid())) + "-qrstuvwx.tmp";
+        const QByteArray reusedFile = ".velmora-" + QByteArray::number(qint64(::getpid())) + "-qrstuvwx.tmp";
+        const QByteArray heldFile = ".velmora-" + QByteArray::number(deadPid) + "-yz012345.tmp";
         m_tree->write(QStringLiteral("src/a.txt"), "a", New);
         m_tree->writeNative("src/sub/" + deadFile, "half", Old);
         m_tree->writeNative("dst/" + deadFile, "half", Old);
-        m_tree->writeNative("dst/" + liveFile, "in use", Old);
+        m_tree->writeNative("dst/" + reusedFile, "half", Old);
+        m_tree->writeNative("dst/" + heldFile, "in use", Old);
         QVERIFY(::symlink("a.txt", m_tree->nativePath("dst/" + deadLink).constData()) == 0);
+        const int lock = ::open(m_tree->nativePath("dst/" + heldFile).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(lock >= 0);
+        QCOMPARE(::flock(lock, LOCK_EX), 0);
 
         const CliRun run = runCli({QStringLiteral("sync"), m_profile, QStringLiteral("--json")});
+        ::close(lock);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(leftovers(), QList<QByteArray>{"dst/" + liveFile});
+        QCOMPARE(leftovers(), QList<QByteArray>{"dst/" + heldFile});
+        QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("a"));
+    }
+
+    // In a container the program is process 1, so a leftover of its killed
+    // run carries a process id that is always alive: the lock tells.
+    void leftoverOfProcessOneInAPidNamespaceIsCleared()
+    {
+        if (::geteuid() != 0)
+            QSKIP("a private pid namespace needs root");
+        if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+            QSKIP("no unshare program");
+        const QByteArray leftover = ".velmora-1-abcdefgh.tmp";
+        m_tree->write(QStringLiteral("src/a.txt"), "a", New);
+        m_tree->writeNative("dst/" + leftover, "half", Old);
+
+        QProcess run;
+        run.start(QStringLiteral("unshare"), {QStringLiteral("--pid"), QStringLiteral("--fork"), cliPath(),
+                                              QStringLiteral("sync"), m_profile});
+        QVERIFY(run.waitForFinished(120000));
+        if (run.exitCode() != 0 && run.readAllStandardError().contains("unshare failed"))
+            QSKIP("no private pid namespace here");
+        QCOMPARE(run.exitCode(), 0);
+        QCOMPARE(leftovers(), QList<QByteArray>());
         QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("a"));
     }
 };

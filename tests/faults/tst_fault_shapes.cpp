@@ -13,6 +13,7 @@
 #include "TreeSnapshot.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -306,6 +307,42 @@ private Q_SLOTS:
         QVERIFY(run.err.contains("are the same folder, or one is inside the other"));
         QCOMPARE(snapshot(m_root + "/src"), before);
         QCOMPARE(m_tree->read(QStringLiteral("other-copy/c.txt")), QByteArray("content of other/c.txt"));
+    }
+
+    void folderBindMountedInsideTheOther_data()
+    {
+        QTest::addColumn<QString>("mounted");
+        QTest::addColumn<QString>("inside");
+        QTest::newRow("target inside the source") << "dst"
+                                                  << "src";
+        QTest::newRow("source inside the target") << "src"
+                                                  << "dst";
+    }
+
+    // A bind mount puts a folder inside the other where no parent chain shows
+    // it: the walk itself meets the other folder, and the entry is refused
+    // instead of nesting one level deeper at every run.
+    void folderBindMountedInsideTheOther()
+    {
+        QFETCH(QString, mounted);
+        QFETCH(QString, inside);
+        write("src/a.txt");
+        write("dst/b.txt");
+        const QString at = m_tree->path(inside + QStringLiteral("/mnt"));
+        QVERIFY(QDir().mkpath(at));
+        QString reason;
+        if (!bindMount(m_tree->path(mounted), at, &reason))
+            QSKIP(qPrintable(reason));
+        const auto unmount = qScopeGuard([&] { unmountSmallFileSystem(at); });
+        const Snapshot before = snapshot(m_root + "/src");
+
+        const CliRun run = sync();
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.err.contains("are the same folder, or one is inside the other"));
+        QCOMPARE(snapshot(m_root + "/src"), before);
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/a.txt")));
+        QVERIFY(!m_tree->exists(QStringLiteral("src/b.txt")));
     }
 
     // Without sub-folders a folder inside the other is safe: only the files
