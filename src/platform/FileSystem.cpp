@@ -1,10 +1,15 @@
 #include "platform/FileSystem.h"
 
+#include <QFile>
+#include <QList>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +34,54 @@ MaybeFailure DeleteOneFile(const QByteArray& path)
     if (::unlink(path.constData()) != 0)
         return Failure::fromErrno(errno);
     return std::nullopt;
+}
+
+namespace {
+
+// The kind of file system folder lies on, as the mount table names it
+// ("ext4", "vfat", "fuse.fusefat"); empty when it cannot be told.
+QByteArray fileSystemType(const QByteArray& folder)
+{
+    struct stat st
+    {
+    };
+    if (::stat(folder.constData(), &st) != 0)
+        return {};
+    const QByteArray device =
+        QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev));
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw": the
+    // third field is the device, the one after " - " the type. The last mount
+    // of the device is the one seen.
+    QByteArray type;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() > 2 && fields[2] == device && dash > 0 && dash + 1 < fields.size())
+            type = fields[dash + 1];
+    }
+    return type;
+}
+
+} // namespace
+
+qint64 TimeGranularityNs(const QByteArray& folder)
+{
+    constexpr qint64 Second = 1000000000;
+    struct statfs fs
+    {
+    };
+    if (::statfs(folder.constData(), &fs) == 0 && fs.f_type == MSDOS_SUPER_MAGIC)
+        return 2 * Second;
+    // FAT through a user-space driver shows only in the mount table. Nothing
+    // is written to find out: a probe file would cost a write on every scan,
+    // and some drivers mishandle a folder's other entries when one is made.
+    const QByteArray type = fileSystemType(folder);
+    if (type == "vfat" || type == "msdos" || type.endsWith(".fusefat") || type.endsWith(".vfat"))
+        return 2 * Second;
+    return 1;
 }
 
 QByteArray NewTemporaryName()

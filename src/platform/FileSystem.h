@@ -15,6 +15,11 @@ MaybeFailure MakeOneFolder(const QByteArray& path);
 // link, never its target; never into a trash.
 MaybeFailure DeleteOneFile(const QByteArray& path);
 
+// The finest step of modification times that the file system holding folder
+// keeps, in nanoseconds, where it is coarser than a second: 2 s on FAT (the
+// kernel's driver or a FUSE one), told by the file system's kind; 1 otherwise.
+qint64 TimeGranularityNs(const QByteArray& folder);
+
 // Names of the program's own temporary files, made beside a destination while a
 // copy is under way: ".velmora-<pid>-<random>.tmp". The copy holds a lock on
 // its file while it writes; a scan passes them over and clears those that no

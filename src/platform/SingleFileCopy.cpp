@@ -16,6 +16,11 @@
 
 namespace {
 
+bool keepsNoPermissions(int error)
+{
+    return error == EPERM || error == ENOSYS || error == EOPNOTSUPP;
+}
+
 bool renameFlagsUnsupported(int error)
 {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
@@ -92,6 +97,7 @@ MaybeFailure SingleFileCopy::run(int sourceDir, const QByteArray& sourceName, in
         dropTemporary();
         return failure;
     }
+    keepTimeAfterRename();
     m_temporaryLock.reset();
     if (!m_exists)
         m_caseIndex.remember(m_dir, m_name);
@@ -266,7 +272,9 @@ MaybeFailure SingleFileCopy::keepOwnerAndRights(int out)
         mode &= ~mode_t(S_ISUID | S_ISGID);
     if (group != m_source.st_gid)
         mode &= ~mode_t(S_ISGID);
-    if (::fchmod(out, mode) != 0)
+    // A file system that keeps no permission bits (FAT, many shares) refuses
+    // to set them: the data and the time are what a copy there can keep.
+    if (::fchmod(out, mode) != 0 && !keepsNoPermissions(errno))
         return Failure::fromErrno(errno);
     return std::nullopt;
 }
@@ -297,6 +305,23 @@ MaybeFailure SingleFileCopy::putInPlace()
             return refused;
     }
     return renameIntoPlace(m_dir, m_temporary, m_name, m_seen != nullptr, existsNow ? &now : nullptr);
+}
+
+// Some drivers (FAT through FUSE) stamp a renamed file with the time of the
+// rename: the copy would then look newer than its source at every scan. The
+// file still open tells, and gets the source's time again.
+void SingleFileCopy::keepTimeAfterRename()
+{
+    struct stat now
+    {
+    };
+    if (!m_temporaryLock.valid() || ::fstat(m_temporaryLock.get(), &now) != 0)
+        return;
+    const qint64 drift = Nanoseconds(now.st_mtim) - Nanoseconds(m_source.st_mtim);
+    if (drift >= -2000000000 && drift <= 2000000000)
+        return;
+    const struct timespec times[2] = {m_source.st_atim, m_source.st_mtim};
+    ::futimens(m_temporaryLock.get(), times);
 }
 
 void SingleFileCopy::dropTemporary()

@@ -53,6 +53,7 @@ private:
     MaybeFailure writeTemporary();
     MaybeFailure sourceUnchanged() const;
     MaybeFailure putInPlace();
+    void keepTimeAfterRename();
     void dropTemporary();
 
     CaseIndex& m_caseIndex;

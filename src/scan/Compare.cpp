@@ -256,8 +256,23 @@ void AddResultItem(Session& session, PendingRows& list, const PendingRow& where,
     list.add(std::move(row));
 }
 
+int NewerOf(int64_t aNs, int64_t bNs, int64_t timeStepNs)
+{
+    if (timeStepNs > 1000000000) {
+        // Differences overflow nothing here: times are within ±292 years of 1970.
+        const int64_t difference = aNs - bNs;
+        if (difference > -timeStepNs && difference < timeStepNs)
+            return 0;
+        return difference > 0 ? 1 : -1;
+    }
+    const int64_t a = wholeSeconds(aNs);
+    const int64_t b = wholeSeconds(bNs);
+    return a > b ? 1 : (a < b ? -1 : 0);
+}
+
 void CompareTables(Session& session, FileTable& A, FileTable& B, ResultListModel& listA,
-                   ResultListModel& listB, const QByteArray& thisSideRoot, const QByteArray& otherSideRoot)
+                   ResultListModel& listB, const QByteArray& thisSideRoot, const QByteArray& otherSideRoot,
+                   int64_t timeStepNs)
 {
     if (session.cancelRequested())
         return;
@@ -300,9 +315,8 @@ void CompareTables(Session& session, FileTable& A, FileTable& B, ResultListModel
         } else {
             const QByteArray relB = B.RelPath(b);
             const QByteArray nameB = nameOf(B, b);
-            const int64_t tA = wholeSeconds(A.Modified(a));
-            const int64_t tB = wholeSeconds(B.Modified(b));
-            if (tA > tB) {
+            const int newer = NewerOf(A.Modified(a), B.Modified(b), timeStepNs);
+            if (newer > 0) {
                 PendingRow row{ParentFolder(JoinRoot(thisSideRoot, relA)), nameA,
                                ParentFolder(JoinRoot(otherSideRoot, relB)), nameB, A.isLink(a)};
                 AddResultItem(session, pendingA, row, ResultStatus::OverWrite, A.Modified(a), A.sizeBytes(a),
@@ -310,7 +324,7 @@ void CompareTables(Session& session, FileTable& A, FileTable& B, ResultListModel
                               otherSideRoot);
                 AddToTotal(totals.sourceFileCount, 1);
                 AddToTotal(totals.sourceSizeKB, A.SizeKB(a));
-            } else if (tA < tB) {
+            } else if (newer < 0) {
                 PendingRow row{ParentFolder(JoinRoot(otherSideRoot, relB)), nameB,
                                ParentFolder(JoinRoot(thisSideRoot, relA)), nameA, B.isLink(b)};
                 AddResultItem(session, pendingB, row, ResultStatus::OverWrite, B.Modified(b), B.sizeBytes(b),

@@ -67,9 +67,18 @@ void AddResultItem(Session& session, PendingRows& list, const PendingRow& where,
 // own side's list; files of the same second are left alone. Every row of A it
 // visits and every row of B it matches are marked Done. Rows of A that are
 // listed count into the source totals, rows of B into the target totals.
-// thisSideRoot is A's root, otherSideRoot B's.
+// thisSideRoot is A's root, otherSideRoot B's. timeStepNs is the coarsest step
+// of times either side's file system keeps: from 2 s up (FAT), times closer
+// than one step are the same time, since a copy's time there is the source's
+// rounded to the step.
 void CompareTables(Session& session, FileTable& A, FileTable& B, ResultListModel& listA,
-                   ResultListModel& listB, const QByteArray& thisSideRoot, const QByteArray& otherSideRoot);
+                   ResultListModel& listB, const QByteArray& thisSideRoot, const QByteArray& otherSideRoot,
+                   int64_t timeStepNs = 1);
+
+// Which of two times is newer by the comparison's rule: 1 when a is, -1 when b
+// is, 0 when they count as the same (the same second, or closer than a
+// coarse time step).
+int NewerOf(int64_t aNs, int64_t bNs, int64_t timeStepNs);
 
 // Adds to a 32-bit total; a sum that would leave the range leaves it as it was.
 void AddToTotal(qint32& total, int64_t amount);

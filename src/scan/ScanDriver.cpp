@@ -11,6 +11,8 @@
 #include "session/DateTimeText.h"
 #include "session/Session.h"
 
+#include <algorithm>
+
 namespace {
 
 // Tests one folder of an entry and offers to make a missing one; false when
@@ -93,15 +95,18 @@ void scanEntry(Session& session, int row)
     session.setProgressValue(maximum * 2 / 4);
 
     session.setPanel(1, QStringLiteral("Comparing"));
+    // A copy on FAT keeps its time only to 2 s: compared to the second, it
+    // would look older at every scan and be copied again for ever.
+    const int64_t timeStep = std::max(TimeGranularityNs(sourceRoot), TimeGranularityNs(targetRoot));
     CompareTables(session, SourceTable, TargetTable, session.listView1(), session.listView2(), sourceRoot,
-                  targetRoot);
+                  targetRoot, timeStep);
     session.setProgressValue(maximum * 3 / 4);
 
     Session::ScanTotals& totals = session.totals();
     SwapValues(totals.sourceFileCount, totals.targetFileCount);
     SwapValues(totals.sourceSizeKB, totals.targetSizeKB);
     CompareTables(session, TargetTable, SourceTable, session.listView2(), session.listView1(), targetRoot,
-                  sourceRoot);
+                  sourceRoot, timeStep);
     SwapValues(totals.sourceFileCount, totals.targetFileCount);
     SwapValues(totals.sourceSizeKB, totals.targetSizeKB);
 }

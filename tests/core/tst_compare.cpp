@@ -312,6 +312,35 @@ private:
     }
 
 private Q_SLOTS:
+    // To the second as a rule; on FAT (a 2-second step) times closer than one
+    // step are the same, since a copy there keeps its source's time rounded.
+    void newerOfTwoTimes_data()
+    {
+        QTest::addColumn<qint64>("a");
+        QTest::addColumn<qint64>("b");
+        QTest::addColumn<qint64>("step");
+        QTest::addColumn<int>("newer");
+        constexpr qint64 S = 1000000000;
+        QTest::newRow("same second") << 10 * S + 900000000 << 10 * S << qint64(1) << 0;
+        QTest::newRow("next second") << 11 * S << 10 * S + 999999999 << qint64(1) << 1;
+        QTest::newRow("before 1970, same second") << -S - 1 << -S - 900000000 << qint64(1) << 0;
+        QTest::newRow("before 1970, earlier second") << -S - 1 << -S << qint64(1) << -1;
+        QTest::newRow("FAT, rounded copy") << 11 * S + 550000000 << 10 * S << 2 * S << 0;
+        QTest::newRow("FAT, just under a step") << 10 * S << 11 * S + 999999999 << 2 * S << 0;
+        QTest::newRow("FAT, a real change") << 13 * S << 10 * S << 2 * S << 1;
+        QTest::newRow("FAT, older by a step") << 10 * S << 12 * S << 2 * S << -1;
+    }
+
+    void newerOfTwoTimes()
+    {
+        QFETCH(qint64, a);
+        QFETCH(qint64, b);
+        QFETCH(qint64, step);
+        QFETCH(int, newer);
+        QCOMPARE(NewerOf(a, b, step), newer);
+        QCOMPARE(NewerOf(b, a, step), -newer);
+    }
+
     void init() { startSession(ResultColumns::NotMade); }
 
     void cleanup() { stopSession(); }

@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 // What the fault tests share besides the runner of velmora-cli and the tree
 // snapshots of the test support: the fault shim preloaded into velmora-cli, a
@@ -68,5 +69,25 @@ private:
 };
 // The same for a child process, from fork to exec and beyond.
 void limitFileSizeInChild(qint64 bytes);
+
+// Runs a program to its end (30 s at most); true when it exits 0. Its
+// output, both channels, goes to *output when given.
+bool runProgram(const QString& program, const QStringList& arguments, QString* output = nullptr);
+
+// A USB stick of kind "FAT" or "exFAT": a 32 MiB image file, formatted and
+// mounted at folder through Debian's FUSE drivers (fusefat; exfat-fuse on a
+// loop device). Unmounted when it goes. Needs root, /dev/fuse and the tools
+// (scripts/install-deps.sh --for-tests); mount() says why not otherwise.
+class Stick
+{
+public:
+    bool mount(const QString& kind, const QString& image, const QString& folder, QString* reason);
+    ~Stick();
+
+private:
+    QString m_folder;
+    QString m_loop;
+    bool m_mounted = false;
+};
 
 } // namespace Faults

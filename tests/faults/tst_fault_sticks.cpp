@@ -1,0 +1,92 @@
+// Backups to USB sticks: a FAT and an exFAT file system, image files mounted
+// through Debian's FUSE drivers, as the target of `velmora-cli sync`. A stick
+// keeps no permission bits and FAT keeps times only to 2 seconds: the first
+// run still copies every file, a rescan lists nothing, a second run copies
+// nothing, and a change a few seconds later is seen and copied.
+#include "CliRunner.h"
+#include "FaultSupport.h"
+#include "TempTree.h"
+#include "TestEnvironment.h"
+
+#include <QJsonArray>
+#include <QTest>
+
+using namespace Faults;
+
+namespace {
+
+// Odd seconds with fractions: what a stick rounds away.
+constexpr qint64 Base = 1700000001;
+
+} // namespace
+
+class FaultSticksTest : public QObject
+{
+    Q_OBJECT
+public:
+    static void initMain() { TestEnvironment::isolate(); }
+
+private:
+    std::unique_ptr<TempTree> m_tree;
+
+    static int listed(const CliRun& scan)
+    {
+        const QJsonObject json = scan.json();
+        return int(json.value(QStringLiteral("sourceFiles")).toArray().size() +
+                   json.value(QStringLiteral("targetFiles")).toArray().size());
+    }
+
+private Q_SLOTS:
+    void init() { m_tree = std::make_unique<TempTree>(); }
+    void cleanup() { m_tree.reset(); }
+
+    void backupToAStickStaysInStep_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FAT") << "FAT";
+        QTest::newRow("exFAT") << "exFAT";
+    }
+
+    void backupToAStickStaysInStep()
+    {
+        QFETCH(QString, kind);
+        Stick stick;
+        QString reason;
+        const QString mountPoint = m_tree->path(QStringLiteral("stick"));
+        if (!stick.mount(kind, m_tree->path(QStringLiteral("stick.img")), mountPoint, &reason))
+            QSKIP(qPrintable(reason));
+        const QStringList files = {QStringLiteral("a.txt"), QStringLiteral("docs/b.txt"),
+                                   QStringLiteral("docs/deeper/c.bin")};
+        for (int i = 0; i < files.size(); ++i) {
+            m_tree->write(QStringLiteral("src/") + files[i], "content " + files[i].toUtf8());
+            m_tree->setModified(QStringLiteral("src/") + files[i], Base + 2 * i, 550000000);
+        }
+        const QString profile = m_tree->path(QStringLiteral("stick.pfl"));
+        addEntry(profile, m_tree->path(QStringLiteral("src")), mountPoint + QStringLiteral("/backup"));
+        QVERIFY(QDir().mkpath(mountPoint + QStringLiteral("/backup")));
+        const QStringList sync = {QStringLiteral("sync"), profile, QStringLiteral("--json")};
+        const QStringList scan = {QStringLiteral("scan"), profile, QStringLiteral("--json")};
+
+        const CliRun first = runCli(sync);
+        QVERIFY2(first.exitCode == 0, first.out.constData());
+        QCOMPARE(first.json().value(QStringLiteral("filesCopied")).toInt(), int(files.size()));
+        for (const QString& file : files)
+            QCOMPARE(m_tree->read(QStringLiteral("stick/backup/") + file), "content " + file.toUtf8());
+        QCOMPARE(listed(runCli(scan)), 0);
+        const CliRun second = runCli(sync);
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(second.json().value(QStringLiteral("filesCopied")).toInt(), 0);
+
+        // A real change a few seconds later is still a change.
+        m_tree->write(QStringLiteral("src/a.txt"), "changed");
+        m_tree->setModified(QStringLiteral("src/a.txt"), Base + 4, 0);
+        const CliRun third = runCli(sync);
+        QCOMPARE(third.exitCode, 0);
+        QCOMPARE(third.json().value(QStringLiteral("filesCopied")).toInt(), 1);
+        QCOMPARE(m_tree->read(QStringLiteral("stick/backup/a.txt")), QByteArray("changed"));
+        QCOMPARE(listed(runCli(scan)), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(FaultSticksTest)
+#include "tst_fault_sticks.moc"
