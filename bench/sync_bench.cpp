@@ -1,11 +1,12 @@
-// Synchronisation speed against `cp -a` of the same files: many small files,
+// Synchronisation speed against `cp -a` and `rsync -a` of the same files: many small files,
 // then a few large ones. Each case is run several times, the programs taking
 // turns; the medians are printed. The destination is removed and the disk
 // synced (untimed) before every run, so no run pays for another's writes.
 //
 // The Synchronize command ends with one syncfs, which `cp -a` does not do: it
-// is set against `cp -a` followed by `sync -f`, and its copying alone (the
-// same file copies without the final syncfs) against plain `cp -a`.
+// is set against `cp -a` and `rsync -a` each followed by `sync -f`, and its
+// copying alone (the same file copies without the final syncfs) against plain
+// `cp -a`.
 //
 //   sync_bench [--dir FOLDER] [--runs N] [--small N] [--large N] [--large-mib N]
 #include "platform/FileCopy.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,7 +38,8 @@ struct Case
     int perFolder;
 };
 
-void writeFile(const QByteArray& path, qint64 bytes)
+// Writes a file of random bytes and returns its modification time, as a scan records it.
+qint64 writeFile(const QByteArray& path, qint64 bytes)
 {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -54,7 +57,12 @@ void writeFile(const QByteArray& path, qint64 bytes)
         }
         left -= n;
     }
+    struct stat st
+    {
+    };
+    ::fstat(fd, &st);
     ::close(fd);
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 double median(std::vector<double> values)
@@ -112,8 +120,9 @@ int main(int argc, char* argv[])
     // The session's settings store must not be the real one.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(work.path() + QStringLiteral("/config")));
 
-    std::printf("%-22s %14s %14s %10s %16s %14s %14s\n", "case (median)", "Synchronize ms", "copy only ms",
-                "cp -a ms", "cp -a + sync ms", "sync/cp+sync", "copy/cp");
+    std::printf("%-22s %14s %14s %10s %16s %18s %14s %16s %14s\n", "case (median)", "Synchronize ms",
+                "copy only ms", "cp -a ms", "cp -a + sync ms", "rsync -a + sync ms", "sync/cp+sync",
+                "sync/rsync+sync", "copy/cp");
     for (const Case& c : cases) {
         const QString src = work.path() + QStringLiteral("/src");
         const QString dst = work.path() + QStringLiteral("/dst");
@@ -123,22 +132,25 @@ int main(int argc, char* argv[])
             const QByteArray folder = QFile::encodeName(QStringLiteral("/d%1").arg(i / c.perFolder));
             const QByteArray name = "file" + QByteArray::number(i) + ".bin";
             QDir().mkpath(src + QFile::decodeName(folder));
-            writeFile(QFile::encodeName(src) + folder + '/' + name, c.bytes);
+            const qint64 modifiedNs = writeFile(QFile::encodeName(src) + folder + '/' + name, c.bytes);
             ResultRow row;
             row.name = name;
             row.sourceFolder = QFile::encodeName(src) + folder;
             row.targetFolder = QFile::encodeName(dst) + folder;
             row.sizeBytes = c.bytes;
+            row.modifiedNs = modifiedNs;
             row.sizeKB = (c.bytes + 512) / 1024;
             row.copyOrNot = 1;
             rows.push_back(row);
         }
 
-        std::vector<double> ours, copyOnly, cp, cpSync;
+        std::vector<double> ours, copyOnly, cp, cpSync, rsyncSync;
         for (int run = 0; run < runs; ++run) {
-            for (int turn = 0; turn < 4; ++turn) {
+            // The contenders take turns in a rotating order, so that none
+            // always runs on a cache the one before it warmed.
+            for (int turn = 0; turn < 5; ++turn) {
                 removeAndSettle(dst);
-                switch ((run + turn) % 4) {
+                switch ((run + turn) % 5) {
                 case 0: {
                     HeadlessHost host;
                     Session session;
@@ -179,6 +191,15 @@ int main(int argc, char* argv[])
                 case 1:
                     cp.push_back(timeCommand(QStringLiteral("cp"), {QStringLiteral("-a"), src, dst}));
                     break;
+                case 4: {
+                    QElapsedTimer timer;
+                    timer.start();
+                    // The trailing slash copies the folder's content, as cp -a src dst does into a new dst.
+                    timeCommand(QStringLiteral("rsync"), {QStringLiteral("-a"), src + QLatin1Char('/'), dst});
+                    timeCommand(QStringLiteral("sync"), {QStringLiteral("-f"), dst});
+                    rsyncSync.push_back(double(timer.nsecsElapsed()) / 1e6);
+                    break;
+                }
                 default: {
                     QElapsedTimer timer;
                     timer.start();
@@ -192,8 +213,10 @@ int main(int argc, char* argv[])
         }
         removeAndSettle(dst);
         removeAndSettle(src);
-        const double o = median(ours), k = median(copyOnly), p = median(cp), s = median(cpSync);
-        std::printf("%-22s %14.1f %14.1f %10.1f %16.1f %14.2f %14.2f\n", c.name, o, k, p, s, o / s, k / p);
+        const double o = median(ours), k = median(copyOnly), p = median(cp), s = median(cpSync),
+                     r = median(rsyncSync);
+        std::printf("%-22s %14.1f %14.1f %10.1f %16.1f %18.1f %14.2f %16.2f %14.2f\n", c.name, o, k, p, s, r,
+                    o / s, o / r, k / p);
         std::fflush(stdout);
     }
     return 0;

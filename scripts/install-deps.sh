@@ -7,12 +7,15 @@ packages=(cmake ninja-build g++ qt6-base-dev libgl-dev)
 # The test command also checks the formatting, renders manual pages, validates
 # desktop files, builds the Debian package (dpkg-shlibdeps from dpkg-dev, file
 # for CPack) and mounts FAT and exFAT images as sticks through their FUSE
-# drivers. Fuzzing builds with clang and its libFuzzer runtime.
+# drivers. Fuzzing builds with clang and its libFuzzer runtime; the copy
+# benchmark sets rsync beside cp.
 if [[ "${1:-}" == "--for-tests" ]]; then
   packages+=(clang-format desktop-file-utils appstream man-db shared-mime-info dpkg-dev file
             fusefat exfat-fuse dosfstools exfatprogs)
 elif [[ "${1:-}" == "--for-fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
+elif [[ "${1:-}" == "--for-bench" ]]; then
+  packages+=(rsync)
 elif [[ "${1:-}" == "--for-package" ]]; then
   packages+=(dpkg-dev file)
 fi
