@@ -10,7 +10,9 @@ void ScanAndSynchronizeSelectedEntries(Session& session)
         return;
     session.setSelectedEntriesOnly(true);
     ScanFiles(session);
-    SynchronizeUpdatedFiles(session);
+    // A stop during the scan ends the whole command: nothing is copied.
+    if (!session.cancelRequested())
+        SynchronizeUpdatedFiles(session);
 }
 
 void ScanAndSynchronize(Session& session)
@@ -19,6 +21,7 @@ void ScanAndSynchronize(Session& session)
         return;
     session.setSelectedEntriesOnly(false);
     ScanFiles(session);
-    SynchronizeUpdatedFiles(session);
+    if (!session.cancelRequested())
+        SynchronizeUpdatedFiles(session);
     session.beep();
 }

@@ -121,8 +121,14 @@ void StartUp(Session& session)
     RegisterProfileFileType(session.programFolder());
 
     if (!session.commandLine().isEmpty()) {
+        // Nobody may be there to answer: a missing folder passes its entry over.
+        session.setUnattended(true);
         ScanUpdatedFiles(session);
-        SynchronizeUpdatedFiles(session);
+        // A stop stops the run: a scan cut short is not followed by copies.
+        if (!session.cancelRequested())
+            SynchronizeUpdatedFiles(session);
+        // Later scans are the person's own, with their questions.
+        session.setUnattended(false);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "cli/ScanCommand.h"
 
 #include "scan/ScanDriver.h"
+#include "session/Session.h"
 #include "sync/Synchronize.h"
 
 #include <QCommandLineParser>
@@ -39,6 +40,16 @@ int ScanCommand::execute()
     runJob(ScanFiles);
     QJsonObject document;
     const bool copy = sync && !parser.isSet(QStringLiteral("dry-run")) && !interrupted();
+    // What the scan passed over is told here when nothing is copied; a
+    // synchronisation lists it among its errors.
+    if (!copy) {
+        for (const Session::ScanProblem& problem : m_session.scanProblems()) {
+            const QString where =
+                problem.name.isEmpty() ? problem.source : problem.source + QLatin1Char('/') + problem.name;
+            m_host.showNotice(
+                {where + QStringLiteral(": ") + problem.text, QString(), Prompter::Icon::Warning});
+        }
+    }
     if (json) {
         document.insert(QStringLiteral("sourceFiles"), rowsJson(m_session.listView1()));
         document.insert(QStringLiteral("targetFiles"), rowsJson(m_session.listView2()));

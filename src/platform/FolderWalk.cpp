@@ -132,11 +132,11 @@ private:
         const int parentFd = levelFd(next.depth - 1);
         const std::string name(m_pendingNames, next.nameOffset, next.nameLength);
         m_pendingNames.resize(next.nameOffset);
-        if (parentFd < 0)
+        FileDescriptor fd(parentFd < 0 ? -1 : openFolderBelow(parentFd, name.c_str(), true));
+        if (!fd.valid()) {
+            m_visitor.unreadableFolder(m_levels.back().folder, name.data(), name.size(), errno);
             return;
-        FileDescriptor fd(openFolderBelow(parentFd, name.c_str(), true));
-        if (!fd.valid())
-            return;
+        }
         struct stat st
         {
         };
@@ -220,6 +220,8 @@ private:
         m_found.clear();
         for (;;) {
             const ssize_t got = ::getdents64(fd, m_buffer.data(), m_buffer.size());
+            if (got < 0)
+                m_visitor.unreadableFolder(folder, "", 0, errno);
             if (got <= 0)
                 break;
             for (ssize_t at = 0; at < got;) {

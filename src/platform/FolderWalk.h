@@ -30,6 +30,15 @@ public:
     // A folder: the root (parent NoFolder, empty name) or a sub-folder about to
     // be walked. Returns the number by which the walk names it from then on.
     virtual uint32_t folder(uint32_t parent, const char* name, size_t length) = 0;
+    // A folder below the root that could not be opened (name in parent) or
+    // read (an empty name: parent itself), with the system's error number.
+    virtual void unreadableFolder(uint32_t parent, const char* name, size_t length, int error)
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(name);
+        Q_UNUSED(length);
+        Q_UNUSED(error);
+    }
     // Asked of every sub-folder before it is walked, by its identity on the
     // file system; false ends the walk at once.
     virtual bool mayEnter(dev_t device, ino_t inode)
@@ -55,9 +64,9 @@ std::optional<FolderIdentity> IdentityOf(const QByteArray& path);
 // first: a folder's files in the order the file system lists them, then each
 // of its sub-folders in that order. Symbolic links to folders are not walked
 // into; broken links, FIFOs, sockets and devices are passed over; folders that
-// cannot be read are passed over. The program's own temporary files are never
-// reported, and those whose process has gone are removed.
-// Returns false when root itself cannot be opened as a folder.
+// cannot be opened or read are reported to the visitor and passed over. The program's own temporary files are
+// never reported, and those whose process has gone are removed. Returns false when root itself cannot be
+// opened as a folder.
 bool WalkFolderTree(const QByteArray& root, bool subFolders, FolderWalkVisitor& visitor);
 
 // Whether path names a folder that could be made the current folder: it exists,

@@ -34,10 +34,22 @@ public:
     bool mayEnter(dev_t device, ino_t inode) override
     {
         if (m_avoid && *m_avoid == FolderIdentity{device, inode})
-            m_metAvoided = true;
-        return !m_metAvoided;
+            m_report.overlaps = true;
+        return !m_report.overlaps;
     }
-    bool metAvoided() const { return m_metAvoided; }
+
+    void unreadableFolder(uint32_t parent, const char* name, size_t length, int error) override
+    {
+        QByteArray relPath = m_table.folderPath(parent);
+        if (length > 0) {
+            if (!relPath.isEmpty())
+                relPath += '/';
+            relPath.append(name, qsizetype(length));
+        }
+        m_report.unreadable.push_back({relPath, error});
+    }
+
+    EnumerationReport takeReport() { return std::move(m_report); }
 
     bool stopRequested() override
     {
@@ -86,7 +98,7 @@ private:
     std::vector<std::vector<FileTable::Row>> m_groups;
     int m_group = -1;
     std::optional<FolderIdentity> m_avoid;
-    bool m_metAvoided = false;
+    EnumerationReport m_report;
 };
 
 } // namespace
@@ -141,22 +153,22 @@ bool ExcludeList::excludes(const FileTable& table, uint32_t folder, const char* 
     return false;
 }
 
-bool FillFileTable(Session& session, const QByteArray& root, FileTable& table, const QStringList& patterns,
-                   bool includeSubDirs, int16_t copyOrNot, const ExcludeList& excludes,
-                   std::optional<FolderIdentity> avoid)
+EnumerationReport FillFileTable(Session& session, const QByteArray& root, FileTable& table,
+                                const QStringList& patterns, bool includeSubDirs, int16_t copyOrNot,
+                                const ExcludeList& excludes, std::optional<FolderIdentity> avoid)
 {
     const SearchPatterns compiled(patterns);
     return FindFilesAPI(session, root, compiled, table, includeSubDirs, copyOrNot, excludes, avoid);
 }
 
-bool FindFilesAPI(Session& session, const QByteArray& path, const SearchPatterns& patterns, FileTable& table,
-                  bool includeSubDirs, int16_t copyOrNot, const ExcludeList& excludes,
-                  std::optional<FolderIdentity> avoid)
+EnumerationReport FindFilesAPI(Session& session, const QByteArray& path, const SearchPatterns& patterns,
+                               FileTable& table, bool includeSubDirs, int16_t copyOrNot,
+                               const ExcludeList& excludes, std::optional<FolderIdentity> avoid)
 {
     if (session.cancelRequested() || patterns.count() == 0)
-        return true;
+        return {};
     TableFiller filler(session, patterns, table, copyOrNot, excludes, avoid);
     WalkFolderTree(path, includeSubDirs, filler);
     filler.finish();
-    return !filler.metAvoided();
+    return filler.takeReport();
 }

@@ -53,13 +53,25 @@ private:
 // folders. RelPath is the path below root, whether root ends in "/" or not.
 // Polls CancelRequested per folder entry, and yields now and then; a cancel
 // keeps the rows recorded so far. With avoid, a walk that meets that folder
-// below root (the pair's other folder, through a bind mount, say) ends there
-// and returns false: the two folders overlap.
-bool FillFileTable(Session& session, const QByteArray& root, FileTable& table, const QStringList& patterns,
-                   bool includeSubDirs, int16_t copyOrNot, const ExcludeList& excludes = ExcludeList(),
-                   std::optional<FolderIdentity> avoid = std::nullopt);
+// below root (the pair's other folder, through a bind mount, say) ends there:
+// the two folders overlap.
+struct EnumerationReport
+{
+    bool overlaps = false;
+    struct Unreadable
+    {
+        QByteArray relPath; // below the root
+        int error = 0;
+    };
+    std::vector<Unreadable> unreadable; // folders passed over
+};
+EnumerationReport FillFileTable(Session& session, const QByteArray& root, FileTable& table,
+                                const QStringList& patterns, bool includeSubDirs, int16_t copyOrNot,
+                                const ExcludeList& excludes = ExcludeList(),
+                                std::optional<FolderIdentity> avoid = std::nullopt);
 
 // The walk itself, relative to the enumeration root path.
-bool FindFilesAPI(Session& session, const QByteArray& path, const SearchPatterns& patterns, FileTable& table,
-                  bool includeSubDirs, int16_t copyOrNot, const ExcludeList& excludes,
-                  std::optional<FolderIdentity> avoid = std::nullopt);
+EnumerationReport FindFilesAPI(Session& session, const QByteArray& path, const SearchPatterns& patterns,
+                               FileTable& table, bool includeSubDirs, int16_t copyOrNot,
+                               const ExcludeList& excludes,
+                               std::optional<FolderIdentity> avoid = std::nullopt);

@@ -1,5 +1,6 @@
 #include "scan/ScanDriver.h"
 
+#include "platform/Failure.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderWalk.h"
 #include "platform/NativePath.h"
@@ -12,15 +13,53 @@
 #include "session/Session.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
-// Tests one folder of an entry and offers to make a missing one; false when
-// the person chose not to, and the entry is then passed over.
-bool folderReady(Session& session, const QString& folder)
+QString unreadableText(int error)
 {
-    if (FolderCanBeEntered(nativePath(folder)))
+    return QStringLiteral("The folder cannot be read (") + SystemErrorText(error) +
+           QStringLiteral("): its files were passed over");
+}
+
+void addProblem(Session& session, const QString& name, const QString& source, const QString& target,
+                const QString& text)
+{
+    session.scanProblems().push_back({name, source, target, text});
+}
+
+// Tests one folder of an entry and offers to make a missing one; false when
+// the person chose not to, and the entry is then passed over. A folder that is
+// there but cannot be read is no missing one: the entry is passed over and
+// the reason kept. An unattended run asks nothing and makes nothing: a
+// missing folder may be a stick not plugged in, and making it would put the
+// backup on the empty mount point.
+bool folderReady(Session& session, const QString& folder, const QString& source, const QString& target)
+{
+    const QByteArray path = nativePath(folder);
+    if (FolderCanBeEntered(path))
         return true;
+    struct stat st
+    {
+    };
+    const bool exists = ::stat(path.constData(), &st) == 0;
+    if (exists || errno != ENOENT) {
+        // There, but not a folder, or not one this user may enter.
+        const int error = exists ? (S_ISDIR(st.st_mode) ? EACCES : ENOTDIR) : errno;
+        addProblem(session, QString(), source, target,
+                   QStringLiteral("The folder ") + folder + QStringLiteral(" cannot be read (") +
+                       SystemErrorText(error) + QStringLiteral("): this entry was passed over"));
+        return false;
+    }
+    if (session.unattended()) {
+        addProblem(session, QString(), source, target,
+                   QStringLiteral("The folder ") + folder +
+                       QStringLiteral(" does not exist, and an unattended run does not create it: this "
+                                      "entry was passed over"));
+        return false;
+    }
     const Prompter::Answer answer = session.host().askYesNo(
         {QStringLiteral("The Folder   ") + folder + QStringLiteral("   does not Exist , Create it ?"),
          AppTitle, Prompter::Icon::Question, Prompter::Answer::Yes});
@@ -50,7 +89,7 @@ void scanEntry(Session& session, int row)
              Prompter::Icon::Warning});
         return;
     }
-    if (!folderReady(session, source) || !folderReady(session, target))
+    if (!folderReady(session, source, source, target) || !folderReady(session, target, source, target))
         return;
     const QByteArray sourceRoot = nativePath(source);
     const QByteArray targetRoot = nativePath(target);
@@ -85,13 +124,21 @@ void scanEntry(Session& session, int row)
     const qint16 flagT = FlagValue(profiles.subItem(row, 6));
     const QStringList patterns = filter.searchPatterns();
     const ExcludeList excludes(filter.ExcludeNone ? QStringList() : filter.ExcludeExts);
-    if (!FillFileTable(session, sourceRoot, SourceTable, patterns, includeSubDirs, flagS, excludes,
-                       targetId) ||
-        !FillFileTable(session, targetRoot, TargetTable, patterns, includeSubDirs, flagT, excludes,
-                       sourceId)) {
+    const EnumerationReport sourceReport =
+        FillFileTable(session, sourceRoot, SourceTable, patterns, includeSubDirs, flagS, excludes, targetId);
+    const EnumerationReport targetReport = sourceReport.overlaps
+                                               ? EnumerationReport{}
+                                               : FillFileTable(session, targetRoot, TargetTable, patterns,
+                                                               includeSubDirs, flagT, excludes, sourceId);
+    if (sourceReport.overlaps || targetReport.overlaps) {
         overlapNotice();
         return;
     }
+    // A folder left out is not in step, whatever the lists show.
+    for (const EnumerationReport::Unreadable& folder : sourceReport.unreadable)
+        addProblem(session, displayPath(folder.relPath), source, target, unreadableText(folder.error));
+    for (const EnumerationReport::Unreadable& folder : targetReport.unreadable)
+        addProblem(session, displayPath(folder.relPath), target, source, unreadableText(folder.error));
     session.setProgressValue(maximum * 2 / 4);
 
     session.setPanel(1, QStringLiteral("Comparing"));
@@ -140,6 +187,7 @@ void ScanFiles(Session& session)
     session.yieldNow();
     resetIconList(session);
     session.totals() = {};
+    session.scanProblems().clear();
 
     const int rows = session.profileList().count();
     for (int row = 1; row <= rows; ++row) {

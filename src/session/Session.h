@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class Registry;
 
@@ -76,6 +77,24 @@ public:
 
     bool selectedEntriesOnly() const { return m_selectedEntriesOnly; }
     void setSelectedEntriesOnly(bool on) { m_selectedEntriesOnly = on; }
+
+    // A run started with a profile, with nobody to answer: the scan asks no
+    // question and makes no missing folder; it passes the entry over and
+    // says so.
+    bool unattended() const { return m_unattended; }
+    void setUnattended(bool on) { m_unattended = on; }
+
+    // What the last scan could not do: an entry passed over, a folder it could
+    // not read. The synchronisation that follows lists each as an error row,
+    // so that nothing is passed over in silence.
+    struct ScanProblem
+    {
+        QString name;   // the folder's name ("" for an entry's own folder)
+        QString source; // the folder, or the entry's source
+        QString target; // the entry's target
+        QString text;
+    };
+    std::vector<ScanProblem>& scanProblems() { return m_scanProblems; }
 
     bool newEntryMode() const { return m_newEntryMode; }
     void setNewEntryMode(bool on) { m_newEntryMode = on; }
@@ -181,6 +200,8 @@ private:
     bool m_profileChanged = false;
     std::atomic<bool> m_cancelRequested{false};
     bool m_selectedEntriesOnly = false;
+    bool m_unattended = false;
+    std::vector<ScanProblem> m_scanProblems;
     bool m_newEntryMode = false;
     bool m_newEntryStarted = false;
     bool m_jobRunning = false;

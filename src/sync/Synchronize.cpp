@@ -33,11 +33,14 @@ void showCounters(Session& session)
 
 void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier)
 {
-    // Folder pass: every row's Target, checked or not. Rows of one folder
-    // follow one another, so each folder is made once.
+    // Folder pass: every row's Target, checked or not, where the entry lets
+    // files travel that way: a side the entry protects gets no new folders.
+    // Rows of one folder follow one another, so each folder is made once.
     QSet<QByteArray> made;
     const int folders = list.count();
     for (int i = 1; i <= folders; ++i) {
+        if (list.row(i).copyOrNot != 1)
+            continue;
         const QByteArray& target = list.row(i).targetFolder;
         if (made.contains(target))
             continue;
@@ -94,6 +97,17 @@ void SynchronizeUpdatedFiles(Session& session)
     session.setBusyPointer(true);
     session.counters() = {};
     session.errorsList().clear();
+    // What the scan passed over belongs to this run's errors.
+    for (const Session::ScanProblem& problem : session.scanProblems()) {
+        TextListModel& errors = session.errorsList();
+        const int r = errors.add(problem.name);
+        errors.setSubItem(r, 1, problem.source);
+        errors.setSubItem(r, 2, problem.target);
+        errors.setSubItem(r, 3, problem.text);
+        ++session.counters().syncErrorCount;
+        Q_EMIT session.copyFailed(nativePath(problem.source + QLatin1Char('/') + problem.name),
+                                  nativePath(problem.target), problem.text);
+    }
     session.setPanel(1, QStringLiteral("Copying"));
     session.setPanel(2, QStringLiteral("From source to Target"));
     session.setPanel(4, QString());

@@ -126,26 +126,31 @@ private Q_SLOTS:
         QVERIFY(m_session->listView1().checked(1));
     }
 
+    // An unchecked row still gets its folder; a row whose entry does not let
+    // files travel that way makes none on the side the entry protects.
     void passedOverRowsStillGetTheirFolder_data()
     {
         QTest::addColumn<bool>("checked");
         QTest::addColumn<int>("copyOrNot");
-        QTest::newRow("unchecked") << false << 1;
-        QTest::newRow("CopyOrNot 0") << true << 0;
-        QTest::newRow("CopyOrNot 2") << true << 2;
+        QTest::addColumn<bool>("folderMade");
+        QTest::newRow("unchecked") << false << 1 << true;
+        QTest::newRow("CopyOrNot 0") << true << 0 << false;
+        QTest::newRow("CopyOrNot 2") << true << 2 << false;
     }
 
     void passedOverRowsStillGetTheirFolder()
     {
         QFETCH(bool, checked);
         QFETCH(int, copyOrNot);
+        QFETCH(bool, folderMade);
         m_tree->write(QStringLiteral("src/deep/er/a.txt"), "alpha", New);
         m_session->listView1().append(row(QStringLiteral("src/deep/er"), QStringLiteral("a.txt"),
                                           QStringLiteral("dst/deep/er"), static_cast<qint16>(copyOrNot)));
         m_session->listView1().setChecked(1, checked);
         setListed(1, 0);
         SynchronizeUpdatedFiles(*m_session);
-        QVERIFY(QFileInfo(m_tree->path(QStringLiteral("dst/deep/er"))).isDir());
+        QCOMPARE(QFileInfo(m_tree->path(QStringLiteral("dst/deep/er"))).isDir(), folderMade);
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/deep")) || folderMade);
         QVERIFY(!m_tree->exists(QStringLiteral("dst/deep/er/a.txt")));
         QCOMPARE(m_session->counters().filesCopied, 0);
         QCOMPARE(m_session->counters().syncErrorCount, 0);

@@ -309,6 +309,29 @@ private Q_SLOTS:
         QCOMPARE(m_tree->read(QStringLiteral("other-copy/c.txt")), QByteArray("content of other/c.txt"));
     }
 
+    // A folder the program may not read is listed with the system's reason,
+    // never passed over in silence: the rest is copied and velmora-cli exits 1.
+    void unreadableFolderIsListed()
+    {
+        if (!canRefuseWrites())
+            QSKIP("this process cannot give up root's power to read any folder");
+        write("src/ok.txt");
+        write("src/locked/hidden.txt");
+        const QByteArray locked = m_root + "/src/locked";
+        QVERIFY(::chmod(locked.constData(), 0300) == 0);
+        CliOptions options;
+        options.childSetup = [] { dropPermissionOverrideInChild(); };
+        const CliRun run = runCli({QStringLiteral("sync"), m_profile, QStringLiteral("--json")}, options);
+        ::chmod(locked.constData(), 0755);
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(errorTexts(run.json()),
+                 QStringList{QStringLiteral(
+                     "The folder cannot be read (Permission denied): its files were passed over")});
+        QCOMPARE(m_tree->read(QStringLiteral("dst/ok.txt")), QByteArray("content of src/ok.txt"));
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/locked/hidden.txt")));
+    }
+
     void folderBindMountedInsideTheOther_data()
     {
         QTest::addColumn<QString>("mounted");
