@@ -11,7 +11,7 @@ packages=(cmake ninja-build g++ qt6-base-dev libgl-dev)
 # benchmark sets rsync beside cp.
 if [[ "${1:-}" == "--for-tests" ]]; then
   packages+=(clang-format desktop-file-utils appstream man-db shared-mime-info dpkg-dev file
-            fusefat exfat-fuse dosfstools exfatprogs)
+            fusefat exfat-fuse dosfstools exfatprogs dbus-daemon)
 elif [[ "${1:-}" == "--for-fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
 elif [[ "${1:-}" == "--for-bench" ]]; then

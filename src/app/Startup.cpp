@@ -125,11 +125,33 @@ void StartUp(Session& session)
         session.setUnattended(true);
         ScanUpdatedFiles(session);
         // A stop stops the run: a scan cut short is not followed by copies.
-        if (!session.cancelRequested())
+        if (!session.cancelRequested()) {
             SynchronizeUpdatedFiles(session);
+            NotifyRunEnded(session);
+            if (session.errorsList().count() > 0)
+                ShowErrors(session);
+        }
         // Later scans are the person's own, with their questions.
         session.setUnattended(false);
     }
+}
+
+void NotifyRunEnded(Session& session)
+{
+    const Session::SyncCounters& c = session.counters();
+    const QString profile = QFileInfo(session.currentProfilePath()).completeBaseName();
+    QString body = QStringLiteral("%1 files copied, %2 errors").arg(c.filesCopied).arg(c.syncErrorCount);
+    // The first few errors; the error window holds them all.
+    const TextListModel& errors = session.errorsList();
+    constexpr int Shown = 3;
+    for (int r = 1; r <= errors.count() && r <= Shown; ++r) {
+        const QString name = errors.text(r).isEmpty() ? errors.subItem(r, 1) : errors.text(r);
+        body += QLatin1Char('\n') + name + QStringLiteral(": ") + errors.subItem(r, 3);
+    }
+    if (errors.count() > Shown)
+        body += QStringLiteral("\n… and %1 more").arg(errors.count() - Shown);
+    session.host().notifyRunEnded(AppTitle + QStringLiteral(": ") + profile + QStringLiteral(" synchronised"),
+                                  body);
 }
 
 void ShutDown(Session& session)

@@ -26,6 +26,10 @@ void StartUp(Session& session);
 // Shutdown: offers to save a changed profile, then writes the settings.
 void ShutDown(Session& session);
 
+// Tells the desktop that the unattended run ended: the counts, and the first
+// errors when there were some.
+void NotifyRunEnded(Session& session);
+
 // Esc, whichever control has the focus: asks the running job to stop.
 void EscapePressed(Session& session);
 

@@ -40,4 +40,12 @@ public:
     virtual void closeMainWindow() = 0;
     virtual void showHelp() = 0;
     virtual void showAbout() = 0;
+
+    // A run nobody watched has ended: told the way the desktop tells such
+    // things (a notification), where it can; nothing otherwise.
+    virtual void notifyRunEnded(const QString& summary, const QString& body)
+    {
+        Q_UNUSED(summary);
+        Q_UNUSED(body);
+    }
 };

@@ -123,7 +123,8 @@ void SynchronizeUpdatedFiles(Session& session)
 
     session.setBusyPointer(false);
     session.setPanel(1, session.cancelRequested() ? QStringLiteral("Canceled ") : QStringLiteral("Ready  "));
-    if (session.errorsList().count() > 0)
+    // An unattended run tells the desktop first, then shows its errors.
+    if (session.errorsList().count() > 0 && !session.unattended())
         ShowErrors(session);
     session.setPanel(2, QString());
     session.setPanel(4, session.panel(4) + QStringLiteral("  Files copied"));

@@ -1,5 +1,6 @@
 #include "ui/WindowHost.h"
 
+#include "ui/DesktopNotification.h"
 #include "ui/MainForm.h"
 
 #include <QApplication>
@@ -74,4 +75,9 @@ void WindowHost::showHelp()
 void WindowHost::showAbout()
 {
     m_window.about();
+}
+
+void WindowHost::notifyRunEnded(const QString& summary, const QString& body)
+{
+    SendDesktopNotification(summary, body);
 }

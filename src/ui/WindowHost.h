@@ -40,6 +40,7 @@ public:
     void closeMainWindow() override;
     void showHelp() override;
     void showAbout() override;
+    void notifyRunEnded(const QString& summary, const QString& body) override;
 
 private:
     MainForm& m_window;

@@ -95,6 +95,12 @@ private Q_SLOTS:
         QCOMPARE(m_session->counters().syncErrorCount, 1);
         QCOMPARE(m_host->errorListShown, 1);
         QVERIFY(!m_session->unattended());
+        // The desktop is told how the run ended, with the error.
+        QCOMPARE(m_host->notifications.size(), 1);
+        const QStringList lines = m_host->notifications.first().split(QLatin1Char('\n'));
+        QCOMPARE(lines.value(0), QStringLiteral("Velmora Backup: run synchronised"));
+        QCOMPARE(lines.value(1), QStringLiteral("1 files copied, 1 errors"));
+        QVERIFY2(lines.value(2).contains(reason), qPrintable(lines.value(2)));
     }
 
     // The person's own scan still offers to make the folder.

@@ -43,6 +43,10 @@ public:
     void closeMainWindow() override { ++closeRequests; }
     void showHelp() override { ++helpShown; }
     void showAbout() override { ++aboutShown; }
+    void notifyRunEnded(const QString& summary, const QString& body) override
+    {
+        notifications.append(summary + QLatin1Char('\n') + body);
+    }
 
     ScriptedPrompter prompter;
 
@@ -58,6 +62,7 @@ public:
     int closeRequests = 0;
     int helpShown = 0;
     int aboutShown = 0;
+    QStringList notifications; // summary and body, a line feed between
     QStringList welcomeMessages;
     bool welcomeAnswer = false;
 
