@@ -29,7 +29,7 @@ int AddEntryCommand::execute()
     const QString target = parser.value(QStringLiteral("target"));
     if (source.isEmpty() || target.isEmpty())
         return fail(QStringLiteral("add-entry needs --source DIR and --target DIR"));
-    const QString path = parser.positionalArguments().front();
+    const QString path = profilePath(parser);
     if (QFileInfo::exists(path) && !readProfile(path, ProfileUse::Change))
         return m_exit;
 

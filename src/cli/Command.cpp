@@ -148,25 +148,36 @@ bool Command::readProfile(const QString& path, ProfileUse use)
                           .arg(ProfileEntry::RecordLength));
         return false;
     }
-    const QFileInfo info(path);
-    m_session.setCurrentProfilePath(info.absoluteFilePath());
+    m_session.setCurrentProfilePath(path);
     const ProfileReadResult result = ReadProfileFile(m_session);
     if (!result.opened()) {
         m_exit = fail(QStringLiteral("cannot read profile '%1': %2").arg(path, result.failure->text));
         return false;
     }
+    // A run over what is left of a damaged profile is not a run that went
+    // well: the notice makes the exit code 1.
     if (result.trailingBytes > 0)
-        print(stderr, QStringLiteral("velmora-cli: warning: '%1' ends with %2 bytes that are not a whole "
-                                     "entry (entries are %3 bytes); they are ignored\n")
-                          .arg(path)
-                          .arg(result.trailingBytes)
-                          .arg(ProfileEntry::RecordLength));
+        m_host.showNotice({QStringLiteral("The profile '%1' is damaged or cut short: it ends with %2 bytes "
+                                          "that are not a whole entry (entries are %3 bytes); they are "
+                                          "ignored")
+                               .arg(path)
+                               .arg(result.trailingBytes)
+                               .arg(ProfileEntry::RecordLength),
+                           QString(), Prompter::Icon::Warning});
     return true;
+}
+
+QString Command::profilePath(const QCommandLineParser& parser)
+{
+    // Messages and documents name the profile by its full path, as a script's
+    // log must make sense whatever folder the script ran in. Links are not
+    // resolved: the path stays the one the person gave.
+    return QFileInfo(parser.positionalArguments().front()).absoluteFilePath();
 }
 
 bool Command::openProfile(const QCommandLineParser& parser)
 {
-    if (!readProfile(parser.positionalArguments().front()))
+    if (!readProfile(profilePath(parser)))
         return false;
     const QStringList numbers = parser.values(QStringLiteral("entry"));
     for (const QString& number : numbers) {
@@ -231,7 +242,7 @@ int Command::finish(QJsonObject& document, bool json)
     if ((!m_host.refusedQuestions().isEmpty() || !m_host.notices().isEmpty()) && m_exit == ExitDone)
         m_exit = ExitFailures;
     if (cancelled)
-        m_exit = ExitCancelled;
+        m_exit = StopSignals::exitCode();
     if (json) {
         QJsonArray skipped;
         for (const QString& question : m_host.refusedQuestions())

@@ -14,7 +14,7 @@ class QCommandLineParser;
 constexpr int ExitDone = 0;
 constexpr int ExitFailures = 1;
 constexpr int ExitUsage = 2;
-constexpr int ExitCancelled = 130;
+// A run ended by a signal exits 128 and the signal's number (StopSignals).
 
 // One subcommand of velmora-cli, over what they all share: a session shown
 // through the terminal, its options parsed, the profile read and written, the
@@ -47,9 +47,12 @@ protected:
     // remove-entry) takes only what reads as whole entries, so that it never
     // rewrites a file that is not a profile.
     enum class ProfileUse { Read, Change };
-    // Reads the profile into the session. A folder, a pipe, a device or a
-    // socket is refused before anything opens it, so nothing can block.
+    // Reads the profile at path (a full path) into the session. A folder, a
+    // pipe, a device or a socket is refused before anything opens it, so
+    // nothing can block. What is left after the last whole entry is a notice.
     bool readProfile(const QString& path, ProfileUse use = ProfileUse::Read);
+    // The profile named on the command line (the first argument), as a full path.
+    static QString profilePath(const QCommandLineParser& parser);
     // The profile named on the command line, limited to the entries of --entry.
     bool openProfile(const QCommandLineParser& parser);
     // The number of an entry of the profile (from 1); 0 with the exit code set when there is none.

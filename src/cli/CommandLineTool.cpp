@@ -27,8 +27,9 @@ const char ToolUsage[] = "Usage: velmora-cli COMMAND [OPTIONS]\n"
                          "  -h, --help            this help; COMMAND --help for a command's own\n"
                          "  --version             the program's version\n"
                          "\n"
-                         "Exit codes: 0 all done, 1 some copies failed or an entry was skipped,\n"
-                         "2 bad usage or an unreadable profile, 130 cancelled (Ctrl-C).\n";
+                         "Exit codes: 0 all done, 1 some copies failed, an entry was skipped or the\n"
+                         "profile is damaged, 2 bad usage or an unreadable profile, 130 cancelled\n"
+                         "(Ctrl-C), 143 ended by SIGTERM.\n";
 
 std::unique_ptr<Command> commandNamed(const QString& name, const QStringList& arguments)
 {

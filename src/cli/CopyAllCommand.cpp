@@ -1,9 +1,36 @@
 #include "cli/CopyAllCommand.h"
 
+#include "platform/Failure.h"
+#include "platform/NativePath.h"
+#include "profile/ProfileEntry.h"
 #include "sync/CopyAll.h"
 
 #include <QCommandLineParser>
 #include <QJsonObject>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+// Why the folder a Copy All would copy from cannot be copied, or "" when it is
+// a folder. A missing one is an unplugged disk or a mistyped entry, not an
+// empty folder: the run must not look as if it copied everything.
+QString missingFolderReason(const QString& folder)
+{
+    struct stat status
+    {
+    };
+    if (::stat(nativePath(folder).constData(), &status) != 0) {
+        const int error = errno;
+        return error == ENOENT ? QStringLiteral("it does not exist") : SystemErrorText(error);
+    }
+    if (!S_ISDIR(status.st_mode))
+        return QStringLiteral("it is not a folder");
+    return {};
+}
+
+} // namespace
 
 int CopyAllCommand::execute()
 {
@@ -27,6 +54,7 @@ int CopyAllCommand::execute()
         m_host.setShowProgress(false);
     if (!openProfile(parser))
         return m_exit;
+    tellMissingFolders(toTarget);
     const QString code = toTarget ? QStringLiteral("ST") : QStringLiteral("TS");
     runJob([&code](Session& session) { CopyAllFolders(session, code); });
     m_host.endProgress();
@@ -40,4 +68,26 @@ int CopyAllCommand::execute()
                           .arg(m_log.copies.size())
                           .arg(m_log.failures.size()));
     return finish(document, json);
+}
+
+void CopyAllCommand::tellMissingFolders(bool toTarget)
+{
+    const TextListModel& entries = m_session.profileList();
+    for (int i = 1; i <= entries.count(); ++i) {
+        if (m_session.selectedEntriesOnly() && !entries.selected(i))
+            continue;
+        const QString source = entries.text(i);
+        const QString target = entries.subItem(i, 1);
+        // Copy All tells of a damaged entry itself.
+        if (IsDamagedEntry(source, target))
+            continue;
+        const QString& from = toTarget ? source : target;
+        const QString reason = missingFolderReason(from);
+        if (!reason.isEmpty())
+            m_host.showNotice(
+                {QStringLiteral("Entry %1: nothing was copied from the %2 folder %3: %4")
+                     .arg(i)
+                     .arg(toTarget ? QStringLiteral("source") : QStringLiteral("target"), from, reason),
+                 QString(), Prompter::Icon::Warning});
+    }
 }

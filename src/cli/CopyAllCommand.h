@@ -10,4 +10,9 @@ public:
 
 protected:
     int execute() override;
+
+private:
+    // A notice for each chosen entry whose folder to copy from is missing or
+    // no folder, which the copy itself passes over without a word.
+    void tellMissingFolders(bool toTarget);
 };

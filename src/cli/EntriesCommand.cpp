@@ -14,9 +14,19 @@ int EntriesCommand::execute()
     addJsonOption(parser);
     if (!parse(parser, QStringLiteral("Lists the entries of a profile."), 1))
         return m_exit;
-    if (!readProfile(parser.positionalArguments().front()))
+    if (!readProfile(profilePath(parser)))
         return m_exit;
     const TextListModel& list = m_session.profileList();
+    for (int i = 1; i <= list.count(); ++i) {
+        if (IsDamagedEntry(list.text(i), list.subItem(i, 1)))
+            m_host.showNotice({QStringLiteral("Entry %1: ").arg(i) +
+                                   DamagedEntryNotice(list.text(i), list.subItem(i, 1),
+                                                      QStringLiteral("It is neither scanned nor copied.")),
+                               QString(), Prompter::Icon::Warning});
+    }
+    // A damaged profile is listed as far as it reads, and the exit code says
+    // that it is damaged.
+    const int exitCode = m_host.notices().isEmpty() ? ExitDone : ExitFailures;
     if (parser.isSet(QStringLiteral("json"))) {
         QJsonArray rows;
         for (int i = 1; i <= list.count(); ++i) {
@@ -30,9 +40,11 @@ int EntriesCommand::execute()
                                     {QStringLiteral("sourceToTarget"), e.sourceTarget == 1},
                                     {QStringLiteral("targetToSource"), e.targetSource == 1}});
         }
-        print(stdout, QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("entries"), rows}})
-                                            .toJson(QJsonDocument::Indented)));
-        return ExitDone;
+        const QJsonObject document{{QStringLiteral("entries"), rows},
+                                   {QStringLiteral("notices"), QJsonArray::fromStringList(m_host.notices())},
+                                   {QStringLiteral("exitCode"), exitCode}};
+        print(stdout, QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented)));
+        return exitCode;
     }
     std::vector<QStringList> rows;
     for (int i = 1; i <= list.count(); ++i) {
@@ -45,5 +57,5 @@ int EntriesCommand::execute()
                          QStringLiteral("INCLUDE"), QStringLiteral("EXCLUDE"), QStringLiteral("SUBFOLDERS"),
                          QStringLiteral("TO TARGET"), QStringLiteral("TO SOURCE")},
                         rows));
-    return ExitDone;
+    return exitCode;
 }

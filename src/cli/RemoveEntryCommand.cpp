@@ -9,7 +9,7 @@ int RemoveEntryCommand::execute()
     parser.addPositionalArgument(QStringLiteral("N"), QStringLiteral("The entry's number, from 1."));
     if (!parse(parser, QStringLiteral("Removes one entry from a profile."), 2))
         return m_exit;
-    const QString path = parser.positionalArguments().at(0);
+    const QString path = profilePath(parser);
     if (!readProfile(path, ProfileUse::Change))
         return m_exit;
     const int n = entryNumber(parser.positionalArguments().at(1));

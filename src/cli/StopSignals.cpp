@@ -13,6 +13,8 @@ namespace {
 std::atomic<Session*> g_session{nullptr};
 std::atomic<bool> g_seen{false};
 std::atomic<bool> g_requested{false};
+// The signal that asked the running job to stop; the exit code tells which it was.
+std::atomic<int> g_stopSignal{SIGINT};
 bool g_stderrIsTerminal = false;
 
 // Only async-signal-safe calls from here on: the handlers may interrupt anything.
@@ -28,30 +30,37 @@ void say(const char* text)
     }
 }
 
-// Ends the tool at once, saying why first when there is more to say than that
-// it was cancelled.
-[[noreturn]] void endNow(const char* why = "")
+// Ends the tool at once with the exit code of signal, saying why first when
+// there is more to say than that it was cancelled.
+[[noreturn]] void endNow(int signal, const char* why = "")
 {
     // Off the progress line first, when there is one.
     if (g_stderrIsTerminal)
         say("\r\033[K");
     say(why);
     say("velmora-cli: cancelled\n");
-    ::_exit(ExitCancelled);
+    ::_exit(StopSignals::exitCodeOf(signal));
 }
 
-extern "C" void onStopSignal(int)
+extern "C" void onStopSignal(int signal)
 {
     Session* session = g_session.load();
-    if (!session || !g_seen.load() || g_requested.exchange(true))
-        endNow();
+    // The signal that ends the tool names the exit code, a second one too:
+    // SIGTERM after Ctrl-C says that the system, not the person, ended it.
+    if (!session || !g_seen.load() || g_requested.load())
+        endNow(signal);
+    // The signal first: whoever sees the request reads its exit code. (The
+    // handlers block each other, so nothing comes between these two.)
+    g_stopSignal.store(signal);
+    g_requested.store(true);
     session->setCancelRequested(true);
     ::alarm(StopSignals::GraceSeconds);
 }
 
 extern "C" void onGraceOver(int)
 {
-    endNow("velmora-cli: the run did not stop in time after the signal, so it was ended at once\n");
+    endNow(g_stopSignal.load(),
+           "velmora-cli: the run did not stop in time after the signal, so it was ended at once\n");
 }
 
 void handle(int signal, void (*handler)(int))
@@ -84,6 +93,11 @@ void install(Session* session)
 bool requested()
 {
     return g_requested.load();
+}
+
+int exitCode()
+{
+    return exitCodeOf(g_stopSignal.load());
 }
 
 Seen::Seen(bool seen) : m_before(g_seen.exchange(seen)) {}

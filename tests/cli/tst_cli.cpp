@@ -6,6 +6,7 @@
 #include "TempTree.h"
 #include "TestEnvironment.h"
 #include "TreeSnapshot.h"
+#include "profile/ProfileEntry.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -230,17 +231,119 @@ private Q_SLOTS:
         }
     }
 
-    void trailingBytesAreAWarning()
+    void damagedProfileEndsWithExitOne_data()
     {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QByteArray>("damage"); // appended to a whole profile; "NUL": a folder with a NUL
+        QTest::addColumn<QString>("notice");
+        const QString cut = QStringLiteral("ends with 5 bytes that are not a whole entry");
+        const QString nul = QStringLiteral("is damaged: a folder holds a NUL character");
+        const std::vector<QStringList> commands = {
+            {QStringLiteral("entries")},
+            {QStringLiteral("entries"), QStringLiteral("--json")},
+            {QStringLiteral("scan")},
+            {QStringLiteral("scan"), QStringLiteral("--json")},
+            {QStringLiteral("sync"), QStringLiteral("--json")},
+            {QStringLiteral("copy-all"), QStringLiteral("--to-target"), QStringLiteral("--json")},
+        };
+        for (const QStringList& command : commands) {
+            const QByteArray c = command.join(QLatin1Char(' ')).toUtf8();
+            QTest::addRow("%s, cut short", c.constData()) << command << QByteArray("stray") << cut;
+            QTest::addRow("%s, a NUL in a folder", c.constData()) << command << QByteArray("NUL") << nul;
+        }
+    }
+
+    // What is left of a damaged profile is still read and run, and the exit
+    // code, stderr and the JSON document all say that it is damaged.
+    void damagedProfileEndsWithExitOne()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(QByteArray, damage);
+        QFETCH(QString, notice);
         makePair();
+        if (damage == "NUL") {
+            // A record another program wrote: the target folder holds a NUL.
+            ProfileEntry entry;
+            entry.source = m_tree->path("src");
+            entry.target = m_tree->path("dst") + QChar::Null + QStringLiteral("x");
+            damage = entry.toRecord();
+        }
         QFile file(m_profile);
         QVERIFY(file.open(QIODevice::Append));
-        file.write("stray");
+        QCOMPARE(file.write(damage), damage.size());
         file.close();
-        const CliRun run = runCli({QStringLiteral("entries"), m_profile});
-        QCOMPARE(run.exitCode, 0);
-        QVERIFY(run.err.contains("ends with 5 bytes that are not a whole entry"));
-        QVERIFY(run.out.contains(m_tree->path("src").toUtf8()));
+
+        command.insert(1, m_profile);
+        const CliRun run = runCli(command);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(notice.toUtf8()), run.err.constData());
+        if (command.contains(QStringLiteral("--json"))) {
+            const QJsonObject doc = run.json();
+            QCOMPARE(doc.value(QStringLiteral("exitCode")).toInt(), 1);
+            const QJsonArray notices = doc.value(QStringLiteral("notices")).toArray();
+            QCOMPARE(notices.size(), 1);
+            QVERIFY2(notices[0].toString().contains(notice), qPrintable(notices[0].toString()));
+        }
+        // The whole entry before the damage was still read, and run.
+        if (command.front() == QLatin1String("entries"))
+            QVERIFY(run.out.contains(m_tree->path("src").toUtf8()));
+        if (command.front() == QLatin1String("sync") || command.front() == QLatin1String("copy-all"))
+            QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("alpha"));
+    }
+
+    // A whole profile gives no notice and exits 0, in text and in JSON.
+    void wholeProfileHasNoNotice()
+    {
+        makePair();
+        const CliRun listed = runCli({QStringLiteral("entries"), m_profile, QStringLiteral("--json")});
+        QCOMPARE(listed.exitCode, 0);
+        QVERIFY2(listed.err.isEmpty(), listed.err.constData());
+        QCOMPARE(listed.json().value(QStringLiteral("notices")).toArray(), QJsonArray());
+        QCOMPARE(listed.json().value(QStringLiteral("exitCode")).toInt(), 0);
+        const CliRun scanned = runCli({QStringLiteral("scan"), m_profile, QStringLiteral("--json")});
+        QCOMPARE(scanned.exitCode, 0);
+        QCOMPARE(scanned.json().value(QStringLiteral("notices")).toArray(), QJsonArray());
+    }
+
+    void relativeProfileIsNamedByItsFullPath_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("named"); // below the tree
+        QTest::newRow("a bare name") << QStringLiteral("daily.pfl") << QStringLiteral("daily.pfl");
+        QTest::newRow("./name") << QStringLiteral("./daily.pfl") << QStringLiteral("daily.pfl");
+        QTest::newRow("from a sub-folder") << QStringLiteral("../daily.pfl") << QStringLiteral("daily.pfl");
+        // A link is named as given, not as what it points to.
+        QTest::newRow("a link") << QStringLiteral("../link.pfl") << QStringLiteral("link.pfl");
+    }
+
+    // Given relative to the current folder, the profile is named by its full
+    // path wherever the tool names it: the JSON documents and its messages.
+    void relativeProfileIsNamedByItsFullPath()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, named);
+        makePair();
+        QVERIFY(QFile::link(m_profile, m_tree->path("link.pfl")));
+        m_tree->makeFolder(QStringLiteral("sub"));
+        const QString from = given.startsWith(QLatin1String("../")) ? m_tree->path("sub") : m_tree->path();
+        const QString full = m_tree->path(named);
+
+        for (const QString& command : {QStringLiteral("scan"), QStringLiteral("sync")}) {
+            const CliRun run = runCli({command, given, QStringLiteral("--json")}, {.workingFolder = from});
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(run.json().value(QStringLiteral("profile")).toString(), full);
+        }
+        const CliRun copyAll = runCli(
+            {QStringLiteral("copy-all"), given, QStringLiteral("--to-target"), QStringLiteral("--json")},
+            {.workingFolder = from});
+        QCOMPARE(copyAll.json().value(QStringLiteral("profile")).toString(), full);
+
+        // A profile that is not there is named in full too.
+        const QString missing = given.chopped(4) + QStringLiteral("-gone.pfl");
+        const CliRun gone = runCli({QStringLiteral("scan"), missing}, {.workingFolder = from});
+        QCOMPARE(gone.exitCode, 2);
+        const QByteArray fullMissing = (full.chopped(4) + QStringLiteral("-gone.pfl")).toUtf8();
+        QVERIFY2(gone.err.contains("'" + fullMissing + "'"), gone.err.constData());
     }
 
     void addListAndRemoveEntries()
@@ -518,8 +621,77 @@ private Q_SLOTS:
         QVERIFY(!m_tree->exists(QStringLiteral("dst/a.txt")));
     }
 
-    void interruptStopsARunWith130()
+    void copyAllFromAMissingFolderEndsWithExitOne_data()
     {
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<QString>("missing"); // the folder to copy from, below the tree
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<bool>("json");
+        QTest::newRow("--to-target, text") << QStringLiteral("--to-target") << QStringLiteral("unplugged")
+                                           << QStringLiteral("source") << false;
+        QTest::newRow("--to-target, JSON") << QStringLiteral("--to-target") << QStringLiteral("unplugged")
+                                           << QStringLiteral("source") << true;
+        QTest::newRow("--to-source, JSON") << QStringLiteral("--to-source") << QStringLiteral("unplugged")
+                                           << QStringLiteral("target") << true;
+        QTest::newRow("--to-target, a file, not a folder")
+            << QStringLiteral("--to-target") << QStringLiteral("file") << QStringLiteral("source") << true;
+    }
+
+    // An unplugged disk is not an empty folder: the entry whose folder to
+    // copy from is missing is named, the other entries are still copied, and
+    // the run does not end as if all was copied.
+    void copyAllFromAMissingFolderEndsWithExitOne()
+    {
+        QFETCH(QString, direction);
+        QFETCH(QString, missing);
+        QFETCH(QString, side);
+        QFETCH(bool, json);
+        m_tree->write(QStringLiteral("file"), "not a folder", Old);
+        m_tree->write(QStringLiteral("left/l.txt"), "left", New);
+        m_tree->write(QStringLiteral("right/r.txt"), "right", New);
+        const bool toTarget = direction == QLatin1String("--to-target");
+        if (toTarget)
+            addEntry(m_profile, m_tree->path(missing), m_tree->path("elsewhere"));
+        else
+            addEntry(m_profile, m_tree->path("elsewhere"), m_tree->path(missing));
+        addEntry(m_profile, m_tree->path("left"), m_tree->path("right"));
+
+        QStringList arguments{QStringLiteral("copy-all"), m_profile, direction};
+        if (json)
+            arguments << QStringLiteral("--json");
+        const CliRun run = runCli(arguments);
+        QCOMPARE(run.exitCode, 1);
+        const QString expected = QStringLiteral("Entry 1: nothing was copied from the %1 folder %2: ")
+                                     .arg(side, m_tree->path(missing));
+        QVERIFY2(run.err.contains(expected.toUtf8()), run.err.constData());
+        if (json) {
+            const QJsonObject doc = run.json();
+            QCOMPARE(doc.value(QStringLiteral("exitCode")).toInt(), 1);
+            const QJsonArray notices = doc.value(QStringLiteral("notices")).toArray();
+            QCOMPARE(notices.size(), 1);
+            QVERIFY2(notices[0].toString().startsWith(expected), qPrintable(notices[0].toString()));
+            QCOMPARE(doc.value(QStringLiteral("copied")).toArray().size(), 1);
+        }
+        QCOMPARE(m_tree->read(toTarget ? QStringLiteral("right/l.txt") : QStringLiteral("left/r.txt")),
+                 toTarget ? QByteArray("left") : QByteArray("right"));
+        // Nothing is made on the other side of the missing one.
+        QVERIFY(!m_tree->exists(QStringLiteral("elsewhere")));
+    }
+
+    void stopSignalEndsARunWithItsExitCode_data()
+    {
+        QTest::addColumn<int>("stop");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("SIGINT (Ctrl-C)") << int(SIGINT) << 130;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    }
+
+    // The run stops at the next file, reports what it did, and says by its
+    // exit code which signal stopped it.
+    void stopSignalEndsARunWithItsExitCode()
+    {
+        QFETCH(int, stop);
+        QFETCH(int, exitCode);
         // Enough files that the run is still going when the signal comes.
         for (int i = 0; i < 3000; ++i)
             m_tree->write(QStringLiteral("src/d%1/f%2.bin").arg(i / 100).arg(i), QByteArray(2048, 'x'), New);
@@ -529,13 +701,15 @@ private Q_SLOTS:
         QProcess process;
         startCli(process, {QStringLiteral("sync"), m_profile, QStringLiteral("--json")});
         QVERIFY(process.waitForStarted());
-        // Wait until copying has begun, then interrupt.
+        // Wait until copying has begun, then stop it.
         QTRY_VERIFY_WITH_TIMEOUT(QDir(m_tree->path("dst")).count() > 2, 30000);
-        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        ::kill(static_cast<pid_t>(process.processId()), stop);
         QVERIFY(process.waitForFinished(30000));
-        QCOMPARE(process.exitCode(), 130);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), exitCode);
         const QJsonObject doc = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
         QCOMPARE(doc.value(QStringLiteral("cancelled")).toBool(), true);
+        QCOMPARE(doc.value(QStringLiteral("exitCode")).toInt(), exitCode);
         QVERIFY(doc.value(QStringLiteral("filesCopied")).toInt() < 3000);
     }
 
@@ -675,8 +849,9 @@ private Q_SLOTS:
     void signalAtATerminalQuestionEndsTheTool_data()
     {
         QTest::addColumn<int>("stop");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+        QTest::newRow("SIGINT") << int(SIGINT) << 130;
     }
 
     // A question on the terminal waits for the person, and no job sees a stop
@@ -684,6 +859,7 @@ private Q_SLOTS:
     void signalAtATerminalQuestionEndsTheTool()
     {
         QFETCH(int, stop);
+        QFETCH(int, exitCode);
         m_tree->write(QStringLiteral("src/a.txt"), "alpha", New);
         addEntry(m_profile, m_tree->path("src"), m_tree->path("missing"));
 
@@ -725,24 +901,28 @@ private Q_SLOTS:
         ::close(terminal);
         QVERIFY2(ended, "the tool went on waiting for an answer");
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 130);
+        QCOMPARE(process.exitCode(), exitCode);
         QVERIFY(!m_tree->exists(QStringLiteral("missing")));
     }
 
     void signalDuringAStalledCopyEndsTheTool_data()
     {
         QTest::addColumn<QList<int>>("stops");
-        QTest::newRow("SIGTERM") << QList<int>{SIGTERM};
-        QTest::newRow("SIGINT") << QList<int>{SIGINT};
-        QTest::newRow("SIGINT, then SIGTERM") << QList<int>{SIGINT, SIGTERM};
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("SIGTERM") << QList<int>{SIGTERM} << 143;
+        QTest::newRow("SIGINT") << QList<int>{SIGINT} << 130;
+        // The signal that ends the tool names the code. (Not the other way
+        // round: two signals pending at once come lowest number first.)
+        QTest::newRow("SIGINT, then SIGTERM") << QList<int>{SIGINT, SIGTERM} << 143;
     }
 
     // A copy that stalls (a hung device, here a pause in the fault shim) never
     // reaches the next file, where a sync looks for a stop request: the tool
-    // still ends, with 130, and no file is left half-written.
+    // still ends, with the signal's exit code, and no file is left half-written.
     void signalDuringAStalledCopyEndsTheTool()
     {
         QFETCH(QList<int>, stops);
+        QFETCH(int, exitCode);
         const QByteArray content(256 * 1024, 'a');
         m_tree->write(QStringLiteral("src/a.bin"), content, New);
         m_tree->write(QStringLiteral("src/b.txt"), "the next file", New);
@@ -774,7 +954,7 @@ private Q_SLOTS:
         }
         QVERIFY2(ended && stillStalled, "the tool went on until the copy did");
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 130);
+        QCOMPARE(process.exitCode(), exitCode);
         QVERIFY2(process.readAllStandardError().contains("cancelled"), "the tool did not say why it ended");
         QVERIFY(!m_tree->exists(QStringLiteral("dst/a.bin")));
 
@@ -783,6 +963,51 @@ private Q_SLOTS:
         QCOMPARE(next.exitCode, 0);
         QCOMPARE(m_tree->read(QStringLiteral("dst/a.bin")), content);
         QCOMPARE(temporaryFiles(m_tree->nativePath("dst")), QList<QByteArray>());
+    }
+
+    void signalWhileOpeningTheProfileEndsTheTool_data()
+    {
+        QTest::addColumn<int>("stop");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+        QTest::newRow("SIGINT") << int(SIGINT) << 130;
+    }
+
+    // Opening the profile can wait for ever (a share that does not answer,
+    // here a pause of the fault shim inside the open call): a signal ends the
+    // tool there, with the signal's exit code.
+    void signalWhileOpeningTheProfileEndsTheTool()
+    {
+        QFETCH(int, stop);
+        QFETCH(int, exitCode);
+        makePair();
+        const QString flag = m_tree->path(QStringLiteral("paused"));
+        CliOptions options;
+        options.environment = Faults::shimEnvironment(
+            {{QStringLiteral("VELMORA_FAULT_PAUSE_NAME"), QStringLiteral("daily.pfl")},
+             {QStringLiteral("VELMORA_FAULT_PAUSE_AT"), QStringLiteral("open")},
+             {QStringLiteral("VELMORA_FAULT_PAUSE_FLAG"), flag}});
+        QProcess process;
+        startCli(process, {QStringLiteral("sync"), m_profile, QStringLiteral("--json")}, options);
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(flag) || process.state() == QProcess::NotRunning, 60000);
+        QVERIFY2(QFile::exists(flag), "opening the profile never waited");
+
+        ::kill(pid_t(process.processId()), stop);
+        // The open waits until the flag goes (or a minute): an end before that
+        // is the signal's doing.
+        const bool ended = process.waitForFinished(30000);
+        const bool stillWaiting = QFile::exists(flag);
+        QFile::remove(flag);
+        if (!ended) {
+            process.kill();
+            process.waitForFinished();
+        }
+        QVERIFY2(ended && stillWaiting, "the tool went on until the open returned");
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), exitCode);
+        QVERIFY(process.readAllStandardError().contains("cancelled"));
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/a.txt")));
     }
 
     void jsonGivesTheExactBytesOfEveryName_data()

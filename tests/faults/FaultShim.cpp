@@ -6,11 +6,16 @@
 //   VELMORA_FAULT_DELAY_US=N    each data call first sleeps N microseconds
 //   VELMORA_FAULT_PAUSE_NAME=x  the file whose copy is paused, once:
 //   VELMORA_FAULT_PAUSE_AT=data   after its first chunk was read, or
-//                         =rename just before the copy is renamed into place
+//                         =rename just before the copy is renamed into place, or
+//                         =open   in the call that opens it (a file that
+//                                 takes for ever to open, as on a hung
+//                                 network share); any file of that name, the
+//                                 profile too
 //   VELMORA_FAULT_PAUSE_FLAG=p  the pause creates the file p and waits until
 //                               the test removes it
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +33,7 @@ struct Settings
     long delayUs = 0;
     const char* pauseName = nullptr;
     bool pauseAtRename = false;
+    bool pauseAtOpen = false;
     const char* pauseFlag = nullptr;
 };
 
@@ -42,6 +48,7 @@ const Settings& settings()
         s.pauseName = std::getenv("VELMORA_FAULT_PAUSE_NAME");
         const char* at = std::getenv("VELMORA_FAULT_PAUSE_AT");
         s.pauseAtRename = at && std::strcmp(at, "rename") == 0;
+        s.pauseAtOpen = at && std::strcmp(at, "open") == 0;
         s.pauseFlag = std::getenv("VELMORA_FAULT_PAUSE_FLAG");
         if (!s.pauseFlag)
             s.pauseName = nullptr;
@@ -106,7 +113,7 @@ size_t beforeData(int in, size_t length)
     const Settings& s = settings();
     if (s.delayUs > 0)
         sleepMicroseconds(s.delayUs);
-    if (s.pauseName && !s.pauseAtRename && !g_paused.load()) {
+    if (s.pauseName && !s.pauseAtRename && !s.pauseAtOpen && !g_paused.load()) {
         if (g_armedFd.load() == in) {
             g_paused.store(true);
             pauseHere();
@@ -126,6 +133,23 @@ void beforeRename(const char* newName)
         g_paused.store(true);
         pauseHere();
     }
+}
+
+void beforeOpen(const char* path)
+{
+    const Settings& s = settings();
+    if (s.pauseName && s.pauseAtOpen && path && !g_paused.load() && baseNameIs(path, s.pauseName)) {
+        g_paused.store(true);
+        pauseHere();
+    }
+}
+
+// The mode argument of an open call, which only a call that may create a file passes.
+mode_t modeOf(int flags, va_list arguments)
+{
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
+        return mode_t(va_arg(arguments, unsigned));
+    return 0;
 }
 
 template <typename Function> Function next(const char* name)
@@ -169,6 +193,54 @@ int renameat2(int oldFolder, const char* oldName, int newFolder, const char* new
     static const Real real = next<Real>("renameat2");
     beforeRename(newName);
     return real(oldFolder, oldName, newFolder, newName, flags);
+}
+
+int open(const char* path, int flags, ...)
+{
+    using Real = int (*)(const char*, int, ...);
+    static const Real real = next<Real>("open");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    beforeOpen(path);
+    return real(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...)
+{
+    using Real = int (*)(const char*, int, ...);
+    static const Real real = next<Real>("open64");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    beforeOpen(path);
+    return real(path, flags, mode);
+}
+
+int openat(int folder, const char* path, int flags, ...)
+{
+    using Real = int (*)(int, const char*, int, ...);
+    static const Real real = next<Real>("openat");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    beforeOpen(path);
+    return real(folder, path, flags, mode);
+}
+
+int openat64(int folder, const char* path, int flags, ...)
+{
+    using Real = int (*)(int, const char*, int, ...);
+    static const Real real = next<Real>("openat64");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    beforeOpen(path);
+    return real(folder, path, flags, mode);
 }
 
 } // extern "C"
