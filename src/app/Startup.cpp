@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/SessionEnd.h"
 #include "app/Welcome.h"
 #include "platform/Shell.h"
 #include "profile/ProfileCommands.h"
@@ -17,6 +18,8 @@ namespace {
 const QString LastProfile = QStringLiteral("Last Profile");
 const QString ShowFileNames = QStringLiteral("Show File Names");
 const QString ShowStatusBar = QStringLiteral("Show Status Bar");
+// What the Open dialog gives back when nothing was chosen: a name, never read.
+const QString OpenPlaceholder = QStringLiteral("*.pfl");
 
 void addResultColumns(ListViewModel& list, double w)
 {
@@ -75,6 +78,15 @@ QString SettingFromMark(bool mark)
     return mark ? QStringLiteral("2") : QStringLiteral("1");
 }
 
+QString ProfilePathFromCommandLine(const QString& commandLine)
+{
+    if (commandLine.isEmpty() || commandLine == OpenPlaceholder)
+        return commandLine;
+    // Stored as the last profile and put in shortcuts, a relative path would
+    // name another file, or none, from another folder. Links stay as given.
+    return QFileInfo(commandLine).absoluteFilePath();
+}
+
 bool IsOrdinaryFile(const QString& path)
 {
     if (path.isEmpty())
@@ -90,7 +102,7 @@ void StartUp(Session& session)
     CreateListColumns(session);
 
     if (!session.commandLine().isEmpty())
-        session.setCurrentProfilePath(session.commandLine());
+        session.setCurrentProfilePath(ProfilePathFromCommandLine(session.commandLine()));
     else
         session.setCurrentProfilePath(
             Registry::CleanValue(registry.GetStringValue(Registry::SettingsKey, LastProfile)));
@@ -107,7 +119,7 @@ void StartUp(Session& session)
     session.host().setStatusBarVisible(marks.showStatusBar);
 
     const QString& path = session.currentProfilePath();
-    if (!path.isEmpty() && path != QLatin1String("*.pfl"))
+    if (!path.isEmpty() && path != OpenPlaceholder)
         ReadProfileFile(session);
 
     if (const auto caption = ProfileCaption(path))
@@ -117,6 +129,9 @@ void StartUp(Session& session)
 
     if (session.currentProfilePath().isEmpty())
         ShowWelcomeDialog(session);
+    // An unattended run asks nothing; the copy waits for a start with a person.
+    else if (session.commandLine().isEmpty() && path != OpenPlaceholder)
+        OfferRecoveredChanges(session);
 
     RegisterProfileFileType(session.programFolder());
 
@@ -166,6 +181,11 @@ void ShutDown(Session& session)
             break;
         SaveProfile(session);
     }
+    WriteSettings(session);
+}
+
+void WriteSettings(Session& session)
+{
     Registry& registry = session.registry();
     registry.CreateKey(Registry::SettingsKey);
     // The three in one write: of two windows closing at once, one whole set stays.

@@ -19,8 +19,9 @@ void CreateListColumns(Session& session);
 
 // Start-up after the window exists: chooses and reads the profile, restores the
 // View marks, sets the caption, shows the window, greets a user without a
-// profile, registers the profile file type and, when the program was started
-// with arguments, scans and synchronises at once.
+// profile or offers the changes kept when the program was last ended,
+// registers the profile file type and, when the program was started with
+// arguments, scans and synchronises at once.
 void StartUp(Session& session);
 
 // Shutdown: offers to save a changed profile, then writes the settings.
@@ -29,6 +30,8 @@ void ShutDown(Session& session);
 // Tells the desktop that the unattended run ended: the counts, and the first
 // errors when there were some.
 void NotifyRunEnded(Session& session);
+// The settings the window keeps: the last profile and the two View marks.
+void WriteSettings(Session& session);
 
 // Esc, whichever control has the focus: asks the running job to stop.
 void EscapePressed(Session& session);
@@ -37,6 +40,11 @@ void EscapePressed(Session& session);
 // off. A stored text turns the mark off only when its leading number is 1.
 bool MarkFromSetting(const QString& stored);
 QString SettingFromMark(bool mark);
+
+// The profile named by the command line, as a full path from the current
+// folder; symbolic links are kept, not resolved. "" and the Open dialog's "*.pfl"
+// stay as they are.
+QString ProfilePathFromCommandLine(const QString& commandLine);
 
 // Whether path names an existing ordinary file that is not hidden (a name
 // starting with "."); folders, empty paths and paths that cannot be examined

@@ -121,7 +121,7 @@ QIcon buttonIcon(CommandId command)
 } // namespace
 
 MainForm::MainForm(Session& session, Prompter& prompter, QWidget* parent)
-    : QMainWindow(parent), m_session(session), m_host(*this, prompter)
+    : QMainWindow(parent), m_session(session), m_host(*this, prompter), m_end(session)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(AppTitle);
@@ -532,11 +532,33 @@ void MainForm::closeEvent(QCloseEvent* event)
 {
     if (!m_closing) {
         m_closing = true;
-        ShutDown(m_session);
-        // A job still running stops at its next poll.
-        m_session.setCancelRequested(true);
+        m_end.run(Interaction::Allowed);
     }
+    // A job still running stops at its next poll.
+    m_session.setCancelRequested(true);
     event->accept();
+    QApplication::closeAllWindows();
+}
+
+void MainForm::commitSessionData(Interaction interaction)
+{
+    // While the window closes, its own end has asked already, or is asking;
+    // one that may not ask still keeps the changes the question waits on.
+    if (!m_closing || interaction == Interaction::NotAllowed)
+        m_end.run(interaction);
+}
+
+void MainForm::terminate()
+{
+    if (m_terminating)
+        return;
+    m_terminating = true;
+    // Also while the close's own save question waits: nobody may be there to
+    // answer it, so the changes are kept before the question goes.
+    m_end.run(Interaction::NotAllowed);
+    m_closing = true;
+    close();
+    // Any dialog still open goes too; a question it held answers No.
     QApplication::closeAllWindows();
 }
 

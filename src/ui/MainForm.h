@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommandTable.h"
+#include "app/SessionEnd.h"
 #include "session/Host.h"
 #include "ui/WindowHost.h"
 
@@ -81,6 +82,14 @@ public:
     // About: the program's name, version and Qt version, modally.
     void about();
 
+    // The desktop's session manager asks the program to save its data, as
+    // before a logout: the shutdown runs, asking only when the session manager
+    // allows it; the window stays open, as the logout may be cancelled.
+    void commitSessionData(Interaction interaction);
+    // SIGTERM: the shutdown runs without asking anything, then the window
+    // closes and the program ends.
+    void terminate();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -118,5 +127,7 @@ private:
     QMenu* m_profileMnu = nullptr;
     ErrorsForm* m_errorsForm = nullptr;
     HelpWindow* m_helpWindow = nullptr;
+    SessionEnd m_end;
     bool m_closing = false;
+    bool m_terminating = false;
 };

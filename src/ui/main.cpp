@@ -2,10 +2,12 @@
 #include "platform/Shell.h"
 #include "session/Session.h"
 #include "ui/MainForm.h"
+#include "ui/TerminationSignal.h"
 #include "ui/WidgetPrompter.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QSessionManager>
 #include <QTimer>
 
 int main(int argc, char* argv[])
@@ -32,6 +34,37 @@ int main(int argc, char* argv[])
     WidgetPrompter prompter;
     MainForm window(session, prompter);
     prompter.setParent(&window);
-    QTimer::singleShot(0, &window, [&session] { StartUp(session); });
+    // Until start-up has chosen the profile and read the settings, an end
+    // would write the settings over with nothing.
+    bool started = false;
+    QTimer::singleShot(0, &window, [&session, &started] {
+        started = true;
+        StartUp(session);
+    });
+
+    // A logout or a service manager's stop: the shutdown runs as when the window closes.
+    TerminationSignal termination;
+    QObject::connect(&termination, &TerminationSignal::terminationRequested, &window, [&window, &started] {
+        if (started)
+            window.terminate();
+        else
+            QApplication::exit(0);
+    });
+#ifndef QT_NO_SESSIONMANAGER
+    // Handled before the call returns: the session manager waits for it.
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &window,
+        [&window, &started](QSessionManager& manager) {
+            if (!started)
+                return;
+            // Asking is allowed only when the session manager grants it, and
+            // only until release().
+            const bool mayAsk = manager.allowsInteraction();
+            window.commitSessionData(mayAsk ? Interaction::Allowed : Interaction::NotAllowed);
+            if (mayAsk)
+                manager.release();
+        },
+        Qt::DirectConnection);
+#endif
     return QApplication::exec();
 }

@@ -1,8 +1,10 @@
 // Start-up and shutdown: which profile opens, the caption, the View marks, the
 // welcome dialog, the file-type registration and the settings written at the end.
+#include "DesktopEntryParser.h"
 #include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "app/Startup.h"
+#include "profile/DesktopShortcut.h"
 #include "profile/ProfileEntry.h"
 #include "profile/ProfileFile.h"
 #include "session/Registry.h"
@@ -149,6 +151,59 @@ private Q_SLOTS:
         QCOMPARE(m_session->caption(), QStringLiteral("Velmora Backup [work]"));
         QVERIFY(m_host->welcomeMessages.isEmpty());
         QCOMPARE(m_host->prompter.unexpected, 0);
+    }
+
+    void relativeCommandLineIsKeptAsAFullPath_data()
+    {
+        QTest::addColumn<QString>("current");  // the current folder, below the test's folder
+        QTest::addColumn<QString>("given");    // the command line
+        QTest::addColumn<QString>("expected"); // the profile's path, below the test's folder
+        QTest::newRow("a bare name") << QStringLiteral("profiles") << QStringLiteral("daily.pfl")
+                                     << QStringLiteral("profiles/daily.pfl");
+        QTest::newRow("./name") << QStringLiteral("profiles") << QStringLiteral("./daily.pfl")
+                                << QStringLiteral("profiles/daily.pfl");
+        QTest::newRow("a sub-folder with a blank")
+            << QStringLiteral("") << QStringLiteral("my profiles/work.pfl")
+            << QStringLiteral("my profiles/work.pfl");
+        QTest::newRow("from a sibling folder")
+            << QStringLiteral("other") << QStringLiteral("../profiles/daily.pfl")
+            << QStringLiteral("profiles/daily.pfl");
+        // The person's own spelling of the path stays: a link is not resolved.
+        QTest::newRow("a link") << QStringLiteral("profiles") << QStringLiteral("link.pfl")
+                                << QStringLiteral("profiles/link.pfl");
+    }
+
+    // `cd ~/profiles && velmora daily.pfl`: what is stored as the last
+    // profile and put in a desktop shortcut must name the same file from
+    // any other folder.
+    void relativeCommandLineIsKeptAsAFullPath()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, given);
+        QFETCH(QString, expected);
+        makeProfile(QStringLiteral("profiles/daily.pfl"), {"/d"});
+        makeProfile(QStringLiteral("my profiles/work.pfl"), {"/w"});
+        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("profiles/daily.pfl")),
+                            m_dir->filePath(QStringLiteral("profiles/link.pfl"))));
+        QDir().mkpath(m_dir->filePath(QStringLiteral("other")));
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir->filePath(current)));
+        m_session->setCommandLine(given);
+        StartUp(*m_session);
+        QDir::setCurrent(previous);
+
+        const QString full = m_dir->filePath(expected);
+        QCOMPARE(m_session->currentProfilePath(), full);
+        QCOMPARE(m_session->profileList().count(), 1);
+        QCOMPARE(m_host->prompter.unexpected, 0);
+        ShutDown(*m_session);
+        QCOMPARE(storedSetting(QStringLiteral("Last Profile")), full);
+
+        CreateShortcut(*m_session);
+        const QString launcher =
+            DesktopFolder() + QLatin1Char('/') + ShortcutName(full) + QStringLiteral(".desktop");
+        QCOMPARE(ParseDesktopExec(ReadDesktopEntry(launcher).value(QStringLiteral("Exec"))).value(1), full);
+        QFile::remove(launcher);
     }
 
     void quotedCommandLineNamesNoFile()
