@@ -15,11 +15,8 @@ constexpr qint64 RangeChunk = qint64(1) << 30;
 
 MaybeFailure DataCopier::copy(int in, int out, qint64 sizeBytes, qint64 allocatedBytes)
 {
-    if (allocatedBytes < sizeBytes) {
-        if (MaybeFailure failure = copySparse(in, out, sizeBytes))
-            return failure;
-        return std::nullopt;
-    }
+    if (allocatedBytes < sizeBytes)
+        return copySparse(in, out, sizeBytes);
     return copyRange(in, out, 0, -1);
 }
 

@@ -73,15 +73,18 @@ qint64 TimeGranularityNs(const QByteArray& folder)
     struct statfs fs
     {
     };
-    if (::statfs(folder.constData(), &fs) == 0 && fs.f_type == MSDOS_SUPER_MAGIC)
+    if (::statfs(folder.constData(), &fs) != 0)
+        return 1;
+    if (fs.f_type == MSDOS_SUPER_MAGIC)
         return 2 * Second;
-    // FAT through a user-space driver shows only in the mount table. Nothing
-    // is written to find out: a probe file would cost a write on every scan,
-    // and some drivers mishandle a folder's other entries when one is made.
+    // FAT through a user-space driver shows only in the mount table, which
+    // is read for such file systems alone. Nothing is written to find out: a
+    // probe file would cost a write on every scan, and some drivers mishandle
+    // a folder's other entries when one is made.
+    if (fs.f_type != FUSE_SUPER_MAGIC)
+        return 1;
     const QByteArray type = fileSystemType(folder);
-    if (type == "vfat" || type == "msdos" || type.endsWith(".fusefat") || type.endsWith(".vfat"))
-        return 2 * Second;
-    return 1;
+    return type.endsWith(".fusefat") || type.endsWith(".vfat") ? 2 * Second : 1;
 }
 
 QByteArray NewTemporaryName()
