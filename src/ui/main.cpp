@@ -1,4 +1,5 @@
 #include "app/Startup.h"
+#include "app/WindowArguments.h"
 #include "platform/Shell.h"
 #include "session/Session.h"
 #include "ui/MainForm.h"
@@ -10,9 +11,42 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include <cstdio>
+
+namespace {
+
+// Answers --help and --version on stdout; -1 when the window is to run.
+int answerOnTerminal(const WindowArguments& parsed)
+{
+    QString text;
+    switch (parsed.action) {
+    case WindowArguments::Action::Run: return -1;
+    case WindowArguments::Action::Help: text = WindowHelpText(); break;
+    case WindowArguments::Action::Version: text = WindowVersionText(); break;
+    }
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    // --help and --version need no display: answered before the window system
+    // is reached. Qt's own options before them are known only to QApplication,
+    // which takes them out; the arguments are read again after it.
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words.append(QString::fromLocal8Bit(argv[i]));
+    if (const int code = answerOnTerminal(ParseWindowArguments(words)); code >= 0)
+        return code;
+
     QApplication app(argc, argv);
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    const WindowArguments parsed = ParseWindowArguments(arguments);
+    if (const int code = answerOnTerminal(parsed); code >= 0)
+        return code;
     QApplication::setApplicationName(QStringLiteral("velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     // Lets the desktop match the window to the installed entry and its icon.
@@ -25,11 +59,7 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon::fromTheme(ApplicationId, builtIn));
 
     Session session;
-    // The command line is the arguments after the program's name, joined with
-    // single blanks: a path with blanks arrives whole even when not quoted.
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
-    session.setCommandLine(arguments.join(QLatin1Char(' ')));
+    session.setCommandLine(parsed.commandLine);
 
     WidgetPrompter prompter;
     MainForm window(session, prompter);

@@ -4,6 +4,7 @@
 #include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "app/Startup.h"
+#include "app/WindowArguments.h"
 #include "profile/DesktopShortcut.h"
 #include "profile/ProfileEntry.h"
 #include "profile/ProfileFile.h"
@@ -317,6 +318,41 @@ private Q_SLOTS:
         QVERIFY(!m_session->cancelRequested());
         EscapePressed(*m_session);
         QVERIFY(m_session->cancelRequested());
+    }
+
+    // The window's own options come first; "--" ends them; the first other
+    // word begins the profile's path, and all after it belongs to the path.
+    void windowArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("action"); // 0 run, 1 help, 2 version
+        QTest::addColumn<QString>("commandLine");
+        QTest::newRow("none") << QStringList{} << 0 << "";
+        QTest::newRow("--help") << QStringList{"--help"} << 1 << "";
+        QTest::newRow("-h") << QStringList{"-h"} << 1 << "";
+        QTest::newRow("--version") << QStringList{"--version"} << 2 << "";
+        QTest::newRow("-v") << QStringList{"-v"} << 2 << "";
+        QTest::newRow("help before a path") << QStringList{"--help", "daily.pfl"} << 1 << "";
+        QTest::newRow("a path") << QStringList{"/home/ann/daily.pfl"} << 0 << "/home/ann/daily.pfl";
+        QTest::newRow("a path in words")
+            << QStringList{"/home/ann/my", "daily.pfl"} << 0 << "/home/ann/my daily.pfl";
+        QTest::newRow("an option inside the path")
+            << QStringList{"/home/ann/a", "--help", "b.pfl"} << 0 << "/home/ann/a --help b.pfl";
+        QTest::newRow("-- then an option's name") << QStringList{"--", "--help"} << 0 << "--help";
+        QTest::newRow("-- then a path in words") << QStringList{"--", "-v", "x.pfl"} << 0 << "-v x.pfl";
+        QTest::newRow("-- alone") << QStringList{"--"} << 0 << "";
+        QTest::newRow("an unknown option is a path") << QStringList{"--frobnicate"} << 0 << "--frobnicate";
+        QTest::newRow("quotes stay") << QStringList{"\"/a b.pfl\""} << 0 << "\"/a b.pfl\"";
+    }
+
+    void windowArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, action);
+        QFETCH(QString, commandLine);
+        const WindowArguments parsed = ParseWindowArguments(arguments);
+        QCOMPARE(static_cast<int>(parsed.action), action);
+        QCOMPARE(parsed.commandLine, commandLine);
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -24,6 +25,50 @@ public:
     static void initMain() { TestEnvironment::isolate(); }
 
 private Q_SLOTS:
+    // Answered on the terminal, without a display, and nothing else happens:
+    // no settings written, no file type registered, no profile taken.
+    void helpAndVersionAnswerOnTheTerminal_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("begins");
+        const QString version = QStringLiteral("velmora %1\n").arg(QStringLiteral(VELMORA_VERSION));
+        QTest::newRow("--help") << QStringList{"--help"} << "Usage: velmora ";
+        QTest::newRow("-h") << QStringList{"-h"} << "Usage: velmora ";
+        QTest::newRow("--version") << QStringList{"--version"} << version;
+        QTest::newRow("-v") << QStringList{"-v"} << version;
+        // Qt's own options come out first.
+        QTest::newRow("-platform offscreen --version")
+            << QStringList{"-platform", "offscreen", "--version"} << version;
+    }
+
+    void helpAndVersionAnswerOnTheTerminal()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, begins);
+        const QByteArray buildDir = qgetenv("VELMORA_BUILD_DIR");
+        if (buildDir.isEmpty())
+            QSKIP("VELMORA_BUILD_DIR is set by ctest");
+        const QString program = QFile::decodeName(buildDir) + QStringLiteral("/src/velmora");
+        QTemporaryDir home;
+        QProcess velmora;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QLatin1String(name));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        velmora.setProcessEnvironment(environment);
+        velmora.start(program, arguments);
+        QVERIFY(velmora.waitForFinished(60000));
+        QCOMPARE(velmora.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(velmora.exitCode(), 0);
+        const QString out = QString::fromLocal8Bit(velmora.readAllStandardOutput());
+        QVERIFY2(out.startsWith(begins), qPrintable(out));
+        QCOMPARE(velmora.readAllStandardError(), QByteArray());
+        QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    }
+
     void profileOnTheCommandLineIsScannedAndSynchronised()
     {
         const QByteArray buildDir = qgetenv("VELMORA_BUILD_DIR");
