@@ -1,6 +1,7 @@
 #include "profile/DesktopShortcut.h"
 
 #include "platform/DesktopEntry.h"
+#include "platform/Shell.h"
 #include "platform/WholeWrite.h"
 #include "session/Captions.h"
 #include "session/Session.h"
@@ -85,11 +86,11 @@ ShortcutResult WriteShortcut(const QString& folder, const QString& name, const Q
                                          "Name=%1\n"
                                          "Comment=%2\n"
                                          "Exec=%3\n"
-                                         "Icon=velmora\n"
+                                         "Icon=%4\n"
                                          "Terminal=false\n")
                               .arg(DesktopStringValue(name),
                                    DesktopStringValue(QStringLiteral("Scan and synchronise ") + profilePath),
-                                   DesktopStringValue(exec));
+                                   DesktopStringValue(exec), ApplicationId);
 
     QSaveFile file(result.path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {

@@ -3,6 +3,7 @@
 #include "DesktopEntryParser.h"
 #include "SessionFixture.h"
 #include "TestEnvironment.h"
+#include "platform/Shell.h"
 #include "profile/DesktopShortcut.h"
 #include "session/Session.h"
 
@@ -79,6 +80,33 @@ private Q_SLOTS:
         QCOMPARE(bool(permissions & QFileDevice::ExeOther), bool(permissions & QFileDevice::ReadOther));
         QCOMPARE(noticeTexts(), QStringList({"Shortcut Created on Desktop"}));
         QCOMPARE(person().notices[0].icon, Prompter::Icon::None);
+        // The icon the package installs under the application's id.
+        QCOMPARE(entry.value(QStringLiteral("Icon")), ApplicationId);
+    }
+
+    // The icon the launcher names is found in an installed tree's icon theme.
+    // tests/scripts/test_install.sh runs this against the tree it installed.
+    void launcherIconIsInstalled()
+    {
+        const QString data = qEnvironmentVariable("VELMORA_INSTALLED_DATA");
+        if (data.isEmpty())
+            QSKIP("needs an installed tree: tests/scripts/test_install.sh sets VELMORA_INSTALLED_DATA");
+        createFor(QStringLiteral("/home/ann/profiles/daily.pfl"));
+        const QString icon =
+            ReadDesktopEntry(desktop() + QStringLiteral("/daily.desktop")).value(QStringLiteral("Icon"));
+        QVERIFY(!icon.isEmpty());
+        QStringList found;
+        const QDir hicolor(data + QStringLiteral("/icons/hicolor"));
+        for (const QString& size : hicolor.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            for (const char* suffix : {".png", ".svg"}) {
+                const QString file =
+                    hicolor.filePath(size + QStringLiteral("/apps/") + icon + QLatin1String(suffix));
+                if (QFileInfo(file).isFile())
+                    found << size;
+            }
+        }
+        QVERIFY2(found.contains(QStringLiteral("scalable")), qPrintable(found.join(QLatin1Char(' '))));
+        QVERIFY2(found.contains(QStringLiteral("48x48")), qPrintable(found.join(QLatin1Char(' '))));
     }
 
     // Whatever the path holds, the desktop hands it over whole as the one argument.

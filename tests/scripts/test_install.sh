@@ -122,6 +122,15 @@ check "TryExec names the installed program" test "$(entry_value "$desktop" TryEx
 check "Icon names the installed icon" test "$(entry_value "$desktop" Icon)" = "$app"
 check "MimeType lists the profile type" test "$(entry_value "$desktop" MimeType)" = "$mime_type;"
 
+# The launcher that Create Shortcut writes names an icon the tree holds.
+shortcut_test="$build/tests/core_tst_shortcut"
+if [[ -x $shortcut_test ]]; then
+  check "the desktop shortcut's icon is installed" \
+    quiet env VELMORA_INSTALLED_DATA="$share" "$shortcut_test" launcherIconIsInstalled
+else
+  note "the tests are not built: the desktop shortcut's icon not checked"
+fi
+
 # --- File type -------------------------------------------------------------------
 check "the MIME package gives *.pfl the profile type" \
   grep -q "<mime-type type=\"$mime_type\">" "$share/mime/packages/$app.xml"
