@@ -34,6 +34,22 @@ int ShiftStateOf(Qt::KeyboardModifiers modifiers)
     return shift;
 }
 
+void PressedKeys::pressed(const QKeyEvent* event)
+{
+    if (!event->isAutoRepeat())
+        m_modifiers.insert(event->key(), event->modifiers());
+}
+
+int PressedKeys::shiftOnRelease(const QKeyEvent* event)
+{
+    Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (const auto pressed = m_modifiers.constFind(event->key()); pressed != m_modifiers.constEnd()) {
+        modifiers = *pressed;
+        m_modifiers.erase(pressed);
+    }
+    return ShiftStateOf(modifiers);
+}
+
 int TwipsToPixels(double twips, const QWidget* widget)
 {
     const double dpi = widget ? widget->logicalDpiY() : 96.0;
@@ -145,6 +161,7 @@ void ReportListView::syncColumnWidth(int column)
 
 void ReportListView::keyPressEvent(QKeyEvent* event)
 {
+    m_keys.pressed(event);
     // Ctrl+A checks every row (on its release); selecting them all as well would
     // leave the whole list to the next Delete.
     if (event->matches(QKeySequence::SelectAll)) {
@@ -158,7 +175,7 @@ void ReportListView::keyReleaseEvent(QKeyEvent* event)
 {
     QTreeView::keyReleaseEvent(event);
     if (!event->isAutoRepeat())
-        Q_EMIT keyReleased(KeyCodeOf(event->key()), ShiftStateOf(event->modifiers()));
+        Q_EMIT keyReleased(KeyCodeOf(event->key()), m_keys.shiftOnRelease(event));
 }
 
 void ReportListView::mousePressEvent(QMouseEvent* event)
@@ -203,11 +220,17 @@ ProfileListView::ProfileListView(ListViewModel* model, QWidget* parent) : QListV
     });
 }
 
+void ProfileListView::keyPressEvent(QKeyEvent* event)
+{
+    m_keys.pressed(event);
+    QListView::keyPressEvent(event);
+}
+
 void ProfileListView::keyReleaseEvent(QKeyEvent* event)
 {
     QListView::keyReleaseEvent(event);
     if (!event->isAutoRepeat())
-        Q_EMIT keyReleased(KeyCodeOf(event->key()), ShiftStateOf(event->modifiers()));
+        Q_EMIT keyReleased(KeyCodeOf(event->key()), m_keys.shiftOnRelease(event));
 }
 
 void ProfileListView::mousePressEvent(QMouseEvent* event)

@@ -14,6 +14,21 @@ int KeyCodeOf(int qtKey);
 // The shift state of keyboard modifiers: 1 Shift, 2 Ctrl, 4 Alt, added together.
 int ShiftStateOf(Qt::KeyboardModifiers modifiers);
 
+// The lists act on a key's release, with the modifiers that were down when
+// that key was pressed: a quick Ctrl+U lets go of Ctrl before U, and U's
+// release then reports no Ctrl at all.
+class PressedKeys
+{
+public:
+    void pressed(const QKeyEvent* event);
+    // The shift state for a release that is not a repeat: its press's, or the
+    // release's own when its press went elsewhere.
+    int shiftOnRelease(const QKeyEvent* event);
+
+private:
+    QHash<int, Qt::KeyboardModifiers> m_modifiers;
+};
+
 // Draws the icon a model names in ListViewModel::IconKeyRole: the file type's
 // icon for a result row (one lookup per file type, then cached), the entry
 // icon for a profile row.
@@ -57,6 +72,7 @@ protected:
 private:
     void syncColumnWidth(int column);
     ListViewModel* m_model;
+    PressedKeys m_keys;
 };
 
 // The large-icon view of ProfileList.
@@ -72,9 +88,13 @@ Q_SIGNALS:
     void listDoubleClicked();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    PressedKeys m_keys;
 };
 
 // Twips to pixels and back at the widget's logical DPI (1440 twips an inch).

@@ -221,6 +221,60 @@ private Q_SLOTS:
         QCOMPARE(list(1).count(), 4);
     }
 
+    // A fast typist or a key-sending tool lets go of the modifier right after
+    // the letter goes down: the letter's release reports none, and still the
+    // key acts with the modifiers of its press. The other way round, a
+    // modifier pressed only after the letter does not count.
+    void keysActWithTheModifiersOfTheirPress_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifier");
+        QTest::addColumn<bool>("modifierFirst");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("Ctrl+U, Ctrl let go first")
+            << int(Qt::Key_U) << int(Qt::Key_Control) << true << QString() << "0000";
+        QTest::newRow("Ctrl+I, Ctrl let go first")
+            << int(Qt::Key_I) << int(Qt::Key_Control) << true << QString() << "0110";
+        QTest::newRow("Ctrl+A, Ctrl let go first")
+            << int(Qt::Key_A) << int(Qt::Key_Control) << true << QString() << "1111";
+        QTest::newRow("Shift+Delete, Shift let go first")
+            << int(Qt::Key_Delete) << int(Qt::Key_Shift) << true << DeleteUncheckedText << "1001";
+        QTest::newRow("U, then Ctrl before U's release")
+            << int(Qt::Key_U) << int(Qt::Key_Control) << false << QString() << "1001";
+        QTest::newRow("I, then Ctrl before I's release")
+            << int(Qt::Key_I) << int(Qt::Key_Control) << false << QString() << "1001";
+    }
+
+    void keysActWithTheModifiersOfTheirPress()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifier);
+        QFETCH(bool, modifierFirst);
+        QFETCH(QString, question);
+        QFETCH(QString, after);
+        fill(1, QStringLiteral("1001"));
+        focus(1);
+        m_gui->prompter.answers = {Answer::No};
+        const Qt::KeyboardModifiers held =
+            modifier == Qt::Key_Control ? Qt::ControlModifier : Qt::ShiftModifier;
+
+        if (modifierFirst) {
+            QTest::keyPress(view(1), Qt::Key(modifier), held);
+            QTest::keyPress(view(1), Qt::Key(key), held);
+            QTest::keyRelease(view(1), Qt::Key(modifier), Qt::NoModifier);
+            QTest::keyRelease(view(1), Qt::Key(key), Qt::NoModifier);
+        } else {
+            QTest::keyPress(view(1), Qt::Key(key), Qt::NoModifier);
+            QTest::keyPress(view(1), Qt::Key(modifier), held);
+            QTest::keyRelease(view(1), Qt::Key(key), held);
+            QTest::keyRelease(view(1), Qt::Key(modifier), Qt::NoModifier);
+        }
+
+        QCOMPARE(m_gui->prompter.questionTexts(), question.isEmpty() ? QStringList() : QStringList{question});
+        QCOMPARE(checks(1), after);
+    }
+
     // Ctrl+A checks every row; it must not also select them all for the next Delete.
     void ctrlASelectsNothing()
     {
