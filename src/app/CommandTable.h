@@ -58,8 +58,10 @@ struct CommandRow
 
     CommandId id;
     const char* objectName;
-    const char* caption;  // with its access key; "" for a command no menu shows
-    const char* shortcut; // the key drawn beside the caption, "" for none
+    const char* caption; // with its access key; "" for a command no menu shows
+    // The key, "" for none: a shortcut of the window in the menu bar, a label
+    // drawn beside the caption in a pop-up menu (the lists act on those keys).
+    const char* shortcut;
     void (*run)(Session&);
     Kind kind = Kind::Plain;
 };

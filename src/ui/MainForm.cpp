@@ -236,13 +236,17 @@ void MainForm::createControls()
     place(m_listView2, ListView2Left, ListView2Top, ListView2Width, ListView2Height);
 }
 
-QAction* MainForm::addCommand(QMenu* menu, const CommandRow& row)
+QAction* MainForm::addCommand(QMenu* menu, const CommandRow& row, bool popUp)
 {
-    // A shortcut after a tab is only drawn beside the caption: the lists' own
-    // key handlers act on the keys, so each key starts its command once.
+    // In a pop-up menu a shortcut after a tab is only drawn beside the
+    // caption: the lists' own key handlers act on the keys, so each key starts
+    // its command once. The menu bar's keys are the window's shortcuts.
     const QString caption = QLatin1String(row.caption);
     const QString shortcut = QLatin1String(row.shortcut);
-    auto* action = new QAction(shortcut.isEmpty() ? caption : caption + QLatin1Char('\t') + shortcut, this);
+    const bool label = popUp && !shortcut.isEmpty();
+    auto* action = new QAction(label ? caption + QLatin1Char('\t') + shortcut : caption, this);
+    if (!popUp && !shortcut.isEmpty())
+        action->setShortcut(QKeySequence::fromString(shortcut, QKeySequence::PortableText));
     action->setObjectName(QLatin1String(row.objectName));
     menu->addAction(action);
     m_actions.insert(action->objectName(), action);
@@ -275,7 +279,8 @@ void MainForm::createMenus()
                 menu->addSeparator()->setObjectName(QLatin1String(item.separator));
                 continue;
             }
-            QAction* action = addCommand(menu, CommandFor(item.command));
+            QAction* action = addCommand(menu, CommandFor(item.command),
+                                         definition.place != MenuDefinition::Place::MenuBar);
             // The default item is drawn in bold.
             if (definition.defaultItem == item.command)
                 menu->setDefaultAction(action);

@@ -106,7 +106,7 @@ private:
     void syncMarks();
     void syncSortIndicator(ReportListView* view);
     void placeProgressBar();
-    QAction* addCommand(QMenu* menu, const CommandRow& row);
+    QAction* addCommand(QMenu* menu, const CommandRow& row, bool popUp);
 
     Session& m_session;
     WindowHost m_host;

@@ -14,7 +14,7 @@
 
 namespace {
 
-// One line per item: name|caption|shortcut label|flags, flags "c" checked,
+// One line per item: name|caption|shortcut|flags, flags "c" checked,
 // "h" hidden; "-" for a separator, with its name.
 QStringList describe(const QMenu* menu)
 {
@@ -30,7 +30,10 @@ QStringList describe(const QMenu* menu)
             flags += QLatin1Char('c');
         if (!item->isVisible())
             flags += QLatin1Char('h');
-        lines << item->objectName() + QLatin1Char('|') + parts.value(0) + QLatin1Char('|') + parts.value(1) +
+        // A pop-up's key is a label after a tab, the menu bar's a shortcut.
+        const QString key =
+            parts.size() > 1 ? parts.value(1) : item->shortcut().toString(QKeySequence::PortableText);
+        lines << item->objectName() + QLatin1Char('|') + parts.value(0) + QLatin1Char('|') + key +
                      QLatin1Char('|') + flags;
     }
     return lines;
@@ -75,16 +78,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("File") << "ProfileMenu"
-                              << QStringList{"NewProfileMnu|&New Profile||", "OpenProfileMnu|&Open Profile||",
-                                             "SaveProfileMnu|&Save Profile||",
-                                             "SaveProfileAsMnu|Save Profile &As||", "ExitMnu|E&xit||"};
+                              << QStringList{"NewProfileMnu|&New Profile|Ctrl+N|",
+                                             "OpenProfileMnu|&Open Profile|Ctrl+O|",
+                                             "SaveProfileMnu|&Save Profile|Ctrl+S|",
+                                             "SaveProfileAsMnu|Save Profile &As|Ctrl+Shift+S|",
+                                             "ExitMnu|E&xit|Ctrl+Q|"};
         QTest::newRow("View") << "ViewMnu"
                               << QStringList{"ShowFileIconsMnu|Show File &Icons||c",
                                              "ShowStatusBarMnu|Show Sta&tus Bar||c",
                                              "CopySourceFilesMnu|Copy &Source Files||ch",
                                              "CopyTargetFilesMnu|Copy &Target Files||ch"};
         QTest::newRow("Synchronization") << "SynchronizationMnu"
-                                         << QStringList{"ScanCmd|&Scan Updated Files||",
+                                         << QStringList{"ScanCmd|&Scan Updated Files|F5|",
                                                         "SyncCmd|Synchronize &Updated Files||",
                                                         "ScanSyncMnu|Scan and Synchronize Updated &Files||",
                                                         "-AA",
@@ -93,7 +98,7 @@ private Q_SLOTS:
                                                         "-BB",
                                                         "ShowErrorsMnu|Show &Errors||"};
         QTest::newRow("Help") << "Help"
-                              << QStringList{"HelpContentsMnu|Help &Contents||", "AboutMnu|&About||"};
+                              << QStringList{"HelpContentsMnu|Help &Contents|F1|", "AboutMnu|&About||"};
         QTest::newRow("FileMenu pop-up")
             << "FileMenu"
             << QStringList{"OpenFile|&Open File||",
@@ -143,14 +148,60 @@ private Q_SLOTS:
         QCOMPARE(gui.window.profileMenu()->defaultAction(), gui.window.action(QStringLiteral("EditEntry")));
     }
 
-    // The shortcut labels are drawn only: the lists' key handlers act on the keys.
+    // The pop-up menus' shortcut labels are drawn only: the lists' key
+    // handlers act on those keys. Only the menu bar's keys are shortcuts.
     void shortcutLabelsRegisterNoShortcut()
     {
         GuiHarness gui;
         const QList<QAction*> items = allItems(gui.window);
         QVERIFY(items.size() > 40);
-        for (const QAction* item : items)
-            QVERIFY2(item->shortcut().isEmpty(), qPrintable(item->objectName()));
+        QStringList shortcuts;
+        for (const QAction* item : items) {
+            if (!item->shortcut().isEmpty())
+                shortcuts << item->objectName();
+        }
+        QCOMPARE(shortcuts, (QStringList{"NewProfileMnu", "OpenProfileMnu", "SaveProfileMnu",
+                                         "SaveProfileAsMnu", "ExitMnu", "ScanCmd", "HelpContentsMnu"}));
+    }
+
+    // The keys users expect, typed into the window, run their commands once.
+    void shortcutsRunTheirCommands_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Ctrl+N") << "Ctrl+N"
+                                << "NewProfileMnu";
+        QTest::newRow("Ctrl+O") << "Ctrl+O"
+                                << "OpenProfileMnu";
+        QTest::newRow("Ctrl+S") << "Ctrl+S"
+                                << "SaveProfileMnu";
+        QTest::newRow("Ctrl+Shift+S") << "Ctrl+Shift+S"
+                                      << "SaveProfileAsMnu";
+        QTest::newRow("Ctrl+Q") << "Ctrl+Q"
+                                << "ExitMnu";
+        QTest::newRow("F5") << "F5"
+                            << "ScanCmd";
+        QTest::newRow("F1") << "F1"
+                            << "HelpContentsMnu";
+    }
+
+    void shortcutsRunTheirCommands()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, command);
+        GuiHarness gui;
+        QStringList ran;
+        for (const CommandRow& row : Commands()) {
+            const QString name = QLatin1String(row.objectName);
+            gui.window.setCommand(name, [&ran, name](Session&) { ran.append(name); });
+        }
+        gui.window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&gui.window));
+        // Typed where the focus is, in a result list, as a person would.
+        QWidget* list = requireChild<QWidget>(&gui.window, QStringLiteral("ListView1"));
+        list->setFocus();
+        QTest::keySequence(list, QKeySequence::fromString(keys, QKeySequence::PortableText));
+        QCOMPARE(ran, QStringList{command});
     }
 
     // Each menu item is the command row of its object name, each toolbar button
