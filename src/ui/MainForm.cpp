@@ -8,11 +8,13 @@
 #include "profile/EntryCommands.h"
 #include "session/Captions.h"
 #include "session/Session.h"
+#include "sync/ErrorReport.h"
 #include "ui/EntryDialog.h"
 #include "ui/ErrorsForm.h"
 #include "ui/HelpWindow.h"
 #include "ui/ListViews.h"
 #include "ui/MainLayout.h"
+#include "ui/StatusPanel.h"
 #include "ui/TipDialog.h"
 
 #include <QAction>
@@ -133,6 +135,7 @@ MainForm::MainForm(Session& session, Prompter& prompter, QWidget* parent)
     createStatusBar();
     connectLists();
     m_errorsForm = new ErrorsForm(m_session.errorsList(), this);
+    connect(m_errorsForm, &ErrorsForm::saveAsRequested, this, [this] { SaveErrorsAs(m_session); });
     connect(&m_session, &Session::marksChanged, this, &MainForm::syncMarks);
     syncMarks();
     qApp->installEventFilter(this);
@@ -331,16 +334,12 @@ void MainForm::createStatusBar()
     bar->setSizeGripEnabled(false);
     bar->setFixedHeight(TwipsToPixels(StatusBarHeight, this));
     for (int i = 0; i < Session::PanelCount; ++i) {
-        auto* label = new QLabel(bar);
+        auto* label = new StatusPanel(bar);
         label->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
         // The label's text is what a screen reader reads; the description says which panel it is.
         label->setAccessibleDescription(QStringLiteral("Status panel %1").arg(i + 1));
-        label->setFrameShape(QFrame::Panel);
-        label->setFrameShadow(QFrame::Sunken);
         // The panels keep their shares of the width whatever their texts: panel
         // 1 half as wide as each of the others.
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        label->setMinimumWidth(1);
         bar->addPermanentWidget(label, i == 0 ? 1 : 2);
         m_panels[static_cast<size_t>(i)] = label;
     }

@@ -7,13 +7,17 @@
 #include "app/Startup.h"
 #include "platform/FileSystem.h"
 #include "scan/ScanDriver.h"
+#include "session/ListViewModel.h"
 #include "ui/ErrorsForm.h"
 #include "ui/ListViews.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 class ErrorsTest : public QObject
@@ -142,6 +146,122 @@ private Q_SLOTS:
         QCOMPARE(seen.rows, 0);
         QCOMPARE(seen.headers, (QStringList{"File Name", "Source", "Target", "Error"}));
         QVERIFY(!gui.window.errorsForm()->isVisible());
+    }
+
+    // Three error rows; the third's name holds a tab, which a row of
+    // tab-separated cells cannot keep.
+    static void fillErrors(TextListModel& errors)
+    {
+        const QStringList rows[] = {
+            {"a.txt", "/src", "/dst", "Permission denied"},
+            {"b.doc", "/src/sub", "/dst/sub", "No space left on device"},
+            {"tab\there.txt", "/src", "/dst", "File exists"},
+        };
+        for (const QStringList& row : rows) {
+            const int r = errors.add(row[0]);
+            for (int k = 1; k <= 3; ++k)
+                errors.setSubItem(r, k, row[k]);
+        }
+    }
+
+    // Copy takes the selected rows, or every row when none is selected; Ctrl+C
+    // in the list does the same.
+    void copyPutsTheRowsOnTheClipboard_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<QString>("copied");
+        const QString a = QStringLiteral("a.txt\t/src\t/dst\tPermission denied\n");
+        const QString b = QStringLiteral("b.doc\t/src/sub\t/dst/sub\tNo space left on device\n");
+        const QString c = QStringLiteral("tab here.txt\t/src\t/dst\tFile exists\n");
+        QTest::newRow("none selected: all") << QList<int>{} << false << a + b + c;
+        QTest::newRow("rows 1 and 3") << QList<int>{1, 3} << false << a + c;
+        QTest::newRow("row 2") << QList<int>{2} << false << b;
+        QTest::newRow("Ctrl+C, row 2") << QList<int>{2} << true << b;
+        QTest::newRow("Ctrl+C, none selected") << QList<int>{} << true << a + b + c;
+    }
+
+    void copyPutsTheRowsOnTheClipboard()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(bool, byKey);
+        QFETCH(QString, copied);
+        GuiHarness gui;
+        CreateListColumns(gui.session);
+        fillErrors(gui.session.errorsList());
+        for (int row : selected)
+            gui.session.errorsList().setSelected(row, true);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        gui.window.show();
+        onNextModal([byKey](QWidget* modal) {
+            auto* form = qobject_cast<ErrorsForm*>(modal);
+            QVERIFY(form);
+            if (byKey) {
+                form->errorsList()->setFocus();
+                QTest::keySequence(form->errorsList(), QKeySequence::Copy);
+            } else {
+                QTest::mouseClick(form->copyCommand(), Qt::LeftButton);
+            }
+            // Copy leaves the window open.
+            QVERIFY(form->isVisible());
+            form->okCommand()->click();
+        });
+        gui.window.action(QStringLiteral("ShowErrorsMnu"))->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), copied);
+    }
+
+    // Save As writes every row under the column captions to the chosen file;
+    // one that cannot be written is told, and the rows stay.
+    void saveAsWritesTheRowsToAFile_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("a new file") << "errors.txt" << true;
+        QTest::newRow("in a folder that does not exist") << "missing/errors.txt" << false;
+    }
+
+    void saveAsWritesTheRowsToAFile()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(bool, written);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(fileName);
+        GuiHarness gui;
+        CreateListColumns(gui.session);
+        fillErrors(gui.session.errorsList());
+        gui.session.errorsList().setSelected(1, true);
+        gui.prompter.fileChoices = {path};
+        gui.window.show();
+        onNextModal([](QWidget* modal) {
+            auto* form = qobject_cast<ErrorsForm*>(modal);
+            QVERIFY(form);
+            QTest::mouseClick(form->saveAsCommand(), Qt::LeftButton);
+            form->okCommand()->click();
+        });
+        gui.window.action(QStringLiteral("ShowErrorsMnu"))->trigger();
+
+        QCOMPARE(gui.prompter.fileRequests.size(), size_t(1));
+        QCOMPARE(gui.prompter.fileRequests[0].kind, Prompter::FileDialogKind::Save);
+        QCOMPARE(gui.prompter.fileRequests[0].defaultSuffix, QStringLiteral("txt"));
+        QFile file(path);
+        if (written) {
+            QVERIFY(gui.prompter.notices.empty());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            // Every row, whatever is selected.
+            QCOMPARE(QString::fromUtf8(file.readAll()),
+                     QStringLiteral("File Name\tSource\tTarget\tError\n"
+                                    "a.txt\t/src\t/dst\tPermission denied\n"
+                                    "b.doc\t/src/sub\t/dst/sub\tNo space left on device\n"
+                                    "tab here.txt\t/src\t/dst\tFile exists\n"));
+        } else {
+            QVERIFY(!file.exists());
+            QCOMPARE(gui.prompter.notices.size(), size_t(1));
+            QVERIFY2(gui.prompter.notices[0].text.startsWith(
+                         QStringLiteral("The errors could not be saved to ") + path + QStringLiteral(": ")),
+                     qPrintable(gui.prompter.notices[0].text));
+            QCOMPARE(gui.prompter.notices[0].icon, Prompter::Icon::Warning);
+        }
+        QCOMPARE(gui.session.errorsList().count(), 3);
     }
 };
 

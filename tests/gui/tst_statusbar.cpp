@@ -4,9 +4,12 @@
 #include "TestEnvironment.h"
 #include "app/Startup.h"
 #include "ui/ErrorsForm.h"
+#include "ui/StatusPanel.h"
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTest>
@@ -70,6 +73,45 @@ private Q_SLOTS:
         }
         // Together they span the bar.
         QVERIFY(total > gui.window.statusBar()->width() * 9 / 10);
+    }
+
+    // A text longer than its panel is drawn cut with "…" and shown whole in
+    // the panel's tooltip; one that fits has no tooltip. The text itself
+    // stays whole.
+    void longPanelTextsAreWholeInTheTooltip_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<int>("panel");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("Comparing, narrow window") << 320 << 1 << "Comparing" << true;
+        QTest::newRow("Comparing, wide window") << 1280 << 1 << "Comparing" << false;
+        QTest::newRow("a long file name")
+            << 800 << 2 << "/home/ann/" + QString(120, QLatin1Char('x')) << true;
+        QTest::newRow("a short file name") << 800 << 2 << "/home/ann/a.txt" << false;
+    }
+
+    void longPanelTextsAreWholeInTheTooltip()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(int, panel);
+        QFETCH(QString, text);
+        QFETCH(bool, cut);
+        GuiHarness gui;
+        gui.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        gui.window.resize(windowWidth, 600);
+        QTRY_COMPARE(gui.window.width(), windowWidth);
+        gui.session.setPanel(panel, text);
+        auto* label = qobject_cast<StatusPanel*>(gui.window.panelLabel(panel));
+        QVERIFY(label);
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->shownText() != text, cut);
+        if (cut)
+            QVERIFY2(label->shownText().endsWith(QChar(0x2026)), qPrintable(label->shownText()));
+        QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(label, &hover);
+        QCOMPARE(label->toolTip(), cut ? text : QString());
     }
 
     void doubleClickOnPanelOneStopsTheJob()
