@@ -3,7 +3,7 @@
 # is missing. Uses sudo when not run as root.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev libgl-dev)
+packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libsqlite3-dev)
 # The test command also checks the formatting, renders manual pages, validates
 # desktop files, builds the Debian package (dpkg-shlibdeps from dpkg-dev, file
 # for CPack) and mounts FAT and exFAT images as sticks through their FUSE

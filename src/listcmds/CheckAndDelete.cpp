@@ -1,8 +1,10 @@
 #include "listcmds/CheckAndDelete.h"
 
+#include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
 #include "session/Captions.h"
 #include "session/Session.h"
+#include "sync/RunJournal.h"
 
 #include <functional>
 #include <sys/stat.h>
@@ -40,19 +42,35 @@ bool isReadOnly(const QByteArray& path)
 
 // Deletes the file of every row taken, from the last row to the first,
 // passing over any failure, and then removes those rows from the list, the
-// rows whose file stayed included.
-void deleteRows(ResultListModel& list, const std::function<bool(int row)>& take)
+// rows whose file stayed included. A profile that keeps versions moves the
+// files into them instead, so that Undo can bring them back.
+void deleteRows(Session& session, ResultListModel& list, const std::function<bool(int row)>& take)
 {
+    RunJournal journal(session);
+    FileCopier copier;
+    journal.attach(copier);
+    const bool keep = journal.options().keepsVersions();
     std::vector<int> rows;
     for (int i = list.count(); i >= 1; --i) {
         if (!take(i))
             continue;
         const QByteArray path = ResultRowFile(list, i);
-        if (!isReadOnly(path))
-            DeleteOneFile(path);
+        if (!isReadOnly(path)) {
+            const ResultRow& row = list.row(i);
+            if (keep)
+                copier.removeFile(row.sourceFolder, row.name, nullptr, row.sourceRootLength);
+            else
+                DeleteOneFile(path);
+        }
         rows.push_back(i);
     }
     list.removeRowSet(rows);
+    if (keep && !copier.steps().empty()) {
+        copier.finish();
+        // With the run that follows, one step for Undo.
+        if (!journal.finish(copier, false, session.syncPlan().runOpen))
+            session.syncPlan().runOpen = true;
+    }
 }
 
 void deleteRowsWhere(Session& session, Which which, const char* question)
@@ -61,7 +79,7 @@ void deleteRowsWhere(Session& session, Which which, const char* question)
     if (!list || !confirmed(session, question, Prompter::Answer::No))
         return;
     const bool checked = which == Which::Checked;
-    deleteRows(*list, [list, checked](int row) { return list->checked(row) == checked; });
+    deleteRows(session, *list, [list, checked](int row) { return list->checked(row) == checked; });
 }
 
 } // namespace
@@ -117,7 +135,7 @@ void DeleteFile(Session& session)
         return;
     // Each row that follows a removed one was visited before it and stayed
     // because it was not selected, so none is left to unselect.
-    deleteRows(*list, [list](int row) { return list->selected(row); });
+    deleteRows(session, *list, [list](int row) { return list->selected(row); });
 }
 
 void DeleteChecked(Session& session)

@@ -96,6 +96,57 @@ QByteArray JoinedPath(const QByteArray& folder, const QByteArray& name)
     return folder + '/' + name;
 }
 
+namespace {
+
+QByteArray numberedName(const QByteArray& name, int number)
+{
+    if (number < 2)
+        return name;
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray suffix = '.' + QByteArray::number(number);
+    return dot > 0 ? name.left(dot) + suffix + name.mid(dot) : name + suffix;
+}
+
+template <typename Step>
+MaybeFailure underFreeName(const QByteArray& name, QByteArray* used, const Step& step)
+{
+    for (int number = 1; number < 1000; ++number) {
+        *used = numberedName(name, number);
+        if (step(*used))
+            return std::nullopt;
+        if (errno != EEXIST)
+            return Failure::fromErrno(errno);
+    }
+    return Failure::fromErrno(EEXIST);
+}
+
+} // namespace
+
+MaybeFailure LinkAsFreeName(int fromDir, const QByteArray& fromName, int toDir, const QByteArray& name,
+                            QByteArray* used)
+{
+    return underFreeName(name, used, [&](const QByteArray& candidate) {
+        return ::linkat(fromDir, fromName.constData(), toDir, candidate.constData(), 0) == 0;
+    });
+}
+
+MaybeFailure RenameAsFreeName(int fromDir, const QByteArray& fromName, int toDir, const QByteArray& name,
+                              QByteArray* used)
+{
+    return underFreeName(name, used, [&](const QByteArray& candidate) {
+        if (::renameat2(fromDir, fromName.constData(), toDir, candidate.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return false;
+        // No exclusive rename here: the name is looked at first.
+        if (::faccessat(toDir, candidate.constData(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+            errno = EEXIST;
+            return false;
+        }
+        return ::renameat(fromDir, fromName.constData(), toDir, candidate.constData()) == 0;
+    });
+}
+
 MaybeFailure ReadFolderNames(int folderFd, std::vector<QByteArray>* names)
 {
     FileDescriptor readable(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));

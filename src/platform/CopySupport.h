@@ -26,5 +26,13 @@ Failure SourceChangedDuringCopy();
 qint64 Nanoseconds(const struct timespec& t);
 QByteArray JoinedPath(const QByteArray& folder, const QByteArray& name);
 
+// Gives the file fromDir/fromName a second name in toDir (a hard link), or
+// moves it there: name, or when that is taken, name with ".2", ".3", ...
+// before its last dot. *used is the name given.
+MaybeFailure LinkAsFreeName(int fromDir, const QByteArray& fromName, int toDir, const QByteArray& name,
+                            QByteArray* used);
+MaybeFailure RenameAsFreeName(int fromDir, const QByteArray& fromName, int toDir, const QByteArray& name,
+                              QByteArray* used);
+
 // The names in a folder, without "." and "..", into *names.
 MaybeFailure ReadFolderNames(int folderFd, std::vector<QByteArray>* names);

@@ -2,7 +2,9 @@
 
 #include "platform/CopySupport.h"
 #include "platform/SingleFileCopy.h"
+#include "platform/Versions.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +52,7 @@ FileCopier::Outcome FileCopier::copyFile(const QByteArray& sourceFolderPath, con
                                          CopyRoots roots, const QByteArray& destinationName)
 {
     Outcome outcome;
+    m_stepRootLength = roots.target;
     const OpenFolder& from = sourceFolder(sourceFolderPath, roots.source);
     if (!from.fd.valid()) {
         outcome.failure = from.failure;
@@ -65,22 +68,137 @@ FileCopier::Outcome FileCopier::copyFile(const QByteArray& sourceFolderPath, con
     // A source the scan saw as a file is read only as that file, never through
     // a link put in its place; copies without a scan take links as they come.
     const bool followLink = !seen || seen->sourceSizeBytes < 0 || seen->sourceIsLink;
-    outcome.failure =
-        copyAt(from.fd.get(), name, to.fd.get(), targetName, seen, followLink, &outcome.sizeBytes, &written);
+    outcome.failure = copyAt(from.fd.get(), name, to.fd.get(), targetFolderPath, targetName, seen, followLink,
+                             &outcome.sizeBytes, &written);
     outcome.destination = JoinedPath(targetFolderPath, written.isEmpty() ? targetName : written);
     return outcome;
 }
 
 MaybeFailure FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int targetDir,
-                                const QByteArray& targetName, const DestinationSeen* seen, bool followLink,
-                                qint64* sizeBytes, QByteArray* writtenName)
+                                const QByteArray& targetFolderPath, const QByteArray& targetName,
+                                const DestinationSeen* seen, bool followLink, qint64* sizeBytes,
+                                QByteArray* writtenName)
 {
     SingleFileCopy copy(m_caseIndex, m_folders, m_data, m_beforeCommit);
-    if (MaybeFailure failure = copy.run(sourceDir, sourceName, targetDir, targetName, seen, followLink))
+    VersionPlace place;
+    const bool keep = versionPlace(targetFolderPath, &place);
+    if (MaybeFailure failure =
+            copy.run(sourceDir, sourceName, targetDir, targetName, seen, followLink, keep ? &place : nullptr))
         return failure;
     touched(copy.folder());
     *sizeBytes = copy.sizeBytes();
     *writtenName = copy.name();
+    CopyStep step;
+    step.kind = copy.replaced() ? CopyStep::Kind::Replaced : CopyStep::Kind::Created;
+    step.path = JoinedPath(targetFolderPath, copy.name());
+    step.keptAs = copy.keptAs();
+    step.sizeBytes = copy.sizeBytes();
+    step.modifiedNs = copy.modifiedNs();
+    step.rootLength = keep ? place.rootLength : m_stepRootLength;
+    m_steps.push_back(std::move(step));
+    return std::nullopt;
+}
+
+bool FileCopier::versionPlace(const QByteArray& folder, VersionPlace* place) const
+{
+    return m_versions && m_versions->folderFor(folder, &place->folder, &place->rootLength);
+}
+
+FileCopier::Outcome FileCopier::removeFile(const QByteArray& folder, const QByteArray& name,
+                                           const DestinationSeen* seen, qsizetype rootLength)
+{
+    Outcome outcome;
+    outcome.destination = JoinedPath(folder, name);
+    MaybeFailure failure;
+    const FileDescriptor dir = m_folders.openPath(folder, false, &failure, rootLength);
+    if (!dir.valid()) {
+        // A folder gone takes its files with it.
+        if (!failure || failure->error != ENOENT)
+            outcome.failure = failure ? *failure : Failure::fromErrno(EIO);
+        return outcome;
+    }
+    struct stat st
+    {
+    };
+    if (::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            outcome.failure = Failure::fromErrno(errno);
+        return outcome;
+    }
+    if (seen && (!S_ISREG(st.st_mode) || st.st_size != seen->sizeBytes ||
+                 Nanoseconds(st.st_mtim) != seen->modifiedNs)) {
+        outcome.failure = Failure::withText(QStringLiteral("The file changed after the scan: not deleted"));
+        return outcome;
+    }
+    CopyStep step;
+    step.kind = CopyStep::Kind::Removed;
+    step.path = outcome.destination;
+    step.sizeBytes = st.st_size;
+    step.modifiedNs = Nanoseconds(st.st_mtim);
+    step.rootLength = rootLength;
+    VersionPlace place;
+    if (versionPlace(folder, &place)) {
+        const FileDescriptor versions = m_folders.openPath(place.folder, true, &failure, place.rootLength);
+        QByteArray kept;
+        if (!versions.valid() || (failure = RenameAsFreeName(dir.get(), name, versions.get(), name, &kept))) {
+            outcome.failure = Failure::withText(QStringLiteral("The file could not be kept as a version (") +
+                                                    (failure ? failure->text : SystemErrorText(EIO)) +
+                                                    QStringLiteral("): not deleted"),
+                                                failure ? failure->error : EIO);
+            return outcome;
+        }
+        step.keptAs = place.folder + '/' + kept;
+        step.rootLength = place.rootLength;
+    } else if (::unlinkat(dir.get(), name.constData(), 0) != 0) {
+        outcome.failure = Failure::fromErrno(errno);
+        return outcome;
+    }
+    touched(dir.get());
+    outcome.sizeBytes = st.st_size;
+    m_steps.push_back(std::move(step));
+    return outcome;
+}
+
+MaybeFailure FileCopier::undo(const CopyStep& step)
+{
+    const QByteArray folder = step.path.left(step.path.lastIndexOf('/'));
+    const QByteArray name = step.path.mid(step.path.lastIndexOf('/') + 1);
+    MaybeFailure failure;
+    const FileDescriptor dir =
+        m_folders.openPath(folder, step.kind == CopyStep::Kind::Removed, &failure, step.rootLength);
+    if (!dir.valid())
+        return failure ? failure : Failure::fromErrno(EIO);
+    struct stat st
+    {
+    };
+    const bool there = ::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!there && errno != ENOENT)
+        return Failure::fromErrno(errno);
+    const bool asLeft = there && S_ISREG(st.st_mode) && st.st_size == step.sizeBytes &&
+                        Nanoseconds(st.st_mtim) == step.modifiedNs;
+    if (step.kind == CopyStep::Kind::Removed ? there : (there && !asLeft))
+        return Failure::withText(
+            QStringLiteral("The file changed after that synchronization: left as it is"));
+    if (step.kind != CopyStep::Kind::Created && step.keptAs.isEmpty())
+        return Failure::withText(QStringLiteral("No version of the file was kept: it cannot be put back"));
+    if (step.kind == CopyStep::Kind::Created) {
+        if (there && ::unlinkat(dir.get(), name.constData(), 0) != 0)
+            return Failure::fromErrno(errno);
+        touched(dir.get());
+        return std::nullopt;
+    }
+    const QByteArray keptFolder = step.keptAs.left(step.keptAs.lastIndexOf('/'));
+    const QByteArray keptName = step.keptAs.mid(step.keptAs.lastIndexOf('/') + 1);
+    const FileDescriptor versions = m_folders.openPath(keptFolder, false, &failure, step.rootLength);
+    if (!versions.valid())
+        return Failure::withText(QStringLiteral("The version kept is gone: the file cannot be put back"));
+    // The version takes the file's place in one step; the file the run left
+    // there, when it had one, is the one checked above.
+    if (::renameat(versions.get(), keptName.constData(), dir.get(), name.constData()) != 0)
+        return errno == ENOENT ? Failure::withText(
+                                     QStringLiteral("The version kept is gone: the file cannot be put back"))
+                               : Failure::fromErrno(errno);
+    touched(dir.get());
     return std::nullopt;
 }
 

@@ -12,6 +12,9 @@
 #include <functional>
 #include <map>
 #include <sys/types.h>
+#include <vector>
+
+class VersionKeeper;
 
 // What a scan saw at a copy's destination, so that a destination changed since
 // then is not replaced blindly, and of its source, so that a source changed
@@ -34,6 +37,21 @@ struct CopyRoots
 {
     qsizetype source = -1;
     qsizetype target = -1;
+};
+
+// One change a run made at a destination, as Undo needs it: a file made, a
+// file replaced or a file removed, where it is, where the file replaced or
+// removed was kept (empty: it was not kept), and the size and time of the
+// file the run left there.
+struct CopyStep
+{
+    enum class Kind : quint8 { Created, Replaced, Removed };
+    Kind kind = Kind::Created;
+    QByteArray path;
+    QByteArray keptAs;
+    qint64 sizeBytes = 0;
+    qint64 modifiedNs = 0;
+    qsizetype rootLength = -1; // how much of path is the root: below it no link is followed
 };
 
 // The safe file copy of the synchronisation and of Copy All.
@@ -64,6 +82,22 @@ public:
         QByteArray destination; // the path written, with the destination's own spelling
         bool ok() const { return !failure; }
     };
+
+    // Files replaced or removed under the keeper's roots are kept as versions
+    // first (null: they are not). The keeper must outlive the copier's use.
+    void setVersions(const VersionKeeper* keeper) { m_versions = keeper; }
+    // Every change made so far, in order.
+    const std::vector<CopyStep>& steps() const { return m_steps; }
+
+    // Removes folder/name, into the versions when they are kept. With seen,
+    // only the file the scan saw (the same size and time): a file changed
+    // since is kept. A file already gone is no failure.
+    Outcome removeFile(const QByteArray& folder, const QByteArray& name, const DestinationSeen* seen,
+                       qsizetype rootLength = -1);
+
+    // Undo of one step: the file made is removed, the file kept is put back.
+    // Refused when the file there is no longer the one the step left.
+    MaybeFailure undo(const CopyStep& step);
 
     // Copies sourceFolder/name to targetFolder/destinationName (name when it is
     // empty), replacing a file there; names and folders are taken exactly.
@@ -116,8 +150,10 @@ private:
     const OpenFolder& sourceFolder(const QByteArray& path, qsizetype rootLength);
     const OpenFolder& targetFolder(const QByteArray& path, qsizetype rootLength);
     MaybeFailure copyAt(int sourceDir, const QByteArray& sourceName, int targetDir,
-                        const QByteArray& targetName, const DestinationSeen* seen, bool followLink,
-                        qint64* sizeBytes, QByteArray* writtenName);
+                        const QByteArray& targetFolderPath, const QByteArray& targetName,
+                        const DestinationSeen* seen, bool followLink, qint64* sizeBytes,
+                        QByteArray* writtenName);
+    bool versionPlace(const QByteArray& folder, struct VersionPlace* place) const;
     // toFailure says why toFd is not open, when it is not.
     void copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, const MaybeFailure& toFailure,
                       const QByteArray& toPath, const CopiedCallback& copied, const FailedCallback& failed,
@@ -134,4 +170,7 @@ private:
     // One readable folder per destination file system, for the final syncfs.
     std::map<dev_t, FileDescriptor> m_touched;
     std::function<void(const QByteArray&)> m_beforeCommit;
+    const VersionKeeper* m_versions = nullptr;
+    std::vector<CopyStep> m_steps;
+    qsizetype m_stepRootLength = -1;
 };

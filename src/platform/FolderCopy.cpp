@@ -3,6 +3,7 @@
 #include "platform/CopySupport.h"
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
+#include "platform/Versions.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -60,6 +61,7 @@ bool FileCopier::copyFolder(const QByteArray& from, const QByteArray& to, const 
         skipDev = targetStat.st_dev;
         skipIno = targetStat.st_ino;
     }
+    m_stepRootLength = to.size();
     copyFolderAt(source.get(), from, target.get(), failure, to, copied, failed, perFile, skipDev, skipIno);
     return true;
 }
@@ -79,7 +81,8 @@ void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, 
 
     const NameGroupsOfFolder groups(names);
     for (const QByteArray& name : names) {
-        if (IsOwnTemporaryName(name.constData(), size_t(name.size())))
+        // The versions kept on one side never travel to the other.
+        if (IsOwnTemporaryName(name.constData(), size_t(name.size())) || name == VersionsFolderName)
             continue;
         // The destination's spelling where the name pairs with one there, else its own.
         QByteArray targetName;
@@ -133,11 +136,11 @@ void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, 
                 failure = NotARegularFile();
             else {
                 QByteArray written;
-                failure = copyAt(fromFd, name, toFd, targetName, nullptr, true, &size, &written);
+                failure = copyAt(fromFd, name, toFd, toPath, targetName, nullptr, true, &size, &written);
             }
         } else if (S_ISREG(st.st_mode)) {
             QByteArray written;
-            failure = copyAt(fromFd, name, toFd, targetName, nullptr, false, &size, &written);
+            failure = copyAt(fromFd, name, toFd, toPath, targetName, nullptr, false, &size, &written);
         } else {
             failure = NotARegularFile();
         }

@@ -2,6 +2,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
+#include "platform/Versions.h"
 
 #include <atomic>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -267,7 +269,8 @@ private:
         }
         switch (type) {
         case DT_DIR:
-            if (m_subFolders) {
+            // The versions kept of replaced and removed files are no files of the pair.
+            if (m_subFolders && std::string_view(name, length) != VersionsFolderName) {
                 m_found.emplace_back(m_foundNames.size(), length);
                 m_foundNames.append(name, length);
             }

@@ -75,9 +75,11 @@ SingleFileCopy::SingleFileCopy(CaseIndex& caseIndex, FolderOpener& folders, Data
 {}
 
 MaybeFailure SingleFileCopy::run(int sourceDir, const QByteArray& sourceName, int targetDir,
-                                 const QByteArray& targetName, const DestinationSeen* seen, bool followLink)
+                                 const QByteArray& targetName, const DestinationSeen* seen, bool followLink,
+                                 const VersionPlace* version)
 {
     m_seen = seen;
+    m_version = version;
     if (MaybeFailure failure = openSource(sourceDir, sourceName, followLink))
         return failure;
     if (MaybeFailure failure = resolveDestination(targetDir, targetName))
@@ -303,8 +305,82 @@ MaybeFailure SingleFileCopy::putInPlace()
     if (existsNow) {
         if (MaybeFailure refused = refusal(now))
             return refused;
+        if (m_version)
+            return putInPlaceKeeping(now);
     }
-    return renameIntoPlace(m_dir, m_temporary, m_name, m_seen != nullptr, existsNow ? &now : nullptr);
+    MaybeFailure failure =
+        renameIntoPlace(m_dir, m_temporary, m_name, m_seen != nullptr, existsNow ? &now : nullptr);
+    m_replaced = !failure && existsNow;
+    return failure;
+}
+
+qint64 SingleFileCopy::modifiedNs() const
+{
+    return Nanoseconds(m_source.st_mtim);
+}
+
+// The file replaced goes into the versions first. A second name for it (a
+// hard link) keeps it while the copy takes its place in one step; where the
+// file system has no hard links (FAT), it is moved aside first, so that for a
+// moment the destination is missing but its data is never gone.
+MaybeFailure SingleFileCopy::putInPlaceKeeping(const struct stat& now)
+{
+    auto cannotKeep = [](int error) {
+        return Failure::withText(
+            QStringLiteral("The file at the destination could not be kept as a version (") +
+                SystemErrorText(error) + QStringLiteral("): not replaced"),
+            error);
+    };
+    MaybeFailure failure;
+    FileDescriptor versions = m_folders.openPath(m_version->folder, true, &failure, m_version->rootLength);
+    if (!versions.valid())
+        return cannotKeep(failure ? failure->error : EIO);
+    QByteArray kept;
+    if (MaybeFailure linked = LinkAsFreeName(m_dir, m_name, versions.get(), m_name, &kept)) {
+        if (linked->error != EPERM && linked->error != EOPNOTSUPP && linked->error != ENOSYS &&
+            linked->error != EMLINK)
+            return cannotKeep(linked->error);
+        // Moved aside, then the copy takes the free name.
+        if (MaybeFailure moved = RenameAsFreeName(m_dir, m_name, versions.get(), m_name, &kept))
+            return cannotKeep(moved->error);
+        struct stat aside
+        {
+        };
+        const bool same = ::fstatat(versions.get(), kept.constData(), &aside, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          aside.st_ino == now.st_ino && aside.st_dev == now.st_dev;
+        if (!same ||
+            ::renameat2(m_dir, m_temporary.constData(), m_dir, m_name.constData(), RENAME_NOREPLACE) != 0) {
+            const int error = same ? errno : 0;
+            if (same && renameFlagsUnsupported(error) &&
+                ::renameat(m_dir, m_temporary.constData(), m_dir, m_name.constData()) == 0) {
+                m_replaced = true;
+                m_keptAs = m_version->folder + '/' + kept;
+                return std::nullopt;
+            }
+            // Whatever was moved aside goes back, unless a new file took the name meanwhile.
+            ::renameat2(versions.get(), kept.constData(), m_dir, m_name.constData(), RENAME_NOREPLACE);
+            return same && error != EEXIST ? Failure::fromErrno(error) : ChangedSinceScan();
+        }
+        m_replaced = true;
+        m_keptAs = m_version->folder + '/' + kept;
+        return std::nullopt;
+    }
+    // The second name must be the file checked, not one put there meanwhile.
+    struct stat linked
+    {
+    };
+    if (::fstatat(versions.get(), kept.constData(), &linked, AT_SYMLINK_NOFOLLOW) != 0 ||
+        linked.st_ino != now.st_ino || linked.st_dev != now.st_dev) {
+        ::unlinkat(versions.get(), kept.constData(), 0);
+        return ChangedSinceScan();
+    }
+    if (MaybeFailure failed = renameIntoPlace(m_dir, m_temporary, m_name, true, &now)) {
+        ::unlinkat(versions.get(), kept.constData(), 0);
+        return failed;
+    }
+    m_replaced = true;
+    m_keptAs = m_version->folder + '/' + kept;
+    return std::nullopt;
 }
 
 // Some drivers (FAT through FUSE) stamp a renamed file with the time of the

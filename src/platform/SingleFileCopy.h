@@ -13,6 +13,15 @@ class DataCopier;
 class FolderOpener;
 struct DestinationSeen;
 
+// Where a file that a copy replaces is kept as a version: a folder on the same
+// file system (made where missing), and how much of its path is the root,
+// below which no link is followed.
+struct VersionPlace
+{
+    QByteArray folder;
+    qsizetype rootLength = -1;
+};
+
 // One file copied the safe way, step by step: the source is opened (never a
 // device or a pipe, and through a link only where one was expected), the
 // destination is resolved (its own spelling; a link there is refused), a
@@ -34,15 +43,20 @@ public:
     // Copies sourceDir/sourceName over targetDir/targetName. With seen, a
     // destination that changed since the scan is only replaced when it already
     // is an exact copy of the source. Without followLink, a source that is a
-    // symbolic link is not copied.
+    // symbolic link is not copied. With version, a file replaced is first
+    // kept there; when it cannot be, nothing is replaced.
     MaybeFailure run(int sourceDir, const QByteArray& sourceName, int targetDir, const QByteArray& targetName,
-                     const DestinationSeen* seen, bool followLink);
+                     const DestinationSeen* seen, bool followLink, const VersionPlace* version = nullptr);
 
     // After a copy that succeeded: its size, the folder written to (open while
     // this object lives) and the name written there, in its own spelling.
     qint64 sizeBytes() const { return m_source.st_size; }
     int folder() const { return m_dir; }
     const QByteArray& name() const { return m_name; }
+    // Whether a file was replaced, and where it was kept (empty: not kept).
+    bool replaced() const { return m_replaced; }
+    const QByteArray& keptAs() const { return m_keptAs; }
+    qint64 modifiedNs() const;
 
 private:
     MaybeFailure openSource(int dir, const QByteArray& name, bool followLink);
@@ -53,6 +67,7 @@ private:
     MaybeFailure writeTemporary();
     MaybeFailure sourceUnchanged() const;
     MaybeFailure putInPlace();
+    MaybeFailure putInPlaceKeeping(const struct stat& now);
     void keepTimeAfterRename();
     void dropTemporary();
 
@@ -68,6 +83,9 @@ private:
     QByteArray m_name;         // the destination's name in it
     struct stat m_destination = {};
     bool m_exists = false;
+    const VersionPlace* m_version = nullptr;
+    bool m_replaced = false;
+    QByteArray m_keptAs;
     QByteArray m_temporary;
     // Holds the lock on the temporary file until it is put in place or dropped.
     FileDescriptor m_temporaryLock;

@@ -59,6 +59,11 @@ void AddResultItem(Session& session, PendingRows& list, const PendingRow& where,
                    const SeenDestination& destination, const QByteArray& sourceRoot,
                    const QByteArray& targetRoot);
 
+// The row AddResultItem adds, for a caller that sets more of it first.
+ResultRow MakeResultItem(Session& session, const PendingRow& where, ResultStatus status, int64_t modifiedNs,
+                         int64_t sizeBytes, int16_t copyOrNot, const SeenDestination& destination,
+                         const QByteArray& sourceRoot, const QByteArray& targetRoot);
+
 // Matches the rows of A with those of B by RelPath, name by name from the
 // root: exact names first, then names that differ only in letter case where
 // neither side holds another such spelling (PairedName). It lists

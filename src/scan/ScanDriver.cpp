@@ -1,5 +1,6 @@
 #include "scan/ScanDriver.h"
 
+#include "memory/SyncMemory.h"
 #include "platform/Failure.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderWalk.h"
@@ -8,6 +9,7 @@
 #include "scan/Compare.h"
 #include "scan/Enumeration.h"
 #include "scan/ExtensionFilter.h"
+#include "scan/MemoryCompare.h"
 #include "session/Captions.h"
 #include "session/DateTimeText.h"
 #include "session/Session.h"
@@ -74,6 +76,19 @@ bool folderReady(Session& session, const QString& folder, const QString& source,
 void resetIconList(Session& session)
 {
     session.yieldNow();
+}
+
+// The profile's sync memory options; a profile never saved has none.
+void loadProfileOptions(Session& session)
+{
+    SyncPlan& plan = session.syncPlan();
+    plan.clear();
+    plan.profile = session.currentProfilePath();
+    if (plan.profile.isEmpty())
+        return;
+    SyncMemory memory;
+    if (MaybeFailure failure = memory.options(plan.profile, &plan.options))
+        addProblem(session, QString(), plan.profile, QString(), failure->text);
 }
 
 void scanEntry(Session& session, int row)
@@ -145,6 +160,31 @@ void scanEntry(Session& session, int row)
     // A copy on FAT keeps its time only to 2 s: compared to the second, it
     // would look older at every scan and be copied again for ever.
     const int64_t timeStep = std::max(TimeGranularityNs(sourceRoot), TimeGranularityNs(targetRoot));
+    if (session.syncPlan().options.memory) {
+        MemoryComparison entry;
+        entry.sourceRoot = sourceRoot;
+        entry.targetRoot = targetRoot;
+        entry.sourceText = source;
+        entry.targetText = target;
+        entry.sourceToTarget = flagS;
+        entry.targetToSource = flagT;
+        entry.timeStepNs = timeStep;
+        for (const EnumerationReport::Unreadable& folder : sourceReport.unreadable)
+            entry.unreadableSource.push_back(folder.relPath);
+        for (const EnumerationReport::Unreadable& folder : targetReport.unreadable)
+            entry.unreadableTarget.push_back(folder.relPath);
+        SyncMemory memory;
+        if (MaybeFailure failure = memory.loadRecord(session.syncPlan().profile, {source, target},
+                                                     &entry.record, &entry.recordKnown)) {
+            // Without its record the entry is compared as without memory,
+            // which proposes no deletion.
+            addProblem(session, QString(), source, target, failure->text);
+        } else {
+            CompareWithMemory(session, SourceTable, TargetTable, entry);
+            session.setProgressValue(maximum * 3 / 4);
+            return;
+        }
+    }
     CompareTables(session, SourceTable, TargetTable, session.listView1(), session.listView2(), sourceRoot,
                   targetRoot, timeStep);
     session.setProgressValue(maximum * 3 / 4);
@@ -188,6 +228,7 @@ void ScanFiles(Session& session)
     resetIconList(session);
     session.totals() = {};
     session.scanProblems().clear();
+    loadProfileOptions(session);
 
     const int rows = session.profileList().count();
     for (int row = 1; row <= rows; ++row) {

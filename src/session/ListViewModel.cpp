@@ -212,7 +212,7 @@ QVariant ListViewModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole: return cellText(index.row(), index.column());
+    case Qt::ToolTipRole: return toolTip(index.row(), index.column());
     case Qt::AccessibleTextRole: return cellText(index.row(), index.column());
     case Qt::CheckStateRole:
         if (m_checkBoxes && index.column() == 0)
@@ -253,6 +253,11 @@ Qt::ItemFlags ListViewModel::flags(const QModelIndex& index) const
 QString ListViewModel::iconKey(int) const
 {
     return {};
+}
+
+QString ListViewModel::toolTip(int row0, int column0) const
+{
+    return cellText(row0, column0);
 }
 
 void ListViewModel::beginAppend(int count)

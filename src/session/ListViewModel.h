@@ -91,6 +91,8 @@ protected:
     // Rearranges the stored rows so that new row i is old row order[i].
     virtual void reorderStoredRows(const std::vector<int>& order) = 0;
     virtual QString iconKey(int row0) const;
+    // The cell's tooltip: its text unless a list tells more.
+    virtual QString toolTip(int row0, int column0) const;
 
     // For subclasses appending rows: wraps the model's insert notifications.
     void beginAppend(int count);

@@ -47,7 +47,13 @@ QString ResultListModel::subItem(int row, int k) const
 
 QString ResultListModel::statusText(ResultStatus status)
 {
-    return status == ResultStatus::OverWrite ? QStringLiteral("OverWrite") : QStringLiteral("New File");
+    switch (status) {
+    case ResultStatus::OverWrite: return QStringLiteral("OverWrite");
+    case ResultStatus::Conflict: return QStringLiteral("Conflict");
+    case ResultStatus::Delete: return QStringLiteral("Delete");
+    case ResultStatus::NewFile: break;
+    }
+    return QStringLiteral("New File");
 }
 
 void ResultListModel::setTextFormat(const QLocale& locale, int utcOffsetSeconds)
@@ -67,4 +73,22 @@ QString ResultListModel::iconKey(int row0) const
 {
     const ResultRow& r = m_rows[static_cast<size_t>(row0)];
     return r.hasIcon ? QLatin1String(FileIconKeyPrefix) + displayPath(r.name) : QString();
+}
+
+QString ResultListModel::toolTip(int row0, int column0) const
+{
+    const ResultRow& r = m_rows[static_cast<size_t>(row0)];
+    if (r.status != ResultStatus::Conflict)
+        return ListViewModel::toolTip(row0, column0);
+    // Both sides changed since the last run: the person chooses by what each holds.
+    auto side = [this](qint64 modifiedNs, qint64 sizeBytes) {
+        return modifiedText(modifiedNs) + QStringLiteral(", ") + m_locale.formattedDataSize(sizeBytes);
+    };
+    // ListView2's rows are the target's files.
+    const bool fromTarget = name() == QLatin1String("ListView2");
+    const QString own = side(r.modifiedNs, r.sizeBytes);
+    const QString other = side(r.destinationModifiedNs, r.destinationSizeBytes);
+    return QStringLiteral("Changed on both sides since the last run.\nSource: %1\nTarget: %2\n"
+                          "Check it to let the newer one win.")
+        .arg(fromTarget ? other : own, fromTarget ? own : other);
 }

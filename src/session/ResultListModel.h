@@ -7,7 +7,9 @@
 
 #include <vector>
 
-enum class ResultStatus : quint8 { NewFile, OverWrite };
+// Conflict and Delete come only from a scan with sync memory: a file changed
+// on both sides, and a file whose deletion travels to the other side.
+enum class ResultStatus : quint8 { NewFile, OverWrite, Conflict, Delete };
 
 // One file the last scan found to travel: it is copied from
 // sourceFolder + "/" + name to targetFolder + "/" + name. The paths are kept
@@ -40,6 +42,10 @@ struct ResultRow
     // copy read it through a link.
     bool sourceIsLink = false;
     qsizetype targetRootLength = -1;
+    // The entry plan and its slot in the session's SyncPlan that this row
+    // settles when it is done (-1: the scan had no memory for it).
+    qint32 memoryEntry = -1;
+    quint32 memorySlot = 0;
 
     const QByteArray& nameAtDestination() const { return destinationName.isEmpty() ? name : destinationName; }
 };
@@ -67,6 +73,7 @@ public:
 
 protected:
     QString iconKey(int row0) const override;
+    QString toolTip(int row0, int column0) const override;
 
 private:
     QLocale m_locale;

@@ -3,6 +3,7 @@
 #include "session/Host.h"
 #include "session/ListViewModel.h"
 #include "session/ResultListModel.h"
+#include "session/SyncPlan.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -96,6 +97,10 @@ public:
     };
     std::vector<ScanProblem>& scanProblems() { return m_scanProblems; }
 
+    // The sync memory's part of the last scan, which the synchronisation
+    // that follows writes into the record.
+    SyncPlan& syncPlan() { return m_syncPlan; }
+
     bool newEntryMode() const { return m_newEntryMode; }
     void setNewEntryMode(bool on) { m_newEntryMode = on; }
     // Whether the New Entry command has run since the program started.
@@ -187,6 +192,8 @@ Q_SIGNALS:
     // system's reason. Faces that report copies one by one listen here.
     void fileCopied(const QByteArray& from, const QByteArray& to, qint64 sizeBytes);
     void copyFailed(const QByteArray& from, const QByteArray& to, const QString& reason);
+    // A deletion that travelled with the sync memory: the file removed.
+    void fileDeleted(const QByteArray& path);
 
 private:
     Host* m_host = nullptr;
@@ -202,6 +209,7 @@ private:
     bool m_selectedEntriesOnly = false;
     bool m_unattended = false;
     std::vector<ScanProblem> m_scanProblems;
+    SyncPlan m_syncPlan;
     bool m_newEntryMode = false;
     bool m_newEntryStarted = false;
     bool m_jobRunning = false;

@@ -5,6 +5,7 @@
 #include "profile/ProfileEntry.h"
 #include "session/Captions.h"
 #include "session/Session.h"
+#include "sync/RunJournal.h"
 
 #include <QStringList>
 
@@ -53,6 +54,8 @@ void CopyAllFolders(Session& session, const QString& code)
     const bool toTarget = code == QLatin1String("ST");
     const bool toSource = code == QLatin1String("TS");
     FileCopier copier;
+    RunJournal journal(session);
+    journal.attach(copier);
     int failures = 0;
     QStringList named;
     const auto copied = [&session](const QByteArray& from, const QByteArray& to, qint64 size) {
@@ -95,6 +98,11 @@ void CopyAllFolders(Session& session, const QString& code)
             copier.copyFolder(target, source, copied, failed, perFile);
     }
     copier.finish();
+    // Copy All changes no record: the next scan finds what it copied in step.
+    if (MaybeFailure failure = journal.finish(copier, false, false)) {
+        ++failures;
+        named.append(failure->text);
+    }
     session.beep();
     session.setPanel(1, QStringLiteral("Ready"));
     // A run with failures must not look like one that went well.

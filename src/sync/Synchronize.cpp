@@ -4,6 +4,7 @@
 #include "platform/NativePath.h"
 #include "session/DateTimeText.h"
 #include "session/Session.h"
+#include "sync/RunJournal.h"
 
 #include <QSet>
 
@@ -31,7 +32,7 @@ void showCounters(Session& session)
     session.setProgressValue(c.kbCopied);
 }
 
-void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier)
+void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, RunJournal* journal)
 {
     // Folder pass: every row's Target, checked or not, where the entry lets
     // files travel that way: a side the entry protects gets no new folders.
@@ -39,7 +40,7 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier)
     QSet<QByteArray> made;
     const int folders = list.count();
     for (int i = 1; i <= folders; ++i) {
-        if (list.row(i).copyOrNot != 1)
+        if (list.row(i).copyOrNot != 1 || list.row(i).status == ResultStatus::Delete)
             continue;
         const QByteArray& target = list.row(i).targetFolder;
         if (made.contains(target))
@@ -62,11 +63,22 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier)
             const DestinationSeen seen{
                 row.destinationExisted, row.destinationModifiedNs, row.destinationSizeBytes, row.modifiedNs,
                 row.sizeBytes,          row.sourceIsLink};
+            const bool deletion = row.status == ResultStatus::Delete;
             const FileCopier::Outcome outcome =
-                copier.copyFile(row.sourceFolder, row.name, row.targetFolder, &seen,
-                                {row.sourceRootLength, row.targetRootLength}, row.destinationName);
+                deletion ? copier.removeFile(row.targetFolder, row.nameAtDestination(), &seen,
+                                             row.targetRootLength)
+                         : copier.copyFile(row.sourceFolder, row.name, row.targetFolder, &seen,
+                                           {row.sourceRootLength, row.targetRootLength}, row.destinationName);
             const QByteArray from = row.sourceFolder + '/' + row.name;
-            if (outcome.ok()) {
+            if (outcome.ok() && deletion) {
+                if (journal)
+                    journal->rowDone(row, copier);
+                ++c.filesCopied;
+                Q_EMIT session.fileDeleted(outcome.destination);
+                session.yieldSometimes();
+            } else if (outcome.ok()) {
+                if (journal)
+                    journal->rowDone(row, copier);
                 const qint64 sizeKB = row.sizeKB;
                 Q_EMIT session.fileCopied(from, outcome.destination, outcome.sizeBytes);
                 // The window's turn: rows may be deleted or re-sorted meanwhile,
@@ -113,13 +125,25 @@ void SynchronizeUpdatedFiles(Session& session)
     session.setPanel(4, QString());
 
     FileCopier copier;
+    RunJournal journal(session);
+    journal.attach(copier);
     if (session.marks().copySourceFiles)
-        copyListFiles(session, session.listView1(), copier);
+        copyListFiles(session, session.listView1(), copier, &journal);
     session.setPanel(2, QStringLiteral("From Target to Source"));
     if (session.marks().copyTargetFiles)
-        copyListFiles(session, session.listView2(), copier);
+        copyListFiles(session, session.listView2(), copier, &journal);
     // Durable once for the whole run, not per file.
     copier.finish();
+    // The record and the changes for Undo, once the copies are on disk.
+    if (MaybeFailure failure = journal.finish(copier, true, session.syncPlan().runOpen)) {
+        TextListModel& errors = session.errorsList();
+        const int r = errors.add(QString());
+        errors.setSubItem(r, 3, failure->text);
+        ++session.counters().syncErrorCount;
+        Q_EMIT session.copyFailed(QByteArray(), QByteArray(), failure->text);
+    } else if (journal.active()) {
+        session.syncPlan().runOpen = true;
+    }
 
     session.setBusyPointer(false);
     session.setPanel(1, session.cancelRequested() ? QStringLiteral("Canceled ") : QStringLiteral("Ready  "));
@@ -135,7 +159,7 @@ void SynchronizeUpdatedFiles(Session& session)
 void CopyListFiles(Session& session, ResultListModel& list)
 {
     FileCopier copier;
-    copyListFiles(session, list, copier);
+    copyListFiles(session, list, copier, nullptr);
     copier.finish();
 }
 

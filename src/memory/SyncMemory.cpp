@@ -1,0 +1,469 @@
+#include "memory/SyncMemory.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr const char* Schema = R"(
+CREATE TABLE IF NOT EXISTS profiles(
+    id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE,
+    memory INTEGER NOT NULL DEFAULT 0, keep_days INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS entries(
+    id INTEGER PRIMARY KEY, profile INTEGER NOT NULL, source BLOB NOT NULL, target BLOB NOT NULL,
+    recorded INTEGER NOT NULL DEFAULT 0, UNIQUE(profile, source, target));
+CREATE TABLE IF NOT EXISTS files(
+    entry INTEGER NOT NULL, path BLOB NOT NULL,
+    source_size INTEGER, source_time INTEGER, target_size INTEGER, target_time INTEGER,
+    PRIMARY KEY(entry, path)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS runs(id INTEGER PRIMARY KEY, profile INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS steps(
+    run INTEGER NOT NULL, seq INTEGER NOT NULL, kind INTEGER NOT NULL, path BLOB NOT NULL,
+    kept BLOB, size INTEGER, time INTEGER, root_length INTEGER,
+    entry INTEGER, rel BLOB, had_record INTEGER,
+    source_size INTEGER, source_time INTEGER, target_size INTEGER, target_time INTEGER,
+    PRIMARY KEY(run, seq)) WITHOUT ROWID;
+)";
+
+QByteArray utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+} // namespace
+
+// A prepared statement, finalised when it goes.
+class SyncMemory::Statement
+{
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        m_ok = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) == SQLITE_OK;
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return m_ok; }
+    void bind(int index, qint64 value) { sqlite3_bind_int64(m_stmt, index, value); }
+    void bind(int index, const QByteArray& bytes)
+    {
+        sqlite3_bind_blob(m_stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    void bindNull(int index) { sqlite3_bind_null(m_stmt, index); }
+    // A state as two columns: size and time, or two NULLs when the file is not there.
+    void bind(int index, const FileState& state)
+    {
+        if (state.present()) {
+            bind(index, state.sizeBytes);
+            bind(index + 1, state.modifiedNs);
+        } else {
+            bindNull(index);
+            bindNull(index + 1);
+        }
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error.
+    int step() { return sqlite3_step(m_stmt); }
+    bool run()
+    {
+        const int result = step();
+        sqlite3_reset(m_stmt);
+        return result == SQLITE_DONE || result == SQLITE_ROW;
+    }
+    void reset() { sqlite3_reset(m_stmt); }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+    QByteArray bytes(int column) const
+    {
+        const void* data = sqlite3_column_blob(m_stmt, column);
+        return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(m_stmt, column));
+    }
+    FileState state(int column) const
+    {
+        if (isNull(column))
+            return {};
+        return {integer(column), integer(column + 1)};
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    bool m_ok = false;
+};
+
+QString SyncMemory::defaultFile()
+{
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    // The base directory rules: a relative path is invalid and ignored.
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/velmora/memory.sqlite");
+}
+
+SyncMemory::SyncMemory(QString file) : m_file(std::move(file)) {}
+
+SyncMemory::~SyncMemory()
+{
+    sqlite3_close(m_db);
+}
+
+MaybeFailure SyncMemory::failure(const char* what) const
+{
+    return Failure::withText(QStringLiteral("The sync memory ") + m_file + QStringLiteral(" could not be ") +
+                             QLatin1String(what) + QStringLiteral(" (") +
+                             QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "out of memory") +
+                             QStringLiteral(")"));
+}
+
+MaybeFailure SyncMemory::exec(const char* sql)
+{
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failure("written");
+    return std::nullopt;
+}
+
+MaybeFailure SyncMemory::open()
+{
+    if (m_db)
+        return std::nullopt;
+    // Only its owner reads what files a person keeps where.
+    QDir().mkpath(QFileInfo(m_file).absolutePath());
+    QFile::setPermissions(QFileInfo(m_file).absolutePath(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (sqlite3_open_v2(QFile::encodeName(m_file).constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) != SQLITE_OK) {
+        MaybeFailure why = failure("opened");
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return why;
+    }
+    // The window and velmora-cli may use it at once: a writer waits its turn.
+    sqlite3_busy_timeout(m_db, 10000);
+    // The write-ahead log keeps the last transaction whole through a kill
+    // and lets a scan read while another program writes.
+    if (MaybeFailure why = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"))
+        return why;
+    return exec(Schema);
+}
+
+MaybeFailure SyncMemory::profileId(const QString& profile, bool create, qint64* id)
+{
+    *id = -1;
+    Statement find(m_db, "SELECT id FROM profiles WHERE path = ?1");
+    if (!find.ok())
+        return failure("read");
+    find.bind(1, utf8(profile));
+    if (find.step() == SQLITE_ROW) {
+        *id = find.integer(0);
+        return std::nullopt;
+    }
+    if (!create)
+        return std::nullopt;
+    Statement add(m_db, "INSERT INTO profiles(path) VALUES(?1)");
+    add.bind(1, utf8(profile));
+    if (!add.ok() || !add.run())
+        return failure("written");
+    *id = sqlite3_last_insert_rowid(m_db);
+    return std::nullopt;
+}
+
+MaybeFailure SyncMemory::entryId(qint64 profile, const EntryKey& entry, bool create, qint64* id)
+{
+    *id = -1;
+    Statement find(m_db, "SELECT id FROM entries WHERE profile = ?1 AND source = ?2 AND target = ?3");
+    if (!find.ok())
+        return failure("read");
+    find.bind(1, profile);
+    find.bind(2, utf8(entry.source));
+    find.bind(3, utf8(entry.target));
+    if (find.step() == SQLITE_ROW) {
+        *id = find.integer(0);
+        return std::nullopt;
+    }
+    if (!create)
+        return std::nullopt;
+    Statement add(m_db, "INSERT INTO entries(profile, source, target) VALUES(?1, ?2, ?3)");
+    add.bind(1, profile);
+    add.bind(2, utf8(entry.source));
+    add.bind(3, utf8(entry.target));
+    if (!add.ok() || !add.run())
+        return failure("written");
+    *id = sqlite3_last_insert_rowid(m_db);
+    return std::nullopt;
+}
+
+MaybeFailure SyncMemory::options(const QString& profile, ProfileOptions* options)
+{
+    *options = {};
+    // Nothing was ever set: the defaults, and no database made for them.
+    if (!m_db && !QFileInfo::exists(m_file))
+        return std::nullopt;
+    if (MaybeFailure why = open())
+        return why;
+    Statement find(m_db, "SELECT memory, keep_days FROM profiles WHERE path = ?1");
+    if (!find.ok())
+        return failure("read");
+    find.bind(1, utf8(profile));
+    if (find.step() == SQLITE_ROW) {
+        options->memory = find.integer(0) != 0;
+        options->keepVersionsDays = int(std::clamp<qint64>(find.integer(1), 0, 36500));
+    }
+    return std::nullopt;
+}
+
+MaybeFailure SyncMemory::setOptions(const QString& profile, const ProfileOptions& options)
+{
+    if (MaybeFailure why = open())
+        return why;
+    qint64 id = -1;
+    if (MaybeFailure why = profileId(profile, true, &id))
+        return why;
+    Statement set(m_db, "UPDATE profiles SET memory = ?2, keep_days = ?3 WHERE id = ?1");
+    set.bind(1, id);
+    set.bind(2, options.memory ? 1 : 0);
+    set.bind(3, options.keepVersionsDays);
+    if (!set.ok() || !set.run())
+        return failure("written");
+    return std::nullopt;
+}
+
+MaybeFailure SyncMemory::loadRecord(const QString& profile, const EntryKey& entry,
+                                    std::vector<RecordedFile>* files, bool* known)
+{
+    files->clear();
+    *known = false;
+    if (!m_db && !QFileInfo::exists(m_file))
+        return std::nullopt;
+    if (MaybeFailure why = open())
+        return why;
+    qint64 profileRow = -1;
+    qint64 entryRow = -1;
+    if (MaybeFailure why = profileId(profile, false, &profileRow))
+        return why;
+    if (profileRow < 0)
+        return std::nullopt;
+    if (MaybeFailure why = entryId(profileRow, entry, false, &entryRow))
+        return why;
+    if (entryRow < 0)
+        return std::nullopt;
+    Statement recorded(m_db, "SELECT recorded FROM entries WHERE id = ?1");
+    recorded.bind(1, entryRow);
+    *known = recorded.ok() && recorded.step() == SQLITE_ROW && recorded.integer(0) != 0;
+    Statement rows(m_db, "SELECT path, source_size, source_time, target_size, target_time FROM files "
+                         "WHERE entry = ?1");
+    if (!rows.ok())
+        return failure("read");
+    rows.bind(1, entryRow);
+    int result = SQLITE_ROW;
+    while ((result = rows.step()) == SQLITE_ROW)
+        files->push_back({rows.bytes(0), rows.state(1), rows.state(3)});
+    if (result != SQLITE_DONE)
+        return failure("read");
+    return std::nullopt;
+}
+
+MaybeFailure SyncMemory::saveRun(const QString& profile, const std::vector<EntryRecord>& records,
+                                 const std::vector<RunStep>& steps, bool appendToLast)
+{
+    if (MaybeFailure why = open())
+        return why;
+    if (MaybeFailure why = exec("BEGIN IMMEDIATE"))
+        return why;
+    auto rollBack = [this](MaybeFailure why) {
+        exec("ROLLBACK");
+        return why;
+    };
+    qint64 profileRow = -1;
+    if (MaybeFailure why = profileId(profile, true, &profileRow))
+        return rollBack(why);
+
+    Statement clear(m_db, "DELETE FROM files WHERE entry = ?1");
+    Statement mark(m_db, "UPDATE entries SET recorded = 1 WHERE id = ?1");
+    Statement insert(m_db, "INSERT OR REPLACE INTO files(entry, path, source_size, source_time, target_size, "
+                           "target_time) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    if (!clear.ok() || !mark.ok() || !insert.ok())
+        return rollBack(failure("written"));
+    for (const EntryRecord& record : records) {
+        qint64 entryRow = -1;
+        if (MaybeFailure why = entryId(profileRow, record.entry, true, &entryRow))
+            return rollBack(why);
+        clear.bind(1, entryRow);
+        mark.bind(1, entryRow);
+        if (!clear.run() || !mark.run())
+            return rollBack(failure("written"));
+        for (const RecordedFile& file : record.files) {
+            insert.bind(1, entryRow);
+            insert.bind(2, file.relPath);
+            insert.bind(3, file.source);
+            insert.bind(5, file.target);
+            if (!insert.run())
+                return rollBack(failure("written"));
+        }
+    }
+
+    qint64 run = -1;
+    qint64 seq = 0;
+    if (appendToLast) {
+        Statement last(m_db, "SELECT r.id, (SELECT COUNT(*) FROM steps s WHERE s.run = r.id) FROM runs r "
+                             "WHERE r.profile = ?1 ORDER BY r.id DESC LIMIT 1");
+        last.bind(1, profileRow);
+        if (last.ok() && last.step() == SQLITE_ROW) {
+            run = last.integer(0);
+            seq = last.integer(1);
+        }
+    }
+    if (run < 0) {
+        // Only the last run can be undone: the ones before it are forgotten.
+        Statement oldSteps(m_db, "DELETE FROM steps WHERE run IN (SELECT id FROM runs WHERE profile = ?1)");
+        Statement oldRuns(m_db, "DELETE FROM runs WHERE profile = ?1");
+        Statement add(m_db, "INSERT INTO runs(profile) VALUES(?1)");
+        oldSteps.bind(1, profileRow);
+        oldRuns.bind(1, profileRow);
+        add.bind(1, profileRow);
+        if (!oldSteps.ok() || !oldRuns.ok() || !add.ok() || !oldSteps.run() || !oldRuns.run() || !add.run())
+            return rollBack(failure("written"));
+        run = sqlite3_last_insert_rowid(m_db);
+    }
+    Statement addStep(m_db,
+                      "INSERT INTO steps(run, seq, kind, path, kept, size, time, root_length, entry, rel, "
+                      "had_record, source_size, source_time, target_size, target_time) "
+                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
+    if (!addStep.ok())
+        return rollBack(failure("written"));
+    for (const RunStep& step : steps) {
+        addStep.bind(1, run);
+        addStep.bind(2, seq++);
+        addStep.bind(3, qint64(step.step.kind));
+        addStep.bind(4, step.step.path);
+        addStep.bind(5, step.step.keptAs);
+        addStep.bind(6, step.step.sizeBytes);
+        addStep.bind(7, step.step.modifiedNs);
+        addStep.bind(8, qint64(step.step.rootLength));
+        if (step.hasEntry) {
+            qint64 entryRow = -1;
+            if (MaybeFailure why = entryId(profileRow, step.entry, true, &entryRow))
+                return rollBack(why);
+            addStep.bind(9, entryRow);
+            addStep.bind(10, step.before.relPath);
+            addStep.bind(11, step.hadRecord ? 1 : 0);
+            addStep.bind(12, step.before.source);
+            addStep.bind(14, step.before.target);
+        } else {
+            for (int column = 9; column <= 15; ++column)
+                addStep.bindNull(column);
+        }
+        if (!addStep.run())
+            return rollBack(failure("written"));
+    }
+    if (MaybeFailure why = exec("COMMIT"))
+        return rollBack(why);
+    return std::nullopt;
+}
+
+MaybeFailure SyncMemory::lastRun(const QString& profile, std::vector<RunStep>* steps)
+{
+    steps->clear();
+    if (!m_db && !QFileInfo::exists(m_file))
+        return std::nullopt;
+    if (MaybeFailure why = open())
+        return why;
+    qint64 profileRow = -1;
+    if (MaybeFailure why = profileId(profile, false, &profileRow))
+        return why;
+    if (profileRow < 0)
+        return std::nullopt;
+    Statement rows(m_db, "SELECT s.kind, s.path, s.kept, s.size, s.time, s.root_length, s.entry, e.source, "
+                         "e.target, s.rel, s.had_record, s.source_size, s.source_time, s.target_size, "
+                         "s.target_time FROM steps s LEFT JOIN entries e ON e.id = s.entry "
+                         "WHERE s.run = (SELECT MAX(id) FROM runs WHERE profile = ?1) ORDER BY s.seq");
+    if (!rows.ok())
+        return failure("read");
+    rows.bind(1, profileRow);
+    int result = SQLITE_ROW;
+    while ((result = rows.step()) == SQLITE_ROW) {
+        RunStep step;
+        step.step.kind = CopyStep::Kind(rows.integer(0));
+        step.step.path = rows.bytes(1);
+        step.step.keptAs = rows.bytes(2);
+        step.step.sizeBytes = rows.integer(3);
+        step.step.modifiedNs = rows.integer(4);
+        step.step.rootLength = rows.integer(5);
+        step.hasEntry = !rows.isNull(6) && !rows.isNull(7);
+        if (step.hasEntry) {
+            step.entry = {QString::fromUtf8(rows.bytes(7)), QString::fromUtf8(rows.bytes(8))};
+            step.before.relPath = rows.bytes(9);
+            step.hadRecord = rows.integer(10) != 0;
+            step.before.source = rows.state(11);
+            step.before.target = rows.state(13);
+        }
+        steps->push_back(std::move(step));
+    }
+    if (result != SQLITE_DONE)
+        return failure("read");
+    return std::nullopt;
+}
+
+MaybeFailure SyncMemory::finishUndo(const QString& profile, const std::vector<RunStep>& undone)
+{
+    if (MaybeFailure why = open())
+        return why;
+    if (MaybeFailure why = exec("BEGIN IMMEDIATE"))
+        return why;
+    auto rollBack = [this](MaybeFailure why) {
+        exec("ROLLBACK");
+        return why;
+    };
+    qint64 profileRow = -1;
+    if (MaybeFailure why = profileId(profile, false, &profileRow))
+        return rollBack(why);
+    if (profileRow < 0)
+        return rollBack(std::nullopt);
+    Statement remove(m_db, "DELETE FROM files WHERE entry = ?1 AND path = ?2");
+    Statement insert(m_db, "INSERT OR REPLACE INTO files(entry, path, source_size, source_time, target_size, "
+                           "target_time) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    if (!remove.ok() || !insert.ok())
+        return rollBack(failure("written"));
+    for (const RunStep& step : undone) {
+        if (!step.hasEntry)
+            continue;
+        qint64 entryRow = -1;
+        if (MaybeFailure why = entryId(profileRow, step.entry, false, &entryRow))
+            return rollBack(why);
+        if (entryRow < 0)
+            continue;
+        bool ok = true;
+        if (step.hadRecord) {
+            insert.bind(1, entryRow);
+            insert.bind(2, step.before.relPath);
+            insert.bind(3, step.before.source);
+            insert.bind(5, step.before.target);
+            ok = insert.run();
+        } else {
+            remove.bind(1, entryRow);
+            remove.bind(2, step.before.relPath);
+            ok = remove.run();
+        }
+        if (!ok)
+            return rollBack(failure("written"));
+    }
+    Statement oldSteps(m_db, "DELETE FROM steps WHERE run IN (SELECT id FROM runs WHERE profile = ?1)");
+    Statement oldRuns(m_db, "DELETE FROM runs WHERE profile = ?1");
+    oldSteps.bind(1, profileRow);
+    oldRuns.bind(1, profileRow);
+    if (!oldSteps.ok() || !oldRuns.ok() || !oldSteps.run() || !oldRuns.run())
+        return rollBack(failure("written"));
+    if (MaybeFailure why = exec("COMMIT"))
+        return rollBack(why);
+    return std::nullopt;
+}
+
+qint64 SyncMemory::sizeOnDisk() const
+{
+    qint64 total = 0;
+    for (const char* suffix : {"", "-wal", "-shm"})
+        total += QFileInfo(m_file + QLatin1String(suffix)).size();
+    return total;
+}

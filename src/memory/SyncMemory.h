@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/Failure.h"
+#include "platform/FileCopy.h"
+#include "session/SyncPlan.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+
+// One change of the last run as Undo needs it: the change itself, and when a
+// synchronisation made it for an entry with memory on, that entry's record
+// of the file before the run, to be put back with the file.
+struct RunStep
+{
+    CopyStep step;
+    bool hasEntry = false;
+    EntryKey entry;
+    bool hadRecord = false;
+    RecordedFile before;
+};
+
+// The sync memory's database: per profile (by its absolute path) its options,
+// per entry the record of the last run, and the changes of the last run for
+// Undo. An SQLite file under $XDG_STATE_HOME/velmora/; every write is one
+// transaction, so a run killed at any moment leaves the last record whole.
+class SyncMemory
+{
+public:
+    // $XDG_STATE_HOME/velmora/memory.sqlite (~/.local/state when unset).
+    static QString defaultFile();
+
+    explicit SyncMemory(QString file = defaultFile());
+    ~SyncMemory();
+    SyncMemory(const SyncMemory&) = delete;
+    SyncMemory& operator=(const SyncMemory&) = delete;
+
+    // Opens the database, making its folder and tables where missing.
+    MaybeFailure open();
+    const QString& file() const { return m_file; }
+
+    // A profile never set keeps the defaults (memory off, no versions).
+    MaybeFailure options(const QString& profile, ProfileOptions* options);
+    MaybeFailure setOptions(const QString& profile, const ProfileOptions& options);
+
+    // The record of an entry; *known is false when no run recorded it yet.
+    MaybeFailure loadRecord(const QString& profile, const EntryKey& entry, std::vector<RecordedFile>* files,
+                            bool* known);
+
+    struct EntryRecord
+    {
+        EntryKey entry;
+        std::vector<RecordedFile> files;
+    };
+    // In one transaction: each record given replaces its entry's, and the steps
+    // become the profile's last run, or are added to it (appendToLast).
+    MaybeFailure saveRun(const QString& profile, const std::vector<EntryRecord>& records,
+                         const std::vector<RunStep>& steps, bool appendToLast);
+
+    // The steps of the profile's last run, in the order they were made.
+    MaybeFailure lastRun(const QString& profile, std::vector<RunStep>* steps);
+    // After an Undo: the records of the steps undone are put back, and the
+    // last run is forgotten.
+    MaybeFailure finishUndo(const QString& profile, const std::vector<RunStep>& undone);
+
+    // For the figures: the bytes the database takes on disk.
+    qint64 sizeOnDisk() const;
+
+private:
+    class Statement;
+    MaybeFailure exec(const char* sql);
+    MaybeFailure failure(const char* what) const;
+    MaybeFailure profileId(const QString& profile, bool create, qint64* id);
+    MaybeFailure entryId(qint64 profile, const EntryKey& entry, bool create, qint64* id);
+
+    QString m_file;
+    sqlite3* m_db = nullptr;
+};

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "platform/NameFolding.h"
+#include "scan/FileTable.h"
+#include "scan/NameMatch.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+inline constexpr uint32_t NoRow = UINT32_MAX;
+
+// The names of one side grouped by folder and folded name, so that a name's
+// group (the names of its folder that fold alike) is found at once.
+class NameGroups
+{
+public:
+    // Files by their folder, or folders by their parent.
+    static NameGroups ofFiles(const FileTable& table)
+    {
+        NameGroups groups;
+        groups.m_members.reserve(table.count());
+        for (size_t row = 0; row < table.count(); ++row)
+            groups.add(table.folderOf(row), table.name(row), static_cast<uint32_t>(row));
+        groups.sort();
+        return groups;
+    }
+
+    static NameGroups ofFolders(const FileTable& table)
+    {
+        NameGroups groups;
+        for (uint32_t f = 0; f < table.folderCount(); ++f) {
+            if (table.parentOf(f) != FileTable::NoFolder)
+                groups.add(table.parentOf(f), table.folderName(f), f);
+        }
+        groups.sort();
+        return groups;
+    }
+
+    // The members of folder whose names fold like name, with their names.
+    template <typename NameOf>
+    void find(uint32_t folder, std::string_view name, std::vector<uint32_t>* members,
+              std::vector<std::string_view>* names, const NameOf& nameOf) const
+    {
+        members->clear();
+        names->clear();
+        const uint64_t key = keyOf(folder, name);
+        auto it = std::lower_bound(m_members.begin(), m_members.end(), key,
+                                   [](const Member& m, uint64_t k) { return m.key < k; });
+        for (; it != m_members.end() && it->key == key; ++it) {
+            const std::string_view other = nameOf(it->index);
+            if (it->folder == folder &&
+                FoldedNamesEqual(name.data(), name.size(), other.data(), other.size())) {
+                members->push_back(it->index);
+                names->push_back(other);
+            }
+        }
+    }
+
+private:
+    struct Member
+    {
+        uint64_t key;
+        uint32_t folder;
+        uint32_t index;
+    };
+
+    static uint64_t keyOf(uint32_t folder, std::string_view name)
+    {
+        return CombinePathHash(folder, FoldedNameHash(name.data(), name.size()));
+    }
+    void add(uint32_t folder, std::string_view name, uint32_t index)
+    {
+        m_members.push_back({keyOf(folder, name), folder, index});
+    }
+    void sort()
+    {
+        std::sort(m_members.begin(), m_members.end(), [](const Member& a, const Member& b) {
+            return a.key < b.key || (a.key == b.key && a.index < b.index);
+        });
+    }
+
+    std::vector<Member> m_members;
+};
+
+// Which file and folder of B each file and folder of A is, by the one matching
+// rule applied name by name from the root down: exact names pair first; a name
+// pairs ignoring case only when it is the one name of its kind in its folder on
+// both sides. A file whose folder has no partner has none either.
+class Pairing
+{
+public:
+    Pairing(const FileTable& a, const FileTable& b)
+        : m_a(a), m_b(b), m_filesA(NameGroups::ofFiles(a)), m_filesB(NameGroups::ofFiles(b)),
+          m_folderPartner(a.folderCount(), FileTable::NoFolder), m_destination(a.folderCount()),
+          m_destinationMade(a.folderCount(), false)
+    {
+        const NameGroups foldersA = NameGroups::ofFolders(a);
+        const NameGroups foldersB = NameGroups::ofFolders(b);
+        uint32_t rootB = FileTable::NoFolder;
+        for (uint32_t f = 0; f < b.folderCount() && rootB == FileTable::NoFolder; ++f) {
+            if (b.parentOf(f) == FileTable::NoFolder)
+                rootB = f;
+        }
+        auto folderNameA = [&a](uint32_t f) { return a.folderName(f); };
+        auto folderNameB = [&b](uint32_t f) { return b.folderName(f); };
+        std::vector<uint32_t> mine, others;
+        std::vector<std::string_view> mineNames, otherNames;
+        // A folder comes after its parent, so the parent's partner is known.
+        for (uint32_t f = 0; f < a.folderCount(); ++f) {
+            const uint32_t parent = a.parentOf(f);
+            if (parent == FileTable::NoFolder) {
+                m_folderPartner[f] = rootB;
+                continue;
+            }
+            const uint32_t parentB = m_folderPartner[parent];
+            if (parentB == FileTable::NoFolder)
+                continue;
+            const std::string_view name = a.folderName(f);
+            foldersA.find(parent, name, &mine, &mineNames, folderNameA);
+            foldersB.find(parentB, name, &others, &otherNames, folderNameB);
+            const long partner = PairedName(mineNames, otherNames, name);
+            if (partner >= 0)
+                m_folderPartner[f] = others[static_cast<size_t>(partner)];
+        }
+    }
+
+    // The row of B that row a of A pairs with, NoRow when it has none.
+    uint32_t partnerOf(size_t a)
+    {
+        const uint32_t folderB = m_folderPartner[m_a.folderOf(a)];
+        if (folderB == FileTable::NoFolder)
+            return NoRow;
+        const std::string_view name = m_a.name(a);
+        m_filesA.find(m_a.folderOf(a), name, &m_mine, &m_mineNames,
+                      [this](uint32_t row) { return m_a.name(row); });
+        m_filesB.find(folderB, name, &m_others, &m_otherNames,
+                      [this](uint32_t row) { return m_b.name(row); });
+        const long partner = PairedName(m_mineNames, m_otherNames, name);
+        return partner < 0 ? NoRow : m_others[static_cast<size_t>(partner)];
+    }
+
+    // Where row a of A goes in B when it has no partner: its folder's partner,
+    // or for a folder without one, the folder of its own name inside its
+    // parent's destination.
+    QByteArray destinationOf(size_t a)
+    {
+        const std::string_view name = m_a.name(a);
+        const QByteArray folder = destinationFolder(m_a.folderOf(a));
+        const QByteArray own(name.data(), static_cast<qsizetype>(name.size()));
+        return folder.isEmpty() ? own : folder + '/' + own;
+    }
+
+private:
+    const QByteArray& destinationFolder(uint32_t f)
+    {
+        if (!m_destinationMade[f]) {
+            const uint32_t partner = m_folderPartner[f];
+            if (partner != FileTable::NoFolder) {
+                m_destination[f] = m_b.folderPath(partner);
+            } else if (m_a.parentOf(f) == FileTable::NoFolder) {
+                m_destination[f] = QByteArray(); // the other side's root, which has no files yet
+            } else {
+                const QByteArray& parent = destinationFolder(m_a.parentOf(f));
+                const std::string_view name = m_a.folderName(f);
+                const QByteArray own(name.data(), static_cast<qsizetype>(name.size()));
+                m_destination[f] = parent.isEmpty() ? own : parent + '/' + own;
+            }
+            m_destinationMade[f] = true;
+        }
+        return m_destination[f];
+    }
+
+    const FileTable& m_a;
+    const FileTable& m_b;
+    NameGroups m_filesA;
+    NameGroups m_filesB;
+    std::vector<uint32_t> m_folderPartner;
+    std::vector<QByteArray> m_destination;
+    std::vector<bool> m_destinationMade;
+    std::vector<uint32_t> m_mine, m_others;
+    std::vector<std::string_view> m_mineNames, m_otherNames;
+};

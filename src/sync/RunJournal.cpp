@@ -1,0 +1,87 @@
+#include "sync/RunJournal.h"
+
+#include "platform/NativePath.h"
+#include "session/Session.h"
+
+#include <QFile>
+
+RunJournal::RunJournal(Session& session) : m_session(session), m_profile(session.currentProfilePath())
+{
+    if (m_profile.isEmpty())
+        return;
+    const SyncPlan& plan = session.syncPlan();
+    if (plan.profile == m_profile) {
+        m_options = plan.options;
+    } else if (QFile::exists(SyncMemory::defaultFile())) {
+        SyncMemory memory;
+        memory.options(m_profile, &m_options);
+    }
+    if (!m_options.keepsVersions())
+        return;
+    m_versions.emplace();
+    TextListModel& entries = session.profileList();
+    for (int i = 1; i <= entries.count(); ++i) {
+        for (const QString& folder : {entries.text(i), entries.subItem(i, 1)}) {
+            const QByteArray root = nativePath(folder);
+            if (!root.isEmpty() && !root.contains('\0')) {
+                m_versions->keepUnder(root);
+                m_roots.push_back(root);
+            }
+        }
+    }
+}
+
+void RunJournal::attach(FileCopier& copier)
+{
+    if (m_versions)
+        copier.setVersions(&*m_versions);
+}
+
+void RunJournal::rowDone(const ResultRow& row, const FileCopier& copier)
+{
+    SyncPlan& plan = m_session.syncPlan();
+    if (row.memoryEntry < 0 || size_t(row.memoryEntry) >= plan.entries.size() || copier.steps().empty())
+        return;
+    EntryPlan& entry = plan.entries[size_t(row.memoryEntry)];
+    if (row.memorySlot >= entry.slots.size())
+        return;
+    EntryPlan::Slot& slot = entry.slots[row.memorySlot];
+    slot.done = true;
+    RunStep step;
+    step.hasEntry = true;
+    step.entry = entry.entry;
+    step.hadRecord = slot.hadBefore;
+    step.before = slot.hadBefore ? slot.before : RecordedFile{slot.after.relPath, {}, {}};
+    m_rowSteps[copier.steps().size() - 1] = std::move(step);
+}
+
+MaybeFailure RunJournal::finish(const FileCopier& copier, bool writeRecord, bool appendToLast)
+{
+    if (!active())
+        return std::nullopt;
+    std::vector<SyncMemory::EntryRecord> records;
+    const SyncPlan& plan = m_session.syncPlan();
+    if (writeRecord && m_options.memory && plan.profile == m_profile) {
+        for (const EntryPlan& entry : plan.entries)
+            records.push_back({entry.entry, entry.record()});
+    }
+    std::vector<RunStep> steps;
+    steps.reserve(copier.steps().size());
+    for (size_t i = 0; i < copier.steps().size(); ++i) {
+        const auto it = m_rowSteps.find(i);
+        RunStep step = it != m_rowSteps.end() ? it->second : RunStep{};
+        step.step = copier.steps()[i];
+        steps.push_back(std::move(step));
+    }
+    MaybeFailure failure;
+    if (!records.empty() || !steps.empty()) {
+        SyncMemory memory;
+        failure = memory.saveRun(m_profile, records, steps, appendToLast);
+    }
+    if (m_versions) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const QByteArray& root : m_roots)
+            ExpireVersions(root, m_options.keepVersionsDays, now);
+    }
+    return failure;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "memory/SyncMemory.h"
+#include "platform/FileCopy.h"
+#include "platform/Versions.h"
+
+#include <map>
+#include <optional>
+
+class Session;
+struct ResultRow;
+
+// What one run of a profile keeps beside its copies: the versions of the
+// files it replaces or deletes (when the profile keeps versions), and at its
+// end, in one transaction, the record of the entries compared with memory and
+// the changes it made, for Undo. A profile with neither memory nor versions
+// keeps nothing, and its runs go exactly as they always went.
+class RunJournal
+{
+public:
+    // The options of the session's profile (the scan's, when it made them).
+    explicit RunJournal(Session& session);
+
+    bool active() const { return m_options.memory || m_options.keepsVersions(); }
+    const ProfileOptions& options() const { return m_options; }
+    // Makes copier keep versions under every entry's folders.
+    void attach(FileCopier& copier);
+
+    // A row of the result lists was done by the copier's last step.
+    void rowDone(const ResultRow& row, const FileCopier& copier);
+
+    // Writes the record (with writeRecord and memory on) and the copier's
+    // steps, then removes the versions past their time. Adds to the last run
+    // (appendToLast) or starts a new one.
+    MaybeFailure finish(const FileCopier& copier, bool writeRecord, bool appendToLast);
+
+private:
+    Session& m_session;
+    QString m_profile;
+    ProfileOptions m_options;
+    std::optional<VersionKeeper> m_versions;
+    std::vector<QByteArray> m_roots;
+    // The copier's step index -> the row's record, for the steps rows made.
+    std::map<size_t, RunStep> m_rowSteps;
+};
