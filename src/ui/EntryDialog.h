@@ -3,6 +3,7 @@
 #include "ui/CentredDialog.h"
 
 class EntryEditor;
+class QBoxLayout;
 class QCheckBox;
 class QLineEdit;
 
@@ -20,9 +21,11 @@ public:
 
 private:
     void showEditor();
+    void fitTheScreen();
     void okClicked();
 
     EntryEditor& m_editor;
     QLineEdit* m_fields[4] = {};
     QCheckBox* m_checks[3] = {};
+    QBoxLayout* m_commands = nullptr;
 };

@@ -14,8 +14,10 @@
 #include "ui/HelpWindow.h"
 #include "ui/ListViews.h"
 #include "ui/MainLayout.h"
+#include "ui/SplitHandle.h"
 #include "ui/StatusPanel.h"
 #include "ui/TipDialog.h"
+#include "ui/WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,9 +33,11 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -140,13 +144,7 @@ MainForm::MainForm(Session& session, Prompter& prompter, QWidget* parent)
     syncMarks();
     qApp->installEventFilter(this);
 
-    // The restored size is the design size, centred on the screen; the window
-    // itself opens maximised.
-    resize(TwipsToPixels(DesignWidth, this), TwipsToPixels(DesignHeight, this));
-    if (const QScreen* screen = this->screen()) {
-        const QRect available = screen->availableGeometry();
-        move(available.center() - rect().center());
-    }
+    restorePlacement();
 }
 
 MainForm::~MainForm()
@@ -208,6 +206,9 @@ void MainForm::createControls()
     m_label5 = boldLabel(QStringLiteral("Label5"), QStringLiteral("Target Files"), m_client);
 
     m_profileList = new ProfileListView(&m_session.profileList(), m_client);
+    auto* handle = new SplitHandle(m_client);
+    connect(handle, &SplitHandle::dragged, this, [this](int x) { setSplit(x - m_profileList->x()); });
+    m_splitHandle = handle;
     m_listView1 = new ReportListView(&m_session.listView1(), m_client);
     m_listView1->setAccessibleName(QStringLiteral("Source Files"));
     m_listView2 = new ReportListView(&m_session.listView2(), m_client);
@@ -486,6 +487,11 @@ void MainForm::layoutControls()
     m_label5->move(m_label5->x(), out.label5Top);
     m_progressBar1->resize(out.progressBarWidth, m_progressBar1->height());
     placeProgressBar();
+    // The handle lies over the seam between the entry list and the result lists.
+    constexpr int HandleWidth = 4;
+    m_splitHandle->setGeometry(m_listView1->x() - HandleWidth / 2, m_profileList->y(), HandleWidth,
+                               m_profileList->height());
+    m_splitHandle->raise();
     const std::pair<ResultListModel*, double> lists[] = {{&m_session.listView1(), out.listView1WidthTwips},
                                                          {&m_session.listView2(), out.listView2WidthTwips}};
     for (const auto& [list, width] : lists) {
@@ -518,6 +524,80 @@ void MainForm::placeProgressBar()
     m_progressBar1->move(left, m_progressBar1->y());
 }
 
+void MainForm::restorePlacement()
+{
+    const WindowPlacement kept = ReadWindowPlacement();
+    m_startMaximized = kept.maximized;
+    if (!kept.normal.isEmpty()) {
+        setGeometry(kept.normal);
+    } else {
+        // First start: the design size, centred on the screen; the window
+        // itself opens maximised.
+        resize(TwipsToPixels(DesignWidth, this), TwipsToPixels(DesignHeight, this));
+        if (const QScreen* screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+    fitToScreen();
+    if (kept.splitTwips > 0)
+        setSplit(TwipsToPixels(kept.splitTwips, this));
+}
+
+void MainForm::savePlacement()
+{
+    WindowPlacement placement;
+    placement.maximized = isMaximized();
+    placement.normal = isMaximized() || isMinimized() || isFullScreen() ? normalGeometry() : geometry();
+    placement.splitTwips = PixelsToTwips(m_profileList->width(), this);
+    WriteWindowPlacement(placement);
+}
+
+void MainForm::fitToScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen || isMaximized() || isFullScreen())
+        return;
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                   outer.bottom() - inner.bottom());
+    // Before the window system has framed the window, room for a title bar.
+    if (frame.isNull())
+        frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    const QRect fitted = FitOnScreen(inner, frame, screen->availableGeometry());
+    if (fitted != inner)
+        setGeometry(fitted);
+}
+
+void MainForm::showAtStart()
+{
+    if (m_startMaximized)
+        showMaximized();
+    else
+        show();
+}
+
+void MainForm::setSplit(int width)
+{
+    // Each side keeps room to be seen.
+    const int least = TwipsToPixels(600, this);
+    width = std::clamp(width, least, std::max(least, this->width() - 2 * least));
+    const int shift = width - m_profileList->width();
+    if (shift == 0)
+        return;
+    m_profileList->resize(width, m_profileList->height());
+    for (QWidget* control : {static_cast<QWidget*>(m_listView1), static_cast<QWidget*>(m_listView2),
+                             static_cast<QWidget*>(m_label3), static_cast<QWidget*>(m_label5)})
+        control->move(control->x() + shift, control->y());
+    layoutControls();
+}
+
+void MainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The frame is known once the window system has framed the window.
+    QTimer::singleShot(0, this, &MainForm::fitToScreen);
+}
+
 void MainForm::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
@@ -528,14 +608,19 @@ void MainForm::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     // Restoring from minimised lays everything out again from the restored size.
-    if (event->type() == QEvent::WindowStateChange && !isMinimized())
+    if (event->type() == QEvent::WindowStateChange && !isMinimized()) {
         layoutControls();
+        // Back from maximised, the restored size must still fit the screen.
+        if (!isMaximized())
+            QTimer::singleShot(0, this, &MainForm::fitToScreen);
+    }
 }
 
 void MainForm::closeEvent(QCloseEvent* event)
 {
     if (!m_closing) {
         m_closing = true;
+        savePlacement();
         m_end.run(Interaction::Allowed);
     }
     // A job still running stops at its next poll.
@@ -548,8 +633,10 @@ void MainForm::commitSessionData(Interaction interaction)
 {
     // While the window closes, its own end has asked already, or is asking;
     // one that may not ask still keeps the changes the question waits on.
-    if (!m_closing || interaction == Interaction::NotAllowed)
+    if (!m_closing || interaction == Interaction::NotAllowed) {
+        savePlacement();
         m_end.run(interaction);
+    }
 }
 
 void MainForm::terminate()
@@ -559,6 +646,8 @@ void MainForm::terminate()
     m_terminating = true;
     // Also while the close's own save question waits: nobody may be there to
     // answer it, so the changes are kept before the question goes.
+    if (!m_closing)
+        savePlacement();
     m_end.run(Interaction::NotAllowed);
     m_closing = true;
     close();

@@ -76,6 +76,14 @@ public:
 
     // Applies the layout rule to the window's present size.
     void layoutControls();
+    // The entry list's width; the result lists and their labels move with its
+    // right edge. The layout rule then sizes the rest.
+    void setSplit(int width);
+    // Start-up: maximised, as at a first start, or as the window was left.
+    void showAtStart();
+    // Moves the restored window, and shrinks it where it must, so that all of
+    // it is on its screen.
+    void fitToScreen();
 
     // Help Contents: the program's help in its help window.
     void helpContents();
@@ -91,6 +99,7 @@ public:
     void terminate();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -106,6 +115,8 @@ private:
     void syncMarks();
     void syncSortIndicator(ReportListView* view);
     void placeProgressBar();
+    void restorePlacement();
+    void savePlacement();
     QAction* addCommand(QMenu* menu, const CommandRow& row, bool popUp);
 
     Session& m_session;
@@ -120,6 +131,7 @@ private:
     QLabel* m_label3 = nullptr;
     QLabel* m_label5 = nullptr;
     ProfileListView* m_profileList = nullptr;
+    QWidget* m_splitHandle = nullptr;
     ReportListView* m_listView1 = nullptr;
     ReportListView* m_listView2 = nullptr;
     std::array<QLabel*, 5> m_panels{};
@@ -130,4 +142,5 @@ private:
     SessionEnd m_end;
     bool m_closing = false;
     bool m_terminating = false;
+    bool m_startMaximized = true;
 };

@@ -44,7 +44,7 @@ void WindowHost::setStatusBarVisible(bool visible)
 
 void WindowHost::showMainWindow()
 {
-    m_window.showMaximized();
+    m_window.showAtStart();
 }
 
 void WindowHost::showErrorList()

@@ -1,12 +1,16 @@
-// The entry dialog's widgets: caption, controls, places, fonts, the default
-// and cancel buttons, and that every control reaches the editor.
+// The entry dialog's widgets: caption, controls, their arrangement, fonts,
+// the default and cancel buttons, and that every control reaches the editor,
+// however its text got there.
 #include "GuiHarness.h"
 #include "TestEnvironment.h"
 #include "profile/EntryEditor.h"
 #include "ui/EntryDialog.h"
 #include "ui/ListViews.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +18,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 class EntryDialogTest : public QObject
@@ -51,11 +56,18 @@ private Q_SLOTS:
         m_gui.reset();
     }
 
+    // At least the design's size, larger where the texts need it, and the
+    // person may resize it.
     void captionAndSize()
     {
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Entry  Properties"));
-        QCOMPARE(m_form->size(), QSize(px(8688), px(2772)));
+        QVERIFY(m_form->width() >= px(8688));
+        QVERIFY(m_form->height() >= px(2772));
         QVERIFY(m_form->isModal());
+        QVERIFY(m_form->minimumSize() != m_form->maximumSize());
+        const QSize before = m_form->size();
+        m_form->resize(before + QSize(120, 40));
+        QTRY_COMPARE(m_form->size(), before + QSize(120, 40));
     }
 
     void centredOnTheScreen()
@@ -71,7 +83,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("parent");
-        QTest::addColumn<QRect>("twips"); // left, top, and the width where the design gives one
+        QTest::addColumn<QRect>("twips"); // the design's left and top, and the width where it gives one
         QTest::newRow("Frame1(0)") << "Frame1(0)"
                                    << "Source and Target Folders :"
                                    << "SrcTgtForm" << QRect(45, 45, 0, 0);
@@ -143,9 +155,10 @@ private Q_SLOTS:
         QWidget* widget = m_form->findChild<QWidget*>(name);
         QVERIFY(widget);
         QCOMPARE(widget->parentWidget()->objectName(), parent);
-        QCOMPARE(widget->pos(), QPoint(px(twips.x()), px(twips.y())));
+        // The layout places the controls as the design arranges them (below);
+        // a field is never narrower than the design made it.
         if (twips.width() > 0)
-            QCOMPARE(widget->width(), px(twips.width()));
+            QVERIFY(widget->width() >= px(twips.width()));
         QString shown;
         if (auto* box = qobject_cast<QGroupBox*>(widget))
             shown = box->title();
@@ -252,6 +265,98 @@ private Q_SLOTS:
         QVERIFY(!m_gui->session.profileChanged());
         // Esc in the dialog is not the main window's: no job is asked to stop.
         QVERIFY(!m_gui->session.cancelRequested());
+    }
+
+    // The design's arrangement: in each frame the label, its field and its
+    // button side by side from the left; the frames one above the other, the
+    // check boxes in a row below them; OK, New Entry and Cancel in a column on
+    // the right.
+    void controlsKeepTheDesignsArrangement()
+    {
+        const char* rows[][3] = {{"Label1(0)", "SourceText", "SourceBrowse"},
+                                 {"Label2", "TargetText", "TargetBrowse"},
+                                 {"Label1(1)", "IncludeText", "IncludeDefault"},
+                                 {"Label1(2)", "ExcludeText", "ExcludeDefault"}};
+        for (const auto& row : rows) {
+            QWidget* label = control<QWidget>(row[0]);
+            QWidget* field = control<QWidget>(row[1]);
+            QWidget* button = control<QWidget>(row[2]);
+            QVERIFY2(label->geometry().right() < field->x(), row[0]);
+            QVERIFY2(field->geometry().right() < button->x(), row[1]);
+            QVERIFY2(std::abs(label->geometry().center().y() - field->geometry().center().y()) <= 3, row[0]);
+        }
+        auto* frame1 = control<QWidget>("Frame1(0)");
+        auto* frame2 = control<QWidget>("Frame2");
+        QVERIFY(frame1->geometry().bottom() < frame2->y());
+        QCOMPARE(control<QWidget>("TargetText")->y() > control<QWidget>("SourceText")->y(), true);
+        QWidget* checks[] = {control<QWidget>("IncludeSubDirsCheck"), control<QWidget>("SourcetoTargetCheck"),
+                             control<QWidget>("TargetToSourceCheck")};
+        for (QWidget* check : checks)
+            QVERIFY(check->y() > frame2->geometry().bottom());
+        QVERIFY(checks[0]->geometry().right() < checks[1]->x());
+        QVERIFY(checks[1]->geometry().right() < checks[2]->x());
+        QWidget* commands[] = {control<QWidget>("OKCmd"), control<QWidget>("NewCMD"),
+                               control<QWidget>("Cancelcmd")};
+        for (QWidget* command : commands) {
+            QVERIFY(command->x() > frame1->geometry().right());
+            QVERIFY(command->width() >= px(1455));
+        }
+        QVERIFY(commands[0]->geometry().bottom() < commands[1]->y());
+        QVERIFY(commands[1]->geometry().bottom() < commands[2]->y());
+    }
+
+    // Text put into a field through the accessibility interface (what screen
+    // readers, voice input and automation tools use: no key presses, the
+    // text set whole) is what OK writes.
+    void textSetThroughAccessibilityIsWritten_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("value set") << false;
+        QTest::newRow("editable text replaced") << true;
+    }
+
+    void textSetThroughAccessibilityIsWritten()
+    {
+        QFETCH(bool, replace);
+        m_gui->session.setNewEntryMode(true);
+        auto put = [replace](QLineEdit* edit, const QString& text) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(edit);
+            QVERIFY(face);
+            if (replace) {
+                QVERIFY(face->editableTextInterface());
+                face->editableTextInterface()->replaceText(0, int(edit->text().size()), text);
+            } else {
+                face->setText(QAccessible::Value, text);
+            }
+        };
+        put(control<QLineEdit>("SourceText"), QStringLiteral("/spoken/source"));
+        put(control<QLineEdit>("TargetText"), QStringLiteral("/spoken/target"));
+        put(control<QLineEdit>("IncludeText"), QStringLiteral("doc,odt"));
+        QCOMPARE(control<QLineEdit>("SourceText")->text(), QStringLiteral("/spoken/source"));
+
+        QTest::mouseClick(control<QPushButton>("OKCmd"), Qt::LeftButton);
+
+        QCOMPARE(m_gui->prompter.beeps, 0);
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(m_gui->session.profileList().count(), 1);
+        QCOMPARE(m_gui->session.profileList().text(1), QStringLiteral("/spoken/source"));
+        QCOMPARE(m_gui->session.profileList().subItem(1, 1), QStringLiteral("/spoken/target"));
+        QCOMPARE(m_gui->session.profileList().subItem(1, 2), QStringLiteral("doc,odt"));
+    }
+
+    // Pasted text, and text a program sets, count as typed text does.
+    void pastedTextIsWritten()
+    {
+        m_gui->session.setNewEntryMode(true);
+        QApplication::clipboard()->setText(QStringLiteral("/pasted/source"));
+        control<QLineEdit>("SourceText")->paste();
+        control<QLineEdit>("TargetText")->setText(QStringLiteral("/set/target"));
+        QCOMPARE(m_editor->source(), QStringLiteral("/pasted/source"));
+        QCOMPARE(m_editor->target(), QStringLiteral("/set/target"));
+        QTest::mouseClick(control<QPushButton>("OKCmd"), Qt::LeftButton);
+        QCOMPARE(m_gui->prompter.beeps, 0);
+        QCOMPARE(m_gui->session.profileList().count(), 1);
+        QCOMPARE(m_gui->session.profileList().subItem(1, 1), QStringLiteral("/set/target"));
     }
 
     void fieldsHaveAccessibleNames()

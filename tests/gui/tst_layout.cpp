@@ -1,15 +1,26 @@
 // The main window's layout rule: the pure steps at a few sizes and DPIs,
-// then the real window after resizes, minimise and restore.
+// then the real window after resizes, minimise and restore; on a 1280x800
+// screen at scale factors 1 and 2, the window and the entry dialog on screen
+// and whole, and the window's place, size and split kept between runs.
 #include "GuiHarness.h"
 #include "TestEnvironment.h"
 #include "app/Startup.h"
+#include "profile/EntryEditor.h"
+#include "ui/EntryDialog.h"
 #include "ui/ListViews.h"
 #include "ui/MainLayout.h"
+#include "ui/WindowPlacement.h"
 
+#include <QAbstractButton>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenuBar>
+#include <QProcess>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
@@ -50,6 +61,78 @@ Expected expectedLayout(const MainForm& window)
     e.lv2Top = e.label5Top + label5->height();
     e.progressWidth = px(0.36 * w, window.progressBar()->width());
     return e;
+}
+
+// The cases below run at a given scale factor on a 1280x800 screen: the test
+// program runs itself again for that one case, on the offscreen platform set
+// up so, and the child does the checking.
+constexpr char ScaleVariable[] = "VELMORA_TEST_SCALE";
+
+bool inChildAt(const QString& scale)
+{
+    return qEnvironmentVariable(ScaleVariable) == scale;
+}
+
+// Runs the current test case in a child at that scale; true when it passed.
+bool passesInChildAt(const QString& scale)
+{
+    QTemporaryDir folder;
+    const QString config = folder.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1280, "height": 800,
+                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1.0}]})");
+    file.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+    environment.insert(QLatin1String(ScaleVariable), scale);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("%1:%2").arg(QLatin1String(QTest::currentTestFunction()),
+                                             QLatin1String(QTest::currentDataTag()))});
+    const bool finished = child.waitForFinished(120000);
+    const QByteArray output = child.readAll();
+    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        qWarning("%s", output.constData());
+        return false;
+    }
+    return output.contains("PASS   : LayoutTest::") && !output.contains("SKIP   :");
+}
+
+// The whole window, from its frame's top (the title bar) to the status bar's
+// bottom, lies inside the screen's available area.
+void verifyOnScreen(const MainForm& window)
+{
+    const QRect available = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
+                                                       .arg(frame.x())
+                                                       .arg(frame.y())
+                                                       .arg(frame.width())
+                                                       .arg(frame.height())
+                                                       .arg(available.width())
+                                                       .arg(available.height())));
+    const QWidget* menuBar = window.menuBar();
+    const QWidget* statusBar = window.statusBar();
+    // Both bars are the window's own children, placed in its client area.
+    const QRect menu = menuBar->geometry().translated(window.geometry().topLeft());
+    const QRect status = statusBar->geometry().translated(window.geometry().topLeft());
+    QVERIFY2(menuBar->isVisible() && available.contains(menu),
+             qPrintable(QStringLiteral("menu bar %1,%2 %3x%4")
+                            .arg(menu.x())
+                            .arg(menu.y())
+                            .arg(menu.width())
+                            .arg(menu.height())));
+    QVERIFY2(statusBar->isVisible() && available.contains(status),
+             qPrintable(QStringLiteral("status bar %1,%2 %3x%4")
+                            .arg(status.x())
+                            .arg(status.y())
+                            .arg(status.width())
+                            .arg(status.height())));
 }
 
 } // namespace
@@ -284,6 +367,147 @@ private Q_SLOTS:
         gui.window.resize(900, 650);
         QTRY_COMPARE(gui.window.size(), QSize(900, 650));
         QCOMPARE(child(gui.window, "ProfileList")->height(), heightShown);
+    }
+
+    void scales_data()
+    {
+        QTest::addColumn<QString>("scale");
+        QTest::newRow("scale 1") << "1";
+        QTest::newRow("scale 2") << "2";
+    }
+
+    // At the first start the window opens maximised; its restored size, the
+    // design size, is moved and shrunk where it must be to lie on the screen,
+    // and the layout rule holds at that size.
+    void windowFitsTheScreen_data() { scales_data(); }
+    void windowFitsTheScreen()
+    {
+        QFETCH(QString, scale);
+        if (!inChildAt(scale)) {
+            QVERIFY(passesInChildAt(scale));
+            return;
+        }
+        GuiHarness gui;
+        CreateListColumns(gui.session);
+        QCOMPARE(gui.window.screen()->size() * gui.window.devicePixelRatioF(), QSize(1280, 800));
+        gui.window.host().showMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(gui.window.isMaximized());
+        verifyOnScreen(gui.window);
+        gui.window.showNormal();
+        QTRY_VERIFY(!gui.window.isMaximized());
+        QTRY_VERIFY(gui.window.screen()->availableGeometry().contains(gui.window.frameGeometry()));
+        verifyOnScreen(gui.window);
+        verifyLayout(gui.window, expectedLayout(gui.window));
+        verifyColumns(gui.window, gui.session.listView1(), "ListView1");
+    }
+
+    // Place, size, maximised or not, and the split between the entry list and
+    // the result lists come back at the next start; a place kept from a larger
+    // screen is brought onto this one.
+    void placementComesBackAfterARestart_data()
+    {
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<QRect>("kept");
+        QTest::addColumn<bool>("maximized");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("scale 1") << "1" << QRect(70, 60, 700, 500) << false << true;
+        QTest::newRow("scale 2") << "2" << QRect(40, 50, 520, 300) << false << true;
+        QTest::newRow("scale 1, maximised") << "1" << QRect(70, 60, 700, 500) << true << true;
+        QTest::newRow("scale 2, kept from a larger screen")
+            << "2" << QRect(900, 700, 1500, 900) << false << false;
+    }
+
+    void placementComesBackAfterARestart()
+    {
+        QFETCH(QString, scale);
+        QFETCH(QRect, kept);
+        QFETCH(bool, maximized);
+        QFETCH(bool, fits);
+        if (!inChildAt(scale)) {
+            QVERIFY(passesInChildAt(scale));
+            return;
+        }
+        int split = 0;
+        if (fits) {
+            GuiHarness first;
+            CreateListColumns(first.session);
+            first.window.host().showMainWindow();
+            QVERIFY(QTest::qWaitForWindowExposed(&first.window));
+            first.window.showNormal();
+            QTRY_VERIFY(!first.window.isMaximized());
+            first.window.setGeometry(kept);
+            QTRY_COMPARE(first.window.geometry(), kept);
+            // As a drag of the handle between the lists leaves it.
+            auto* profileList = requireChild<QWidget>(&first.window, QStringLiteral("ProfileList"));
+            first.window.setSplit(profileList->width() + 60);
+            split = profileList->width();
+            if (maximized) {
+                first.window.showMaximized();
+                QTRY_VERIFY(first.window.isMaximized());
+            }
+            first.window.close();
+        } else {
+            WindowPlacement placement;
+            placement.normal = kept;
+            placement.maximized = false;
+            WriteWindowPlacement(placement);
+        }
+
+        GuiHarness second;
+        CreateListColumns(second.session);
+        second.window.host().showMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&second.window));
+        QCOMPARE(second.window.isMaximized(), maximized);
+        QTRY_VERIFY(second.window.screen()->availableGeometry().contains(second.window.frameGeometry()));
+        if (fits) {
+            // Maximised, the place kept is where the window goes back to.
+            QCOMPARE(maximized ? second.window.normalGeometry() : second.window.geometry(), kept);
+            QCOMPARE(requireChild<QWidget>(&second.window, QStringLiteral("ProfileList"))->width(), split);
+            // The result lists begin where the entry list ends.
+            QCOMPARE(requireChild<QWidget>(&second.window, QStringLiteral("ListView1"))->x(),
+                     TwipsToPixels(1440, &second.window) + split - TwipsToPixels(1452, &second.window));
+        }
+        verifyOnScreen(second.window);
+    }
+
+    // Every text of the entry dialog is shown whole: labels, check boxes and
+    // buttons at least as wide as their texts need, the frame captions inside
+    // their frames, and the dialog itself on the screen.
+    void entryDialogShowsItsTexts_data() { scales_data(); }
+    void entryDialogShowsItsTexts()
+    {
+        QFETCH(QString, scale);
+        if (!inChildAt(scale)) {
+            QVERIFY(passesInChildAt(scale));
+            return;
+        }
+        GuiHarness gui;
+        EntryEditor editor(gui.session);
+        EntryDialog dialog(editor, &gui.window);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY2(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2 at %3,%4")
+                                .arg(dialog.frameGeometry().width())
+                                .arg(dialog.frameGeometry().height())
+                                .arg(dialog.frameGeometry().x())
+                                .arg(dialog.frameGeometry().y())));
+        int texts = 0;
+        for (QWidget* control : dialog.findChildren<QWidget*>()) {
+            if (!qobject_cast<QLabel*>(control) && !qobject_cast<QAbstractButton*>(control))
+                continue;
+            QVERIFY2(control->width() >= control->minimumSizeHint().width(),
+                     qPrintable(control->objectName()));
+            QVERIFY2(control->height() >= control->minimumSizeHint().height(),
+                     qPrintable(control->objectName()));
+            ++texts;
+        }
+        QCOMPARE(texts, 14);
+        for (QGroupBox* frame : dialog.findChildren<QGroupBox*>()) {
+            const int title = QFontMetrics(frame->font()).horizontalAdvance(frame->title());
+            QVERIFY2(title < frame->width(), qPrintable(frame->objectName()));
+        }
     }
 
     void opensMaximised()
