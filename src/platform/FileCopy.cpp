@@ -185,6 +185,12 @@ MaybeFailure FileCopier::undo(const CopyStep& step)
         if (there && ::unlinkat(dir.get(), name.constData(), 0) != 0)
             return Failure::fromErrno(errno);
         touched(dir.get());
+        // The folders the copy made for it go too, as far as they are empty now.
+        for (QByteArray empty = folder; step.rootLength >= 0 && empty.size() > step.rootLength;
+             empty.truncate(qMax<qsizetype>(0, empty.lastIndexOf('/')))) {
+            if (::rmdir(empty.constData()) != 0)
+                break;
+        }
         return std::nullopt;
     }
     const QByteArray keptFolder = step.keptAs.left(step.keptAs.lastIndexOf('/'));

@@ -1,0 +1,429 @@
+// Sync memory: with a profile's memory on, the scan compares each file with
+// the state both sides had after the last synchronisation, so that deletions
+// travel, changes on both sides are shown as conflicts, an older version put
+// back travels, and a side that vanished proposes no deletion. Versions keep
+// what a run replaces or deletes, and Undo puts it back.
+#include "SessionFixture.h"
+#include "TestEnvironment.h"
+#include "TreeSnapshot.h"
+#include "listcmds/CheckAndDelete.h"
+#include "memory/SyncMemory.h"
+#include "platform/Versions.h"
+#include "profile/ProfileEntry.h"
+#include "scan/ScanDriver.h"
+#include "sync/Synchronize.h"
+#include "sync/Undo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+constexpr qint64 Old = 1000000000;
+constexpr qint64 Mid = 1050000000;
+constexpr qint64 New = 1100000000;
+
+// What a test does to the two folders between the first synchronisation and
+// the scan it looks at.
+enum class Edit {
+    SourceChanged,
+    SourceRestoredToOlder,
+    BothChanged,
+    BothChangedAndChecked,
+    SourceDeleted,
+    TargetDeleted,
+    SourceDeletedTargetChanged,
+    NewOnBothAlike,
+    NewOnBothDiffering,
+    SourceChangedWithinTheSecond,
+    TargetNewerOutOfStep,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+class SyncMemoryTest : public QObject, public SessionFixture
+{
+    Q_OBJECT
+public:
+    static void initMain() { TestEnvironment::isolate(); }
+
+private:
+    QString profile() const { return m_tree->path(QStringLiteral("daily.pfl")); }
+
+    void setUpProfile(ProfileOptions options)
+    {
+        ProfileEntry entry;
+        entry.source = m_tree->path(QStringLiteral("src"));
+        entry.target = m_tree->path(QStringLiteral("dst"));
+        entry.appendRow(m_session->profileList());
+        m_tree->makeFolder(QStringLiteral("src"));
+        m_tree->makeFolder(QStringLiteral("dst"));
+        m_session->setCurrentProfilePath(profile());
+        SyncMemory memory;
+        QVERIFY(!memory.setOptions(profile(), options));
+    }
+
+    // One file in step on both sides, then a first synchronisation records it.
+    void startInStep(ProfileOptions options = {true, 0})
+    {
+        setUpProfile(options);
+        m_tree->write(QStringLiteral("src/a.txt"), "first", Old);
+        m_tree->write(QStringLiteral("dst/a.txt"), "first", Old);
+        m_tree->write(QStringLiteral("src/keep.txt"), "kept", Old);
+        m_tree->write(QStringLiteral("dst/keep.txt"), "kept", Old);
+        scanAndSync();
+        QVERIFY(rows().isEmpty());
+    }
+
+    void scanAndSync()
+    {
+        ScanFiles(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
+    }
+
+    // "ListView1 a.txt OverWrite checked", one per row of both lists.
+    QStringList rows() const
+    {
+        QStringList all;
+        for (ResultListModel* list : {&m_session->listView1(), &m_session->listView2()}) {
+            for (int r = 1; r <= list->count(); ++r)
+                all << QStringLiteral("%1 %2 %3 %4")
+                           .arg(list->name(), list->text(r), list->subItem(r, 3),
+                                list->checked(r) ? QStringLiteral("checked") : QStringLiteral("unchecked"));
+        }
+        return all;
+    }
+
+    QStringList scanProblemTexts() const
+    {
+        QStringList texts;
+        for (const Session::ScanProblem& problem : m_session->scanProblems())
+            texts << problem.text;
+        return texts;
+    }
+
+    // The tree without the versions kept in it.
+    Snapshot pairSnapshot() const
+    {
+        Snapshot all = snapshot(QFile::encodeName(m_tree->path()));
+        for (auto it = all.begin(); it != all.end();) {
+            if (it.key().contains(VersionsFolderName) || it.key().endsWith(".pfl"))
+                it = all.erase(it);
+            else
+                ++it;
+        }
+        return all;
+    }
+
+    QStringList versions(const QString& side) const
+    {
+        QStringList found;
+        const QString base = m_tree->path(side + QLatin1Char('/') + QLatin1String(VersionsFolderName));
+        for (const QString& run : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            for (const QString& file : QDir(base + QLatin1Char('/') + run).entryList(QDir::Files))
+                found << file + QLatin1Char('=') +
+                             QString::fromUtf8(m_tree->read(side + QLatin1Char('/') + VersionsFolderName +
+                                                            QLatin1Char('/') + run + QLatin1Char('/') +
+                                                            file));
+        }
+        return found;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        startSession(ResultColumns::NotMade, Yields::AsTheWindow);
+        m_session->setUnattended(true);
+    }
+    void cleanup()
+    {
+        stopSession();
+        QFile::remove(SyncMemory::defaultFile());
+    }
+
+    void scanProposesByTheRecord_data()
+    {
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<QStringList>("expectedRows");
+        QTest::addColumn<QString>("sourceAfter"); // a.txt after the synchronisation; "-" when gone
+        QTest::addColumn<QString>("targetAfter");
+        const QString l1 = QStringLiteral("ListView1 a.txt ");
+        const QString l2 = QStringLiteral("ListView2 a.txt ");
+        QTest::newRow("changed on one side")
+            << Edit::SourceChanged << QStringList{l1 + "OverWrite checked"} << "second"
+            << "second";
+        QTest::newRow("an older version put back travels")
+            << Edit::SourceRestoredToOlder << QStringList{l1 + "OverWrite checked"} << "zero"
+            << "zero";
+        QTest::newRow("changed on both sides: a conflict, left alone")
+            << Edit::BothChanged << QStringList{l2 + "Conflict unchecked"} << "mine"
+            << "theirs!";
+        QTest::newRow("a conflict checked: the newer one wins")
+            << Edit::BothChangedAndChecked << QStringList{l2 + "Conflict unchecked"} << "theirs!"
+            << "theirs!";
+        QTest::newRow("deleted on the source: the deletion travels")
+            << Edit::SourceDeleted << QStringList{l1 + "Delete checked"} << "-"
+            << "-";
+        QTest::newRow("deleted on the target: the deletion travels")
+            << Edit::TargetDeleted << QStringList{l2 + "Delete checked"} << "-"
+            << "-";
+        QTest::newRow("deleted on one side, changed on the other: it comes back")
+            << Edit::SourceDeletedTargetChanged << QStringList{l2 + "New File checked"} << "changed"
+            << "changed";
+        QTest::newRow("new on both sides, alike: in step") << Edit::NewOnBothAlike << QStringList{} << "first"
+                                                           << "first";
+        QTest::newRow("new on both sides, differing: a conflict")
+            << Edit::NewOnBothDiffering << QStringList{"ListView1 b.txt Conflict unchecked"} << "first"
+            << "first";
+        QTest::newRow("a change within the same second still travels")
+            << Edit::SourceChangedWithinTheSecond << QStringList{l1 + "OverWrite checked"} << "first!"
+            << "first!";
+        QTest::newRow("left out of step by the last run: newer wins")
+            << Edit::TargetNewerOutOfStep << QStringList{l2 + "OverWrite checked"} << "newer"
+            << "newer";
+    }
+
+    void scanProposesByTheRecord()
+    {
+        QFETCH(Edit, edit);
+        QFETCH(QStringList, expectedRows);
+        QFETCH(QString, sourceAfter);
+        QFETCH(QString, targetAfter);
+        startInStep();
+        switch (edit) {
+        case Edit::SourceChanged: m_tree->write(QStringLiteral("src/a.txt"), "second", New); break;
+        case Edit::SourceRestoredToOlder:
+            m_tree->write(QStringLiteral("src/a.txt"), "zero", Old - 1000);
+            break;
+        case Edit::BothChanged:
+        case Edit::BothChangedAndChecked:
+            m_tree->write(QStringLiteral("src/a.txt"), "mine", Mid);
+            m_tree->write(QStringLiteral("dst/a.txt"), "theirs!", New);
+            break;
+        case Edit::SourceDeleted: QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/a.txt")))); break;
+        case Edit::TargetDeleted: QVERIFY(QFile::remove(m_tree->path(QStringLiteral("dst/a.txt")))); break;
+        case Edit::SourceDeletedTargetChanged:
+            QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/a.txt"))));
+            m_tree->write(QStringLiteral("dst/a.txt"), "changed", Old - 5000);
+            break;
+        case Edit::NewOnBothAlike:
+            m_tree->write(QStringLiteral("src/b.txt"), "same", Mid);
+            m_tree->write(QStringLiteral("dst/b.txt"), "same", Mid);
+            break;
+        case Edit::NewOnBothDiffering:
+            m_tree->write(QStringLiteral("src/b.txt"), "one", New);
+            m_tree->write(QStringLiteral("dst/b.txt"), "other", Mid);
+            break;
+        case Edit::SourceChangedWithinTheSecond:
+            m_tree->write(QStringLiteral("src/a.txt"), "first!", -1);
+            m_tree->setModified(QStringLiteral("src/a.txt"), Old, 400000000);
+            break;
+        case Edit::TargetNewerOutOfStep:
+            // A newer target left unchecked by one run is proposed again by the next.
+            m_tree->write(QStringLiteral("dst/a.txt"), "newer", New);
+            ScanFiles(*m_session);
+            QCOMPARE(rows(), QStringList{"ListView2 a.txt OverWrite checked"});
+            m_session->listView2().setChecked(1, false);
+            SynchronizeUpdatedFiles(*m_session);
+            break;
+        }
+        ScanFiles(*m_session);
+        QCOMPARE(rows(), expectedRows);
+        QVERIFY(scanProblemTexts().isEmpty());
+        if (edit == Edit::BothChangedAndChecked)
+            m_session->listView2().setChecked(1, true);
+        SynchronizeUpdatedFiles(*m_session);
+        QCOMPARE(m_session->errorsList().count(), 0);
+        auto content = [this](const QString& path) {
+            return m_tree->exists(path) ? QString::fromUtf8(m_tree->read(path)) : QStringLiteral("-");
+        };
+        QCOMPARE(content(QStringLiteral("src/a.txt")), sourceAfter);
+        QCOMPARE(content(QStringLiteral("dst/a.txt")), targetAfter);
+        QCOMPARE(content(QStringLiteral("dst/keep.txt")), QStringLiteral("kept"));
+        // What was done is in step now; a conflict left alone stays one.
+        ScanFiles(*m_session);
+        const bool conflictLeft = edit == Edit::BothChanged || edit == Edit::NewOnBothDiffering;
+        QCOMPARE(rows().size(), conflictLeft ? 1 : 0);
+    }
+
+    void fileTheRecordDoesNotKnowIsComparedNewerWins()
+    {
+        // Memory turned on for a pair that was kept in step without it.
+        setUpProfile({true, 0});
+        m_tree->write(QStringLiteral("src/a.txt"), "new", New);
+        m_tree->write(QStringLiteral("dst/a.txt"), "old", Old);
+        m_tree->write(QStringLiteral("dst/only-here.txt"), "b", Old);
+        ScanFiles(*m_session);
+        QCOMPARE(rows(), (QStringList{"ListView1 a.txt OverWrite checked",
+                                      "ListView2 only-here.txt New File checked"}));
+    }
+
+    void vanishedSideProposesNoDeletion_data()
+    {
+        QTest::addColumn<int>("removed"); // of the 4 files recorded on the target
+        QTest::addColumn<bool>("vanished");
+        QTest::newRow("half gone: deletions travel") << 2 << false;
+        QTest::newRow("more than half gone") << 3 << true;
+        QTest::newRow("all gone (an empty mount point)") << 4 << true;
+    }
+
+    void vanishedSideProposesNoDeletion()
+    {
+        QFETCH(int, removed);
+        QFETCH(bool, vanished);
+        setUpProfile({true, 0});
+        for (int i = 0; i < 4; ++i) {
+            m_tree->write(QStringLiteral("src/f%1.txt").arg(i), "x", Old);
+            m_tree->write(QStringLiteral("dst/f%1.txt").arg(i), "x", Old);
+        }
+        scanAndSync();
+        for (int i = 0; i < removed; ++i)
+            QVERIFY(QFile::remove(m_tree->path(QStringLiteral("dst/f%1.txt").arg(i))));
+        ScanFiles(*m_session);
+        QCOMPARE(rows().size(), vanished ? 0 : removed);
+        const QStringList problems = scanProblemTexts();
+        QCOMPARE(problems.size(), vanished ? 1 : 0);
+        if (vanished) {
+            QVERIFY2(problems[0].contains(QStringLiteral("no deletion is proposed")),
+                     qPrintable(problems[0]));
+            // Nothing changes, and the record keeps the files for when the side is back.
+            SynchronizeUpdatedFiles(*m_session);
+            QCOMPARE(QDir(m_tree->path(QStringLiteral("src"))).entryList(QDir::Files).size(), 4);
+            for (int i = 0; i < removed; ++i)
+                m_tree->write(QStringLiteral("dst/f%1.txt").arg(i), "x", Old);
+            ScanFiles(*m_session);
+            QCOMPARE(rows(), QStringList());
+            QVERIFY(scanProblemTexts().isEmpty());
+        }
+    }
+
+    void unreadableFolderIsNoDeletion()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root reads every folder: an unreadable one cannot be made");
+        setUpProfile({true, 0});
+        m_tree->write(QStringLiteral("src/sub/a.txt"), "x", Old);
+        m_tree->write(QStringLiteral("dst/sub/a.txt"), "x", Old);
+        m_tree->write(QStringLiteral("src/b.txt"), "x", Old);
+        m_tree->write(QStringLiteral("dst/b.txt"), "x", Old);
+        scanAndSync();
+        QFile::setPermissions(m_tree->path(QStringLiteral("src/sub")), QFileDevice::WriteOwner);
+        ScanFiles(*m_session);
+        QFile::setPermissions(m_tree->path(QStringLiteral("src/sub")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(rows(), QStringList());
+    }
+
+    void versionsKeepWhatARunReplacesOrDeletes()
+    {
+        startInStep({true, 7});
+        m_tree->write(QStringLiteral("src/a.txt"), "second", New);
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("dst/keep.txt"))));
+        // Run folders past their time go at the end of the run; others stay.
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QString expired = QString::fromLatin1(VersionKeeper::runNameAt(now.addDays(-8)));
+        const QString recent = QString::fromLatin1(VersionKeeper::runNameAt(now.addDays(-6)));
+        m_tree->write(QStringLiteral("dst/%1/%2/old.txt").arg(VersionsFolderName, expired), "old");
+        m_tree->write(QStringLiteral("dst/%1/%2/recent.txt").arg(VersionsFolderName, recent), "recent");
+        ScanFiles(*m_session);
+        QCOMPARE(rows(),
+                 (QStringList{"ListView1 a.txt OverWrite checked", "ListView2 keep.txt Delete checked"}));
+        SynchronizeUpdatedFiles(*m_session);
+        QCOMPARE(m_session->errorsList().count(), 0);
+        QVERIFY(!m_tree->exists(QStringLiteral("src/keep.txt")));
+        QCOMPARE(versions(QStringLiteral("dst")), (QStringList{"recent.txt=recent", "a.txt=first"}));
+        QCOMPARE(versions(QStringLiteral("src")), QStringList{"keep.txt=kept"});
+        // The versions are no files of the pair.
+        ScanFiles(*m_session);
+        QCOMPARE(rows(), QStringList());
+    }
+
+    void undoPutsBackWhatTheLastRunDid()
+    {
+        startInStep({true, 30});
+        m_tree->write(QStringLiteral("src/a.txt"), "second", New);            // replaces dst/a.txt
+        m_tree->write(QStringLiteral("src/deep/new.txt"), "made", New);       // made in dst
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("dst/keep.txt")))); // deleted in src
+        ScanFiles(*m_session);
+        const QStringList proposed = rows();
+        QCOMPARE(proposed.size(), 3);
+        const Snapshot before = pairSnapshot();
+        SynchronizeUpdatedFiles(*m_session);
+        QVERIFY(pairSnapshot() != before);
+
+        const UndoReport report = UndoLastRun(profile());
+        QVERIFY2(report.failure.isEmpty(), qPrintable(report.failure));
+        QCOMPARE(report.reverted, 3);
+        QVERIFY(report.refused.empty());
+        QCOMPARE(pairSnapshot(), before);
+        // The record is as it was before the run: the same rows again.
+        ScanFiles(*m_session);
+        QCOMPARE(rows(), proposed);
+        QVERIFY(UndoLastRun(profile()).nothingToUndo);
+    }
+
+    void undoLeavesAFileChangedSinceTheRun()
+    {
+        startInStep({true, 30});
+        m_tree->write(QStringLiteral("src/a.txt"), "second", New);
+        m_tree->write(QStringLiteral("src/new.txt"), "made", New);
+        scanAndSync();
+        m_tree->write(QStringLiteral("dst/a.txt"), "edited after the run", New + 50);
+        const UndoReport report = UndoLastRun(profile());
+        QCOMPARE(report.reverted, 1);
+        QCOMPARE(report.refused.size(), size_t(1));
+        QVERIFY(report.refused[0].path.endsWith("dst/a.txt"));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("edited after the run"));
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/new.txt")));
+    }
+
+    void listDeletionWithVersionsIsUndone()
+    {
+        startInStep({true, 30});
+        m_tree->write(QStringLiteral("src/a.txt"), "second", New);
+        ScanFiles(*m_session);
+        ResultListModel& list = m_session->listView1();
+        QCOMPARE(list.count(), 1);
+        m_session->setActiveResultList(&list);
+        list.setChecked(1, true);
+        m_host->prompter.answers = {Prompter::Answer::Yes};
+        DeleteChecked(*m_session);
+        QVERIFY(!m_tree->exists(QStringLiteral("src/a.txt")));
+        QCOMPARE(versions(QStringLiteral("src")), QStringList{"a.txt=second"});
+        QCOMPARE(UndoLastRun(profile()).reverted, 1);
+        QCOMPARE(m_tree->read(QStringLiteral("src/a.txt")), QByteArray("second"));
+    }
+
+    void profileWithoutMemoryKeepsNothing()
+    {
+        setUpProfile({false, 0});
+        QFile::remove(SyncMemory::defaultFile());
+        m_tree->write(QStringLiteral("src/a.txt"), "x", Old);
+        scanAndSync();
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/a.txt"))));
+        // Without memory a file deleted on one side comes back, as it always did.
+        ScanFiles(*m_session);
+        QCOMPARE(rows(), QStringList{"ListView2 a.txt New File checked"});
+        QVERIFY(!QFile::exists(SyncMemory::defaultFile()));
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/") + VersionsFolderName));
+    }
+
+    void optionsArePerProfile()
+    {
+        SyncMemory memory;
+        const QString one = m_tree->path(QStringLiteral("one.pfl"));
+        const QString two = m_tree->path(QStringLiteral("two.pfl"));
+        QVERIFY(!memory.setOptions(one, {true, 14}));
+        ProfileOptions read;
+        QVERIFY(!memory.options(one, &read));
+        QCOMPARE(read, (ProfileOptions{true, 14}));
+        QVERIFY(!memory.options(two, &read));
+        QCOMPARE(read, ProfileOptions{});
+    }
+};
+
+QTEST_GUILESS_MAIN(SyncMemoryTest)
+#include "tst_syncmemory.moc"
