@@ -1,5 +1,6 @@
 #include "app/CommandTable.h"
 
+#include "app/ProfileOptions.h"
 #include "app/ScanAndSync.h"
 #include "app/WindowCommands.h"
 #include "listcmds/CheckAndDelete.h"
@@ -10,6 +11,7 @@
 #include "scan/ScanDriver.h"
 #include "sync/CopyAll.h"
 #include "sync/Synchronize.h"
+#include "sync/Undo.h"
 
 #include <array>
 
@@ -59,6 +61,8 @@ constexpr std::array<CommandRow, static_cast<size_t>(Id::Count)> Table = {{
      CopyAllTargetToSourceOfSelectedEntries},
     // The toolbar's Cancel button; no menu shows it.
     {Id::CancelJob, "CancelJob", "", "", CancelJob},
+    {Id::UndoSyncMnu, "UndoSyncMnu", "Undo &Last Synchronization", "", UndoLastSynchronization},
+    {Id::ProfileOptionsMnu, "ProfileOptionsMnu", "Profile &Options...", "", EditProfileOptions},
 }};
 
 constexpr bool inIdOrder()
@@ -123,8 +127,9 @@ constexpr MenuItem ViewItems[] = {
     {Id::CopyTargetFilesMnu},
 };
 constexpr MenuItem SynchronizationItems[] = {
-    {Id::ScanCmd}, {Id::SyncCmd}, {Id::ScanSyncMnu}, separator("AA"),
-    {Id::STMnu},   {Id::TSMnu},   separator("BB"),   {Id::ShowErrorsMnu},
+    {Id::ScanCmd},   {Id::SyncCmd},     {Id::ScanSyncMnu},       separator("AA"),
+    {Id::STMnu},     {Id::TSMnu},       separator("BB"),         {Id::ShowErrorsMnu},
+    separator("CC"), {Id::UndoSyncMnu}, {Id::ProfileOptionsMnu},
 };
 constexpr MenuItem HelpItems[] = {{Id::HelpContentsMnu}, {Id::AboutMnu}};
 constexpr MenuItem ResultListItems[] = {
@@ -132,8 +137,9 @@ constexpr MenuItem ResultListItems[] = {
     {Id::CheckUnCheckFile}, {Id::CheckAll},   {Id::UnCheckAll},    {Id::InvertChecking},
 };
 constexpr MenuItem EntryListItems[] = {
-    {Id::NewEntryMnu}, {Id::EditEntry},    {Id::DelEntry}, {Id::CreateShortcut}, separator("A"),
-    {Id::ScanOnly},    {Id::ScanSyncOnly}, separator("B"), {Id::STOnlyMnu},      {Id::TSOnlyMnu},
+    {Id::NewEntryMnu}, {Id::EditEntry}, {Id::DelEntry},     {Id::CreateShortcut},
+    separator("A"),    {Id::ScanOnly},  {Id::ScanSyncOnly}, separator("B"),
+    {Id::STOnlyMnu},   {Id::TSOnlyMnu}, separator("C"),     {Id::ProfileOptionsMnu},
 };
 
 using Place = MenuDefinition::Place;

@@ -45,6 +45,8 @@ enum class CommandId {
     STOnlyMnu,
     TSOnlyMnu,
     CancelJob,
+    UndoSyncMnu,
+    ProfileOptionsMnu,
     Count
 };
 

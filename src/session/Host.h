@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/Prompter.h"
+#include "session/SyncPlan.h"
 
 #include <QString>
 
@@ -40,6 +41,14 @@ public:
     virtual void closeMainWindow() = 0;
     virtual void showHelp() = 0;
     virtual void showAbout() = 0;
+
+    // The Profile Options dialog on options; true when the person chose OK.
+    // Faces without a window have none.
+    virtual bool editProfileOptions(ProfileOptions& options)
+    {
+        Q_UNUSED(options);
+        return false;
+    }
 
     // A run nobody watched has ended: told the way the desktop tells such
     // things (a notification), where it can; nothing otherwise.

@@ -2,6 +2,7 @@
 
 #include "ui/DesktopNotification.h"
 #include "ui/MainForm.h"
+#include "ui/ProfileOptionsDialog.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -80,4 +81,13 @@ void WindowHost::showAbout()
 void WindowHost::notifyRunEnded(const QString& summary, const QString& body)
 {
     SendDesktopNotification(summary, body);
+}
+
+bool WindowHost::editProfileOptions(ProfileOptions& options)
+{
+    ProfileOptionsDialog dialog(options, &m_window);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    options = dialog.options();
+    return true;
 }

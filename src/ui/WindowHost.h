@@ -41,6 +41,7 @@ public:
     void showHelp() override;
     void showAbout() override;
     void notifyRunEnded(const QString& summary, const QString& body) override;
+    bool editProfileOptions(ProfileOptions& options) override;
 
 private:
     MainForm& m_window;

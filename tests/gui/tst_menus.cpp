@@ -96,7 +96,10 @@ private Q_SLOTS:
                                                         "STMnu|Copy All &Source Files to Target||",
                                                         "TSMnu|Copy All &Target Files to Source||",
                                                         "-BB",
-                                                        "ShowErrorsMnu|Show &Errors||"};
+                                                        "ShowErrorsMnu|Show &Errors||",
+                                                        "-CC",
+                                                        "UndoSyncMnu|Undo &Last Synchronization||",
+                                                        "ProfileOptionsMnu|Profile &Options...||"};
         QTest::newRow("Help") << "Help"
                               << QStringList{"HelpContentsMnu|Help &Contents|F1|", "AboutMnu|&About||"};
         QTest::newRow("FileMenu pop-up")
@@ -120,7 +123,9 @@ private Q_SLOTS:
                            "ScanSyncOnly|&Scan and Synchronize Files of this Entry ||",
                            "-B",
                            "STOnlyMnu|Copy All &Source Files to Target of this Entry ||",
-                           "TSOnlyMnu|Copy All &Target Files to Source of this Entry ||"};
+                           "TSOnlyMnu|Copy All &Target Files to Source of this Entry ||",
+                           "-C",
+                           "ProfileOptionsMnu|Profile &Options...||"};
     }
 
     void menuItems()

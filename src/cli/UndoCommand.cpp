@@ -1,0 +1,54 @@
+#include "cli/UndoCommand.h"
+
+#include "platform/NativePath.h"
+#include "sync/Undo.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+int UndoCommand::execute()
+{
+    QCommandLineParser parser;
+    addProfileArgument(parser);
+    addJsonOption(parser);
+    if (!parse(parser,
+               QStringLiteral("Reverts the last synchronization of a profile: removes the files it made and "
+                              "puts back, from the versions, the files it replaced or deleted. A file "
+                              "changed since is left as it is."),
+               1))
+        return m_exit;
+    const QString profile = profilePath(parser);
+    if (!QFileInfo(profile).isFile())
+        return fail(QStringLiteral("%1: no such profile").arg(profile));
+    const UndoReport report = UndoLastRun(profile);
+    if (!report.failure.isEmpty() && report.reverted == 0 && report.refused.empty())
+        return fail(report.failure);
+    const int exitCode = report.refused.empty() && report.failure.isEmpty() ? ExitDone : ExitFailures;
+    if (parser.isSet(QStringLiteral("json"))) {
+        QJsonArray refused;
+        for (const UndoReport::Refusal& refusal : report.refused)
+            refused.append(QJsonObject{{QStringLiteral("path"), displayPath(refusal.path)},
+                                       {QStringLiteral("reason"), refusal.reason}});
+        const QJsonObject document{{QStringLiteral("profile"), profile},
+                                   {QStringLiteral("reverted"), report.reverted},
+                                   {QStringLiteral("refused"), refused},
+                                   {QStringLiteral("exitCode"), exitCode},
+                                   {QStringLiteral("schemaVersion"), JsonSchemaVersion}};
+        print(stdout, QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented)));
+        return exitCode;
+    }
+    if (report.nothingToUndo) {
+        print(stdout, QStringLiteral("Nothing to undo: no run of this profile changed a file since the last "
+                                     "undo.\n"));
+        return ExitDone;
+    }
+    print(stdout, QStringLiteral("%1 change(s) undone.\n").arg(report.reverted));
+    for (const UndoReport::Refusal& refusal : report.refused)
+        print(stderr, displayPath(refusal.path) + QStringLiteral(": ") + refusal.reason + QLatin1Char('\n'));
+    if (!report.failure.isEmpty())
+        print(stderr, report.failure + QLatin1Char('\n'));
+    return exitCode;
+}

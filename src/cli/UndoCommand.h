@@ -1,0 +1,13 @@
+#pragma once
+
+#include "cli/Command.h"
+
+// velmora-cli undo: reverts the last run of a profile.
+class UndoCommand : public Command
+{
+public:
+    using Command::Command;
+
+protected:
+    int execute() override;
+};
