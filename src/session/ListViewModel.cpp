@@ -211,7 +211,7 @@ QVariant ListViewModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= storedRowCount())
         return {};
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: return cellText(index.row(), index.column());
     case Qt::ToolTipRole: return toolTip(index.row(), index.column());
     case Qt::AccessibleTextRole: return cellText(index.row(), index.column());
     case Qt::CheckStateRole:
