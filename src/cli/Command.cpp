@@ -83,6 +83,15 @@ void Command::addJsonOption(QCommandLineParser& parser)
     parser.addOption({QStringLiteral("json"), QStringLiteral("One JSON document on stdout.")});
 }
 
+void Command::addOutputOptions(QCommandLineParser& parser)
+{
+    parser.addOption({{QStringLiteral("q"), QStringLiteral("quiet")},
+                      QStringLiteral("Print nothing on stdout; failures and skipped entries still go to "
+                                     "stderr.")});
+    parser.addOption({{QStringLiteral("v"), QStringLiteral("verbose")},
+                      QStringLiteral("Also print every file: the lists and each copy.")});
+}
+
 bool Command::parse(QCommandLineParser& parser, const QString& synopsis, int positionals)
 {
     parser.setApplicationDescription(synopsis);
@@ -105,6 +114,16 @@ bool Command::parse(QCommandLineParser& parser, const QString& synopsis, int pos
         print(stdout, text);
         m_exit = ExitDone;
         return false;
+    }
+    const QStringList names = parser.optionNames();
+    if (names.contains(QStringLiteral("quiet")) || names.contains(QStringLiteral("q"))) {
+        if (names.contains(QStringLiteral("verbose")) || names.contains(QStringLiteral("v"))) {
+            m_exit = fail(QStringLiteral("--quiet and --verbose exclude each other"));
+            return false;
+        }
+        m_verbosity = Verbosity::Quiet;
+    } else if (names.contains(QStringLiteral("verbose")) || names.contains(QStringLiteral("v"))) {
+        m_verbosity = Verbosity::Verbose;
     }
     if (parser.positionalArguments().size() != positionals) {
         m_exit = fail(QStringLiteral("'%1' takes %2 argument%3; try 'velmora-cli %1 --help'.")
@@ -211,10 +230,16 @@ int Command::writeProfile(const QString& path)
     return ExitDone;
 }
 
-void Command::setQuestionPolicy(const QCommandLineParser& parser)
+void Command::setQuestionPolicy(const QCommandLineParser& parser, bool dryRun)
 {
-    if (parser.isSet(QStringLiteral("create-missing")))
-        m_host.setNoTerminalAnswer(TerminalHost::NoTerminalAnswer::Yes);
+    // --create-missing and --no-create-missing answer without asking, on a
+    // terminal too. A dry run creates nothing: its answer is always No.
+    if (dryRun)
+        m_host.answerWithoutAsking(Prompter::Answer::No);
+    else if (parser.isSet(QStringLiteral("create-missing")))
+        m_host.answerWithoutAsking(Prompter::Answer::Yes);
+    else if (parser.isSet(QStringLiteral("no-create-missing")))
+        m_host.answerWithoutAsking(Prompter::Answer::No);
 }
 
 void Command::runJob(const std::function<void(Session&)>& job)
@@ -230,8 +255,10 @@ void Command::reportCopies(bool json, QJsonObject& document, const QString& head
         m_exit = ExitFailures;
     if (json)
         insertCopyReport(document, m_log.copies, failures);
-    else
-        printCopyReport(heading, m_log.copies, failures);
+    else if (m_verbosity == Verbosity::Verbose)
+        printCopies(heading, m_log.copies);
+    // A script that keeps only stderr still sees every failure.
+    printFailures(failures);
 }
 
 int Command::finish(QJsonObject& document, bool json)
@@ -253,12 +280,14 @@ int Command::finish(QJsonObject& document, bool json)
         document.insert(QStringLiteral("skipped"), skipped);
         document.insert(QStringLiteral("notices"), QJsonArray::fromStringList(m_host.notices()));
         document.insert(QStringLiteral("exitCode"), m_exit);
-        print(stdout, QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented)));
-    } else {
-        for (const QString& question : m_host.refusedQuestions())
-            print(stderr, QStringLiteral("velmora-cli: skipped: %1\n").arg(question));
-        if (cancelled)
-            print(stderr, QStringLiteral("velmora-cli: cancelled\n"));
+        document.insert(QStringLiteral("schemaVersion"), JsonSchemaVersion);
     }
+    // Skipped entries on stderr, in every mode: they are work not done.
+    for (const QString& question : m_host.refusedQuestions())
+        print(stderr, QStringLiteral("velmora-cli: skipped: %1\n").arg(question));
+    if (json)
+        print(stdout, QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented)));
+    else if (cancelled)
+        print(stderr, QStringLiteral("velmora-cli: cancelled\n"));
     return m_exit;
 }

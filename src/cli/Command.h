@@ -41,8 +41,15 @@ protected:
     static void addProfileArgument(QCommandLineParser& parser);
     static void addEntryOption(QCommandLineParser& parser);
     static void addJsonOption(QCommandLineParser& parser);
+    // --quiet and --verbose, for the commands that scan or copy.
+    static void addOutputOptions(QCommandLineParser& parser);
     // Parses the command's options; false with the exit code set when the run ends here.
     bool parse(QCommandLineParser& parser, const QString& synopsis, int positionals);
+    // How much a run prints on stdout: with --quiet nothing, by default its
+    // summary, with --verbose every file too. Failures and skipped entries go
+    // to stderr whatever it is.
+    enum class Verbosity { Quiet, Normal, Verbose };
+    Verbosity verbosity() const { return m_verbosity; }
     // What a command does with its profile. One that changes it (add-entry,
     // remove-entry) takes only what reads as whole entries, so that it never
     // rewrites a file that is not a profile.
@@ -58,7 +65,7 @@ protected:
     // The number of an entry of the profile (from 1); 0 with the exit code set when there is none.
     int entryNumber(const QString& text);
     int writeProfile(const QString& path);
-    void setQuestionPolicy(const QCommandLineParser& parser);
+    void setQuestionPolicy(const QCommandLineParser& parser, bool dryRun);
     // Runs a job that polls CancelRequested: only while one runs does SIGINT or
     // SIGTERM ask for a stop at the next file instead of ending the tool.
     void runJob(const std::function<void(Session&)>& job);
@@ -75,4 +82,5 @@ protected:
     Session m_session;
     CopyLog m_log;
     int m_exit = ExitDone;
+    Verbosity m_verbosity = Verbosity::Normal;
 };

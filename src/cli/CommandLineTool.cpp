@@ -3,8 +3,10 @@
 #include "cli/AddEntryCommand.h"
 #include "cli/CopyAllCommand.h"
 #include "cli/EntriesCommand.h"
+#include "cli/OptionsCommand.h"
 #include "cli/RemoveEntryCommand.h"
 #include "cli/ScanCommand.h"
+#include "cli/UndoCommand.h"
 
 #include <memory>
 
@@ -22,10 +24,19 @@ const char ToolUsage[] = "Usage: velmora-cli COMMAND [OPTIONS]\n"
                          "  entries PROFILE       list the profile's entries\n"
                          "  add-entry PROFILE     append an entry (creates the profile when missing)\n"
                          "  remove-entry PROFILE N  remove entry N\n"
+                         "  options PROFILE       show or set sync memory and versions kept\n"
+                         "  undo PROFILE          revert the last synchronization\n"
+                         "\n"
+                         "  help [COMMAND]        this help, or that command's own\n"
                          "\n"
                          "Options:\n"
                          "  -h, --help            this help; COMMAND --help for a command's own\n"
-                         "  --version             the program's version\n"
+                         "  -V, --version         the program's version\n"
+                         "\n"
+                         "scan, sync and copy-all print a summary on stdout (scan and sync --dry-run\n"
+                         "also the lists of files); -q/--quiet prints nothing there, -v/--verbose every\n"
+                         "file. Failed copies and skipped entries always go to stderr. --json prints\n"
+                         "one JSON document on stdout instead.\n"
                          "\n"
                          "Exit codes: 0 all done, 1 some copies failed, an entry was skipped or the\n"
                          "profile is damaged, 2 bad usage or an unreadable profile, 130 cancelled\n"
@@ -45,6 +56,10 @@ std::unique_ptr<Command> commandNamed(const QString& name, const QStringList& ar
         return std::make_unique<AddEntryCommand>(arguments);
     if (name == QLatin1String("remove-entry"))
         return std::make_unique<RemoveEntryCommand>(arguments);
+    if (name == QLatin1String("options"))
+        return std::make_unique<OptionsCommand>(arguments);
+    if (name == QLatin1String("undo"))
+        return std::make_unique<UndoCommand>(arguments);
     return nullptr;
 }
 
@@ -57,11 +72,21 @@ int RunCommandLineTool(const QStringList& arguments)
         return ExitUsage;
     }
     const QString& name = arguments.at(1);
+    // help COMMAND: that command's own help, as COMMAND --help gives it.
+    if (name == QLatin1String("help") && arguments.size() > 2 &&
+        !arguments.at(2).startsWith(QLatin1Char('-'))) {
+        const QStringList asked{arguments.at(0), arguments.at(2), QStringLiteral("--help")};
+        const std::unique_ptr<Command> command = commandNamed(asked.at(1), asked);
+        if (!command)
+            return Command::fail(
+                QStringLiteral("unknown command '%1'; try 'velmora-cli --help'").arg(asked.at(1)));
+        return command->run();
+    }
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
         print(stdout, QString::fromLatin1(ToolUsage));
         return ExitDone;
     }
-    if (name == QLatin1String("--version")) {
+    if (name == QLatin1String("--version") || name == QLatin1String("-V")) {
         print(stdout, QStringLiteral("velmora-cli %1\n").arg(QStringLiteral(VELMORA_VERSION)));
         return ExitDone;
     }

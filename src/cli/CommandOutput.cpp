@@ -31,6 +31,19 @@ void insertPath(QJsonObject& object, const QString& key, const QByteArray& nativ
 
 } // namespace
 
+QString StatusCode(const QString& status)
+{
+    static const std::pair<const char*, const char*> Codes[] = {
+        {"New File", "new"},
+        {"OverWrite", "overwrite"},
+    };
+    for (const auto& [text, code] : Codes) {
+        if (status == QLatin1String(text))
+            return QLatin1String(code);
+    }
+    return status.trimmed().toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+}
+
 void print(FILE* stream, const QString& text)
 {
     const QByteArray bytes = text.toLocal8Bit();
@@ -71,6 +84,7 @@ QJsonArray rowsJson(const ResultListModel& list)
         const ResultRow& row = list.row(i);
         QJsonObject object{
             {QStringLiteral("status"), list.subItem(i, 3)},
+            {QStringLiteral("statusCode"), StatusCode(list.subItem(i, 3))},
             {QStringLiteral("modified"), isoTime(row.modifiedNs)},
             {QStringLiteral("sizeBytes"), row.sizeBytes},
             {QStringLiteral("sizeKB"), row.sizeKB},
@@ -148,13 +162,18 @@ void insertCopyReport(QJsonObject& document, const std::vector<CopyLog::Copy>& c
     document.insert(QStringLiteral("errors"), errors);
 }
 
-void printCopyReport(const QString& heading, const std::vector<CopyLog::Copy>& copies,
-                     const std::vector<CopyLog::Failure>& failures)
+void printCopies(const QString& heading, const std::vector<CopyLog::Copy>& copies)
 {
+    if (copies.empty())
+        return;
     print(stdout, heading);
     for (const auto& copy : copies)
         print(stdout, QStringLiteral("copied  %1 -> %2\n").arg(displayPath(copy.from), displayPath(copy.to)));
+}
+
+void printFailures(const std::vector<CopyLog::Failure>& failures)
+{
     for (const auto& failure : failures)
-        print(stdout, QStringLiteral("FAILED  %1 -> %2: %3\n")
+        print(stderr, QStringLiteral("FAILED  %1 -> %2: %3\n")
                           .arg(displayPath(failure.from), displayPath(failure.to), failure.reason));
 }

@@ -16,6 +16,15 @@ class TextListModel;
 // What velmora-cli prints: plain-text tables for a person, JSON documents for
 // a script, and the report of the copies a run made.
 
+// The version of the JSON documents' layout: raised when a field changes
+// meaning or goes; new fields leave it as it is.
+constexpr int JsonSchemaVersion = 1;
+
+// The machine-readable code of a row's status, beside its text in JSON:
+// "New File" is "new", "OverWrite" "overwrite"; any other status its text in
+// lower case, blanks as dashes ("Conflict" is "conflict").
+QString StatusCode(const QString& status);
+
 // Writes text in the locale's encoding.
 void print(FILE* stream, const QString& text);
 
@@ -57,6 +66,7 @@ std::vector<CopyLog::Failure> failuresOf(const CopyLog& log, const TextListModel
 // Adds "copied" and "errors" to a JSON document.
 void insertCopyReport(QJsonObject& document, const std::vector<CopyLog::Copy>& copies,
                       const std::vector<CopyLog::Failure>& failures);
-// Prints the heading, then a line a copy and a line a failure.
-void printCopyReport(const QString& heading, const std::vector<CopyLog::Copy>& copies,
-                     const std::vector<CopyLog::Failure>& failures);
+// On stdout the heading, then a line a copy.
+void printCopies(const QString& heading, const std::vector<CopyLog::Copy>& copies);
+// On stderr a line a failure.
+void printFailures(const std::vector<CopyLog::Failure>& failures);

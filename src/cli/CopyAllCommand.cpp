@@ -42,6 +42,7 @@ int CopyAllCommand::execute()
         {QStringLiteral("to-source"), QStringLiteral("Copy each target folder into its source.")});
     addEntryOption(parser);
     addJsonOption(parser);
+    addOutputOptions(parser);
     if (!parse(parser, QStringLiteral("Copies whole folders one way, without comparing; nothing is deleted."),
                1))
         return m_exit;
@@ -63,7 +64,7 @@ int CopyAllCommand::execute()
         document.insert(QStringLiteral("direction"),
                         toTarget ? QStringLiteral("to-target") : QStringLiteral("to-source"));
     reportCopies(json, document, QString());
-    if (!json)
+    if (!json && verbosity() != Verbosity::Quiet)
         print(stdout, QStringLiteral("%1 files copied, %2 failed\n")
                           .arg(m_log.copies.size())
                           .arg(m_log.failures.size()));

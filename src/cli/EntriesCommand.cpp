@@ -42,7 +42,8 @@ int EntriesCommand::execute()
         }
         const QJsonObject document{{QStringLiteral("entries"), rows},
                                    {QStringLiteral("notices"), QJsonArray::fromStringList(m_host.notices())},
-                                   {QStringLiteral("exitCode"), exitCode}};
+                                   {QStringLiteral("exitCode"), exitCode},
+                                   {QStringLiteral("schemaVersion"), JsonSchemaVersion}};
         print(stdout, QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented)));
         return exitCode;
     }

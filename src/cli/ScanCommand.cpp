@@ -16,13 +16,16 @@ int ScanCommand::execute()
     addProfileArgument(parser);
     addEntryOption(parser);
     addJsonOption(parser);
+    addOutputOptions(parser);
     parser.addOption({QStringLiteral("create-missing"),
-                      QStringLiteral("Without a terminal, create a missing source or target folder.")});
-    parser.addOption(
-        {QStringLiteral("no-create-missing"),
-         QStringLiteral("Without a terminal, skip an entry whose folder is missing (default).")});
+                      QStringLiteral("Create a missing source or target folder without asking.")});
+    parser.addOption({QStringLiteral("no-create-missing"),
+                      QStringLiteral("Skip an entry whose folder is missing without asking (the answer "
+                                     "without a terminal).")});
     if (sync)
-        parser.addOption({QStringLiteral("dry-run"), QStringLiteral("Stop after the scan.")});
+        parser.addOption(
+            {QStringLiteral("dry-run"),
+             QStringLiteral("Stop after the scan: nothing is copied and no folder is created.")});
     const QString synopsis = sync ? QStringLiteral("Scans, then copies every listed file whose entry allows "
                                                    "its direction.")
                                   : QStringLiteral("Lists the files that are new or newer on either side.");
@@ -33,13 +36,14 @@ int ScanCommand::execute()
     const bool json = parser.isSet(QStringLiteral("json"));
     if (json)
         m_host.setShowProgress(false);
-    setQuestionPolicy(parser);
+    const bool dryRun = sync && parser.isSet(QStringLiteral("dry-run"));
+    setQuestionPolicy(parser, dryRun);
     if (!openProfile(parser))
         return m_exit;
 
     runJob(ScanFiles);
     QJsonObject document;
-    const bool copy = sync && !parser.isSet(QStringLiteral("dry-run")) && !interrupted();
+    const bool copy = sync && !dryRun && !interrupted();
     // What the scan passed over is told here when nothing is copied; a
     // synchronisation lists it among its errors.
     if (!copy) {
@@ -54,15 +58,18 @@ int ScanCommand::execute()
         document.insert(QStringLiteral("sourceFiles"), rowsJson(m_session.listView1()));
         document.insert(QStringLiteral("targetFiles"), rowsJson(m_session.listView2()));
         document.insert(QStringLiteral("totals"), totalsJson(m_session));
-    } else {
+    } else if (verbosity() != Verbosity::Quiet) {
         m_host.endProgress();
+        // The lists are what a run that copies nothing is for; a
+        // synchronisation shows them with --verbose only.
+        const bool lists = copy ? verbosity() == Verbosity::Verbose : true;
         print(stdout,
               QStringLiteral("Source Files (source to target): %1\n").arg(m_session.listView1().count()));
-        if (m_session.listView1().count() > 0)
+        if (lists && m_session.listView1().count() > 0)
             print(stdout, rowsText(m_session.listView1()));
         print(stdout,
               QStringLiteral("Target Files (target to source): %1\n").arg(m_session.listView2().count()));
-        if (m_session.listView2().count() > 0)
+        if (lists && m_session.listView2().count() > 0)
             print(stdout, rowsText(m_session.listView2()));
         print(stdout, totalsText(m_session));
     }
@@ -76,7 +83,7 @@ int ScanCommand::execute()
             document.insert(QStringLiteral("errorCount"), c.syncErrorCount);
         }
         reportCopies(json, document, QStringLiteral("\nSynchronisation:\n"));
-        if (!json)
+        if (!json && verbosity() != Verbosity::Quiet)
             print(stdout, QStringLiteral("%1 files copied, %2 KB, %3 errors\n")
                               .arg(c.filesCopied)
                               .arg(c.kbCopied)

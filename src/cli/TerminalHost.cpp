@@ -16,7 +16,9 @@ TerminalHost::TerminalHost()
 Prompter::Answer TerminalHost::askYesNo(const Question& question)
 {
     Answer answer;
-    if (m_interactive) {
+    if (m_fixedAnswer) {
+        answer = *m_fixedAnswer;
+    } else if (m_interactive) {
         endProgress();
         // A job waiting for an answer polls nothing: a signal ends the tool.
         const StopSignals::Seen unseen(false);
@@ -39,7 +41,7 @@ Prompter::Answer TerminalHost::askYesNo(const Question& question)
             }
         }
     } else {
-        answer = m_noTerminalAnswer == NoTerminalAnswer::Yes ? Answer::Yes : Answer::No;
+        answer = Answer::No;
     }
     if (answer == Answer::No)
         m_refused.append(question.text);

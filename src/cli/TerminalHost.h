@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 
 // The Host of the command-line tool. Questions are asked on the terminal when
 // there is one, and otherwise answered by a fixed policy; notices go to
@@ -16,12 +17,11 @@
 class TerminalHost : public HeadlessHost
 {
 public:
-    enum class NoTerminalAnswer { Yes, No };
-
     TerminalHost();
 
-    // How questions are answered when stdin is not a terminal.
-    void setNoTerminalAnswer(NoTerminalAnswer answer) { m_noTerminalAnswer = answer; }
+    // Every question gets this answer, on a terminal too, without being asked.
+    // Otherwise a question is asked on a terminal and answered No without one.
+    void answerWithoutAsking(Answer answer) { m_fixedAnswer = answer; }
     void setShowProgress(bool show) { m_showProgress = show; }
 
     // The questions answered No, in order (the entries skipped).
@@ -38,7 +38,7 @@ public:
 private:
     void drawProgress(bool force);
 
-    NoTerminalAnswer m_noTerminalAnswer = NoTerminalAnswer::No;
+    std::optional<Answer> m_fixedAnswer;
     bool m_interactive;
     bool m_showProgress;
     std::array<QString, 5> m_panels;

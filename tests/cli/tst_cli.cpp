@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -454,10 +455,237 @@ private Q_SLOTS:
         QFile::setPermissions(m_tree->path("src/sub/b.txt"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.out.contains("FAILED"), run.out.constData());
-        QVERIFY(run.out.contains("Permission denied"));
+        // On stderr, where a script that keeps only stderr sees it.
+        QVERIFY2(run.err.contains("FAILED"), run.err.constData());
+        QVERIFY(run.err.contains("Permission denied"));
+        QVERIFY2(!run.out.contains("FAILED"), run.out.constData());
         QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("alpha"));
         QCOMPARE(m_tree->read(QStringLiteral("src/sub/b.txt")), QByteArray("old b"));
+    }
+
+    // Failures and skipped entries reach stderr in every mode, and stay in the
+    // JSON document.
+    void failuresAndSkippedEntriesGoToStderr_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("text") << QStringList{};
+        QTest::newRow("--quiet") << QStringList{"--quiet"};
+        QTest::newRow("--json") << QStringList{"--json"};
+    }
+
+    void failuresAndSkippedEntriesGoToStderr()
+    {
+        QFETCH(QStringList, options);
+        makePair();
+        // A second entry whose target is missing is skipped.
+        addEntry(m_profile, m_tree->path("src"), m_tree->path("missing"));
+        QFile::setPermissions(m_tree->path("src/sub/b.txt"), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        const CliRun run = runCli(QStringList{QStringLiteral("sync"), m_profile} + options);
+        QFile::setPermissions(m_tree->path("src/sub/b.txt"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("FAILED  ") && run.err.contains("Permission denied"), run.err.constData());
+        QVERIFY2(run.err.contains("velmora-cli: skipped: "), run.err.constData());
+        QVERIFY(!run.out.contains("FAILED"));
+        if (options.contains(QStringLiteral("--json"))) {
+            const QJsonObject doc = run.json();
+            QCOMPARE(doc.value(QStringLiteral("errors")).toArray().size(), 1);
+            QCOMPARE(doc.value(QStringLiteral("skipped")).toArray().size(), 1);
+        }
+    }
+
+    // By default a run prints its summary; --verbose every file, --quiet
+    // nothing on stdout. A list of files is counted in lines.
+    void outputLevels_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<int>("linesPerFile"); // lines on stdout that grow with the files
+        QTest::addColumn<int>("fixedLines");   // the rest
+        // sync: two counts, the totals and the summary; verbose adds the
+        // source list (its header and a row a file), a blank line, a heading
+        // and a line a copy.
+        QTest::newRow("sync") << "sync"
+                              << "" << 0 << 4;
+        QTest::newRow("sync --verbose") << "sync"
+                                        << "--verbose" << 2 << 7;
+        QTest::newRow("sync -v") << "sync"
+                                 << "-v" << 2 << 7;
+        QTest::newRow("sync --quiet") << "sync"
+                                      << "--quiet" << 0 << 0;
+        QTest::newRow("sync -q") << "sync"
+                                 << "-q" << 0 << 0;
+        // scan lists the files: that is its result.
+        QTest::newRow("scan") << "scan"
+                              << "" << 1 << 4;
+        QTest::newRow("scan --quiet") << "scan"
+                                      << "--quiet" << 0 << 0;
+        // copy-all: the summary; verbose a line a copy before it.
+        QTest::newRow("copy-all") << "copy-all"
+                                  << "" << 0 << 1;
+        QTest::newRow("copy-all --verbose") << "copy-all"
+                                            << "--verbose" << 1 << 1;
+        QTest::newRow("copy-all --quiet") << "copy-all"
+                                          << "--quiet" << 0 << 0;
+    }
+
+    void outputLevels()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, level);
+        QFETCH(int, linesPerFile);
+        QFETCH(int, fixedLines);
+        constexpr int Files = 40;
+        for (int i = 0; i < Files; ++i)
+            m_tree->write(QStringLiteral("src/f%1.txt").arg(i), "x", New);
+        m_tree->makeFolder(QStringLiteral("dst"));
+        addEntry(m_profile, m_tree->path("src"), m_tree->path("dst"));
+        QStringList arguments{command, m_profile};
+        if (command == QLatin1String("copy-all"))
+            arguments << QStringLiteral("--to-target");
+        if (!level.isEmpty())
+            arguments << level;
+        const CliRun run = runCli(arguments);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+        QCOMPARE(run.out.count('\n'), linesPerFile * Files + fixedLines);
+        if (command != QLatin1String("scan"))
+            QCOMPARE(m_tree->read(QStringLiteral("dst/f0.txt")), QByteArray("x"));
+    }
+
+    void quietAndVerboseExcludeEachOther()
+    {
+        makePair();
+        const CliRun run =
+            runCli({QStringLiteral("sync"), m_profile, QStringLiteral("-q"), QStringLiteral("-v")});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("--quiet and --verbose exclude each other"), run.err.constData());
+    }
+
+    // help COMMAND is COMMAND --help; -V is --version.
+    void helpCommandAndShortVersion_data()
+    {
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<QStringList>("sameAs");
+        for (const char* command : {"scan", "sync", "copy-all", "entries", "add-entry", "remove-entry"})
+            QTest::newRow(command) << QStringList{"help", command} << QStringList{command, "--help"};
+        QTest::newRow("help") << QStringList{"help"} << QStringList{"--help"};
+        QTest::newRow("-V") << QStringList{"-V"} << QStringList{"--version"};
+    }
+
+    void helpCommandAndShortVersion()
+    {
+        QFETCH(QStringList, asked);
+        QFETCH(QStringList, sameAs);
+        const CliRun run = runCli(asked);
+        const CliRun expected = runCli(sameAs);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(!run.out.isEmpty());
+        QCOMPARE(run.out, expected.out);
+        QVERIFY(run.err.isEmpty());
+    }
+
+    void helpForAnUnknownCommand()
+    {
+        const CliRun run = runCli({QStringLiteral("help"), QStringLiteral("frobnicate")});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("unknown command 'frobnicate'"), run.err.constData());
+        QVERIFY(run.out.isEmpty());
+    }
+
+    // A dry run writes nothing, not a folder either, whatever answers the
+    // folder question: the entry is skipped and says so.
+    void dryRunCreatesNoFolder_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("--create-missing") << QStringList{"--create-missing"};
+        QTest::newRow("--create-missing --json") << QStringList{"--create-missing", "--json"};
+        QTest::newRow("no answer given") << QStringList{};
+    }
+
+    void dryRunCreatesNoFolder()
+    {
+        QFETCH(QStringList, options);
+        m_tree->write(QStringLiteral("src/a.txt"), "alpha", New);
+        addEntry(m_profile, m_tree->path("src"), m_tree->path("missing/deeper"));
+        const Snapshot before = snapshot(QFile::encodeName(m_tree->path()));
+        const CliRun run =
+            runCli(QStringList{QStringLiteral("sync"), m_profile, QStringLiteral("--dry-run")} + options);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(!m_tree->exists(QStringLiteral("missing")));
+        QCOMPARE(snapshot(QFile::encodeName(m_tree->path())), before);
+        QVERIFY2(run.err.contains("skipped: The Folder"), run.err.constData());
+    }
+
+    // Every JSON document names its layout's version; every row carries a
+    // status code beside its status text.
+    void jsonCarriesSchemaVersionAndStatusCodes()
+    {
+        makePair();
+        const QJsonObject scan = runCli({QStringLiteral("scan"), m_profile, QStringLiteral("--json")}).json();
+        QCOMPARE(scan.value(QStringLiteral("schemaVersion")).toInt(-1), 1);
+        const QMap<QString, QString> codes{{"New File", "new"}, {"OverWrite", "overwrite"}};
+        QStringList seen;
+        for (const char* list : {"sourceFiles", "targetFiles"}) {
+            for (const QJsonValue& row : scan.value(QLatin1String(list)).toArray()) {
+                const QString status = row[QStringLiteral("status")].toString();
+                QVERIFY2(codes.contains(status), qPrintable(status));
+                QCOMPARE(row[QStringLiteral("statusCode")].toString(), codes.value(status));
+                seen << status;
+            }
+        }
+        seen.sort();
+        QCOMPARE(seen, (QStringList{"New File", "OverWrite"}));
+        const QStringList others[] = {{"sync", m_profile, "--json", "--dry-run"},
+                                      {"copy-all", m_profile, "--json", "--to-target"},
+                                      {"entries", m_profile, "--json"}};
+        for (const QStringList& arguments : others)
+            QCOMPARE(runCli(arguments).json().value(QStringLiteral("schemaVersion")).toInt(-1), 1);
+    }
+
+    // The manual page's synopsis names, for each command, exactly the options
+    // its --help lists, and describes each of them under OPTIONS.
+    void manualPageMatchesTheHelp()
+    {
+        QFile page(buildFolder() + QStringLiteral("/packaging/man/velmora-cli.1"));
+        QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+        const QString roff =
+            QString::fromUtf8(page.readAll()).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+        const QString synopsis =
+            roff.section(QStringLiteral(".SH SYNOPSIS"), 1).section(QStringLiteral(".SH "), 0, 0);
+        const QString options =
+            roff.section(QStringLiteral(".SH OPTIONS"), 1).section(QStringLiteral(".SH "), 0, 0);
+        const QRegularExpression longOption(QStringLiteral("--([a-z][a-z-]*)"));
+        auto optionsIn = [&longOption](const QString& text) {
+            QStringList found;
+            for (const QRegularExpressionMatch& m : longOption.globalMatch(text))
+                found << m.captured(1);
+            found.removeDuplicates();
+            found.sort();
+            return found;
+        };
+        QStringList commands;
+        for (const QString& block : synopsis.split(QStringLiteral(".SY velmora-cli"), Qt::SkipEmptyParts)) {
+            const QString command =
+                block.trimmed().section(QLatin1Char('\n'), 0, 0).section(QLatin1Char(' '), 1);
+            // The tool's own lines: help, --help and --version.
+            if (!block.trimmed().startsWith(QStringLiteral(".B ")) || command == QLatin1String("help"))
+                continue;
+            commands << command;
+            const CliRun help = runCli({command, QStringLiteral("--help")});
+            QCOMPARE(help.exitCode, 0);
+            QStringList helpOptions =
+                optionsIn(QString::fromUtf8(help.out).section(QStringLiteral("Arguments:"), 0, 0));
+            helpOptions.removeAll(QStringLiteral("help"));
+            QCOMPARE(optionsIn(block.section(QStringLiteral(".YS"), 0, 0)), helpOptions);
+            for (const QString& option : helpOptions)
+                QVERIFY2(options.contains(QStringLiteral("-") + QStringLiteral("-") + option),
+                         qPrintable(command + QStringLiteral(" --") + option));
+        }
+        QCOMPARE(commands, (QStringList{"scan", "sync", "copy-all", "entries", "add-entry", "remove-entry"}));
+        // The tool's own options and help COMMAND.
+        QVERIFY(synopsis.contains(QStringLiteral(".B help")));
+        QVERIFY(synopsis.contains(QStringLiteral("-V")));
     }
 
     void missingFolderWithoutATerminal_data()
@@ -1056,9 +1284,9 @@ private Q_SLOTS:
         checkPathField(row, QStringLiteral("from"), from);
         checkPathField(row, QStringLiteral("to"), to);
         if (QByteArrayView(relative).isValidUtf8()) {
-            // Exactly the fields a row had before names could be bytes.
+            // Exactly the fields a row has when its names are text: no twin.
             QCOMPARE(row.keys(), QStringList({"copy", "from", "modified", "name", "sizeBytes", "sizeKB",
-                                              "status", "to"}));
+                                              "status", "statusCode", "to"}));
         }
 
         const CliRun sync = runCli({QStringLiteral("sync"), m_profile, QStringLiteral("--json")});

@@ -103,6 +103,18 @@ if [[ -x $build/src/velmora-cli ]]; then
     check "velmora-cli --help names '$command'" grep -qw -- "$command" <<<"$help"
     check "velmora-cli(1) describes '$command'" grep -qE "^       $command( |$)" <<<"$manual"
   done
+  bash_completion="$share/bash-completion/completions/velmora-cli"
+  check "the bash completion is installed" test -f "$bash_completion"
+  check "the zsh completion is installed" test -f "$share/zsh/vendor-completions/_velmora-cli"
+  check "the bash completion is valid bash" bash -n "$bash_completion"
+  # Each command completes exactly the long options its --help lists.
+  for command in scan sync copy-all entries add-entry remove-entry; do
+    listed=$(sed -n "s/^ *$command) options=\"\(.*\)\" ;;\$/\1/p" "$bash_completion" | tr ' ' '\n' |
+             grep '^--' | sort -u | tr '\n' ' ')
+    offered=$("$build/src/velmora-cli" "$command" --help | sed -n '/^Arguments:/q;p' |
+              grep -oE -- '--[a-z][a-z-]*' | sort -u | tr '\n' ' ')
+    check "the bash completion of '$command' offers its options ($offered)" test "$listed" = "$offered"
+  done
 else
   note "velmora-cli is not built: checking that neither it nor its manual page is installed"
   check "no velmora-cli without its program" test ! -e "$prefix/bin/velmora-cli" -a \
