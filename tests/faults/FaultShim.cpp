@@ -11,6 +11,8 @@
 //                                 takes for ever to open, as on a hung
 //                                 network share); any file of that name, the
 //                                 profile too
+//                         =write  at its second positioned write (a database
+//                                 file: the middle of a transaction)
 //   VELMORA_FAULT_PAUSE_FLAG=p  the pause creates the file p and waits until
 //                               the test removes it
 #include <atomic>
@@ -34,6 +36,7 @@ struct Settings
     const char* pauseName = nullptr;
     bool pauseAtRename = false;
     bool pauseAtOpen = false;
+    bool pauseAtWrite = false;
     const char* pauseFlag = nullptr;
 };
 
@@ -49,6 +52,7 @@ const Settings& settings()
         const char* at = std::getenv("VELMORA_FAULT_PAUSE_AT");
         s.pauseAtRename = at && std::strcmp(at, "rename") == 0;
         s.pauseAtOpen = at && std::strcmp(at, "open") == 0;
+        s.pauseAtWrite = at && std::strcmp(at, "write") == 0;
         s.pauseFlag = std::getenv("VELMORA_FAULT_PAUSE_FLAG");
         if (!s.pauseFlag)
             s.pauseName = nullptr;
@@ -113,7 +117,7 @@ size_t beforeData(int in, size_t length)
     const Settings& s = settings();
     if (s.delayUs > 0)
         sleepMicroseconds(s.delayUs);
-    if (s.pauseName && !s.pauseAtRename && !s.pauseAtOpen && !g_paused.load()) {
+    if (s.pauseName && !s.pauseAtRename && !s.pauseAtOpen && !s.pauseAtWrite && !g_paused.load()) {
         if (g_armedFd.load() == in) {
             g_paused.store(true);
             pauseHere();
@@ -139,6 +143,18 @@ void beforeOpen(const char* path)
 {
     const Settings& s = settings();
     if (s.pauseName && s.pauseAtOpen && path && !g_paused.load() && baseNameIs(path, s.pauseName)) {
+        g_paused.store(true);
+        pauseHere();
+    }
+}
+
+std::atomic<int> g_writesSeen{0};
+
+void beforePositionedWrite(int fd)
+{
+    const Settings& s = settings();
+    if (s.pauseName && s.pauseAtWrite && !g_paused.load() && fdIsTheFile(fd, s.pauseName) &&
+        g_writesSeen.fetch_add(1) == 1) {
         g_paused.store(true);
         pauseHere();
     }
@@ -177,6 +193,22 @@ ssize_t read(int fd, void* buffer, size_t length)
     if ((s.chunk > 0 || s.delayUs > 0 || s.pauseName) && isRegularFile(fd))
         length = beforeData(fd, length);
     return real(fd, buffer, length);
+}
+
+ssize_t pwrite64(int fd, const void* buffer, size_t length, off64_t offset)
+{
+    using Real = ssize_t (*)(int, const void*, size_t, off64_t);
+    static const Real real = next<Real>("pwrite64");
+    beforePositionedWrite(fd);
+    return real(fd, buffer, length, offset);
+}
+
+ssize_t pwrite(int fd, const void* buffer, size_t length, off_t offset)
+{
+    using Real = ssize_t (*)(int, const void*, size_t, off_t);
+    static const Real real = next<Real>("pwrite");
+    beforePositionedWrite(fd);
+    return real(fd, buffer, length, offset);
 }
 
 int renameat(int oldFolder, const char* oldName, int newFolder, const char* newName) noexcept

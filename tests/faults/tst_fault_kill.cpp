@@ -8,6 +8,7 @@
 #include "TempTree.h"
 #include "TestEnvironment.h"
 #include "TreeSnapshot.h"
+#include "memory/SyncMemory.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -158,7 +159,11 @@ private Q_SLOTS:
         addEntry(m_profile, m_tree->path(QStringLiteral("src")), m_tree->path(QStringLiteral("dst")));
     }
 
-    void cleanup() { m_tree.reset(); }
+    void cleanup()
+    {
+        m_tree.reset();
+        QFile::remove(SyncMemory::defaultFile());
+    }
 
     void killedRunsNeverLeaveAHalfWrittenFile()
     {
@@ -214,6 +219,95 @@ private Q_SLOTS:
         qInfo("%d kills: %d while the run went on, %d part-way through the files, %d left a temporary file "
               "(whole run %lld ms)",
               Kills, killedWhileRunning, killedMidWay, leftTemporaryFiles, runMs);
+    }
+
+    // With sync memory on, a run killed during its copies, or in the middle of
+    // writing its record, leaves the record of the run before it whole; the
+    // next run then finds what the killed one copied in step (never a
+    // conflict) and finishes the job.
+    void killedRunLeavesTheRecordWhole_data()
+    {
+        QTest::addColumn<QString>("pauseAt");
+        QTest::newRow("during the copies") << QString();
+        QTest::newRow("while the record is written") << QStringLiteral("write");
+    }
+
+    void killedRunLeavesTheRecordWhole()
+    {
+        QFETCH(QString, pauseAt);
+        const EntryKey entry{m_tree->path(QStringLiteral("src")), m_tree->path(QStringLiteral("dst"))};
+        SyncMemory memory;
+        QVERIFY(!memory.setOptions(m_profile, {true, 0}));
+        const int files = 40;
+        auto name = [](int i) { return QStringLiteral("d%1/f%2.bin").arg(i % 4).arg(i); };
+        for (int i = 0; i < files; ++i) {
+            m_tree->write(QStringLiteral("src/") + name(i), content(i, 1, 1000), Old);
+            m_tree->write(QStringLiteral("dst/") + name(i), content(i, 1, 1000), Old);
+        }
+        QCOMPARE(runCli({QStringLiteral("sync"), m_profile}).exitCode, 0);
+        auto recordText = [&] {
+            std::vector<RecordedFile> record;
+            bool known = false;
+            MaybeFailure failure = SyncMemory().loadRecord(m_profile, entry, &record, &known);
+            QStringList lines;
+            for (const RecordedFile& file : record)
+                lines << QStringLiteral("%1 %2/%3 %4/%5")
+                             .arg(QString::fromUtf8(file.relPath))
+                             .arg(file.source.sizeBytes)
+                             .arg(file.source.modifiedNs)
+                             .arg(file.target.sizeBytes)
+                             .arg(file.target.modifiedNs);
+            lines.sort();
+            if (failure || !known)
+                lines.prepend(QStringLiteral("unreadable or unknown"));
+            return lines;
+        };
+        const QStringList before = recordText();
+        QCOMPARE(before.size(), files);
+
+        // Edited on the source (large enough for the kill to land among the
+        // copies), deleted on the source, new on the target.
+        for (int i = 0; i < 20; ++i)
+            m_tree->write(QStringLiteral("src/") + name(i), content(i, 2, 300000), New);
+        for (int i = 20; i < 25; ++i)
+            QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/") + name(i))));
+        for (int i = 0; i < 5; ++i)
+            m_tree->write(QStringLiteral("dst/new%1.bin").arg(i), content(100 + i, 1, 100), New);
+
+        QProcess process;
+        if (pauseAt.isEmpty()) {
+            startCli(process, {QStringLiteral("sync"), m_profile}, slowCopies());
+            QVERIFY(process.waitForStarted());
+            QVERIFY2(!process.waitForFinished(80), "the run ended before the kill");
+        } else {
+            const QString flag = m_tree->path(QStringLiteral("paused"));
+            CliOptions options;
+            options.environment = shimEnvironment(
+                {{QStringLiteral("VELMORA_FAULT_PAUSE_NAME"), QStringLiteral("memory.sqlite-wal")},
+                 {QStringLiteral("VELMORA_FAULT_PAUSE_AT"), pauseAt},
+                 {QStringLiteral("VELMORA_FAULT_PAUSE_FLAG"), flag}});
+            startCli(process, {QStringLiteral("sync"), m_profile}, options);
+            QVERIFY(process.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(flag) || process.state() == QProcess::NotRunning, 60000);
+            QVERIFY2(QFile::exists(flag), "the run never wrote its record");
+        }
+        process.kill();
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(recordText(), before);
+
+        const CliRun next = runCli({QStringLiteral("sync"), m_profile, QStringLiteral("--json")});
+        QVERIFY2(next.exitCode == 0, next.out.constData());
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(m_tree->read(QStringLiteral("dst/") + name(i)), content(i, 2, 300000));
+        for (int i = 20; i < 25; ++i)
+            QVERIFY(!m_tree->exists(QStringLiteral("dst/") + name(i)));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(m_tree->exists(QStringLiteral("src/new%1.bin").arg(i)));
+        const QJsonObject rescan =
+            runCli({QStringLiteral("scan"), m_profile, QStringLiteral("--json")}).json();
+        QCOMPARE(rescan.value(QStringLiteral("sourceFiles")).toArray().size(), 0);
+        QCOMPARE(rescan.value(QStringLiteral("targetFiles")).toArray().size(), 0);
+        QCOMPARE(recordText().size(), files - 5 + 5);
     }
 
     // Leftovers of a killed run of any kind, a copy or a link of Copy All, are
