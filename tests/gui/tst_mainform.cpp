@@ -1,17 +1,24 @@
 // The main window's controls under their names, their accessible names, and
 // the entry list's pop-up and double-click.
+#include "CliRunner.h"
 #include "GuiHarness.h"
+#include "TempTree.h"
 #include "TestEnvironment.h"
 #include "app/Startup.h"
+#include "profile/ProfileEntry.h"
+#include "scan/ScanDriver.h"
 #include "ui/ErrorsForm.h"
 #include "ui/ListViews.h"
 
 #include <QAccessible>
 #include <QAction>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QProgressBar>
+#include <QSet>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -140,6 +147,57 @@ private Q_SLOTS:
         auto* profiles = gui.window.findChild<QListView*>(QStringLiteral("ProfileList"));
         QTest::mouseDClick(profiles->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(log, QStringList{"EditEntry"});
+    }
+
+    // The picture the software centre shows (the AppStream metadata's
+    // screenshot): the window on a small profile after a scan, 1024x640,
+    // written to the build folder as screenshots/main-window.png.
+    void screenshotForTheSoftwareCentre()
+    {
+        TempTree tree;
+        const char* files[][2] = {{"Documents/report.odt", "src"},     {"Documents/budget.ods", "src"},
+                                  {"Documents/notes/plan.txt", "src"}, {"Documents/letter.odt", "dst"},
+                                  {"Photos/2026/beach.jpg", "src"},    {"Photos/2026/family.jpg", "dst"}};
+        for (const auto& [file, side] : files) {
+            const QString path = QLatin1String(file);
+            const QString root = path.section(QLatin1Char('/'), 0, 0);
+            const QString rest = path.section(QLatin1Char('/'), 1);
+            tree.write(QStringLiteral("%1/%2/%3").arg(QLatin1String(side), root, rest), "content",
+                       1800000000);
+        }
+        GuiHarness gui;
+        CreateListColumns(gui.session);
+        for (const char* folder : {"Documents", "Photos"}) {
+            for (const char* side : {"src", "dst"})
+                tree.makeFolder(QStringLiteral("%1/%2").arg(QLatin1String(side), QLatin1String(folder)));
+            ProfileEntry entry;
+            entry.source = tree.path(QStringLiteral("src/") + QLatin1String(folder));
+            entry.target = tree.path(QStringLiteral("dst/") + QLatin1String(folder));
+            entry.appendRow(gui.session.profileList());
+        }
+        gui.window.setWindowTitle(QStringLiteral("Velmora Backup [daily]"));
+        gui.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        gui.window.resize(1024, 640);
+        QTRY_COMPARE(gui.window.size(), QSize(1024, 640));
+        ScanUpdatedFiles(gui.session);
+        QCOMPARE(gui.session.listView1().count(), 4);
+        QCOMPARE(gui.session.listView2().count(), 2);
+
+        const QImage picture = gui.window.grab().toImage();
+        QCOMPARE(picture.size() / picture.devicePixelRatio(), QSize(1024, 640));
+        const QString folder = buildFolder().isEmpty() ? QDir::tempPath() : buildFolder();
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/screenshots")));
+        const QString file = folder + QStringLiteral("/screenshots/main-window.png");
+        QVERIFY(picture.save(file, "PNG"));
+        QImage back(file);
+        QCOMPARE(back.size(), picture.size());
+        // Not a blank picture: the lists and their texts are drawn.
+        QSet<QRgb> colours;
+        for (int y = 0; y < back.height(); y += 7)
+            for (int x = 0; x < back.width(); x += 7)
+                colours.insert(back.pixel(x, y));
+        QVERIFY2(colours.size() > 8, qPrintable(QString::number(colours.size())));
     }
 };
 

@@ -161,6 +161,18 @@ fi
 if has appstreamcli; then
   check "appstreamcli validates the metainfo" \
     quiet appstreamcli validate --no-net --strict "$share/metainfo/$app.metainfo.xml"
+  # Pedantic too: no error, warning or note; only the pedantic hint on the
+  # capital letter of the id, which the desktop entry and the icons share.
+  check "appstreamcli validate --pedantic finds nothing but the id's capital" bash -c '
+    output=$(appstreamcli validate --no-net --pedantic "$1" 2>&1) || { printf "%s\n" "$output"; exit 1; }
+    ! grep -E "^[EWI]:|^P: (.*[^:]): (.*)$" <<<"$output" | grep -v "cid-contains-uppercase-letter"' _ \
+    "$share/metainfo/$app.metainfo.xml"
+  check "the metainfo names the licence" grep -q '<project_license>MIT</project_license>' \
+    "$share/metainfo/$app.metainfo.xml"
+  check "the metainfo names a home page" grep -qE '<url type="homepage">https://[^<]+</url>' \
+    "$share/metainfo/$app.metainfo.xml"
+  check "the metainfo has a screenshot" grep -qE '<image[^>]*>https://[^<]+\.png</image>' \
+    "$share/metainfo/$app.metainfo.xml"
   check "appstreamcli validates the installed tree" quiet appstreamcli validate-tree --no-net --strict "$prefix"
 else
   note "appstreamcli missing: metainfo not validated"
@@ -263,9 +275,22 @@ if has cpack && has dpkg-deb && has dpkg-shlibdeps && [[ -f $build/CPackConfig.c
                   usr/share/man/man1/velmora.1.gz; do
         check "the package holds /$file" grep -q " \./$file\$" "$work/deb-contents"
       done
+      check "the package holds its copyright file" grep -q " \./usr/share/doc/velmora/copyright\$" \
+        "$work/deb-contents"
+      if has lintian; then
+        # Debian's checker: no error and no warning. It declines to run as
+        # root only in its advice, which goes to stderr.
+        check "lintian finds no error and no warning in the package" bash -c '
+          output=$(lintian --fail-on error,warning "$1" 2>/dev/null); status=$?
+          [[ -z $output ]] && exit $status; printf "%s\n" "$output"; exit 1' _ "$deb"
+      else
+        note "lintian missing: the package not checked"
+      fi
       check "every file of the package belongs to root" \
         bash -c '! awk "{ print \$2 }" "$1" | grep -qv "^root/root$"' _ "$work/deb-contents"
       dpkg-deb -x "$deb" "$work/deb-root"
+      check "the package's copyright file carries the licence" \
+        grep -q "^License: Expat" "$work/deb-root/usr/share/doc/velmora/copyright"
       check "the packaged entry starts /usr/bin/velmora" \
         test "$(entry_value "$work/deb-root/usr/share/applications/$app.desktop" Exec)" = "/usr/bin/velmora %f"
     fi
