@@ -81,3 +81,38 @@ awk -v files="$scanned" -v f="$find_median" -v s="$scan_median" -v c="$cli_media
     printf "peak RSS of the scan process: %.1f MB (%.0f bytes per file)\n", a / 1024, a * 1024 / files
     printf "  of which before the scan:   %.1f MB; growth %.0f bytes per file\n", b / 1024, (a - b) * 1024 / files
 }'
+
+# Sync memory: the same trees through a second profile with memory on. Both
+# profiles first synchronise the trees, so that both scans below see the same
+# files in step; the first synchronisation with memory writes its record.
+export XDG_STATE_HOME="$work/state"
+rm -rf "$XDG_STATE_HOME"
+memory_profile="$work/bench-memory.pfl"
+cp "$profile" "$memory_profile"
+"$build/src/velmora-cli" options "$memory_profile" --memory on >/dev/null
+"$build/src/velmora-cli" sync "$profile" >/dev/null
+timed() {
+    local start end
+    start=$(now)
+    "$@" >/dev/null
+    end=$(now)
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }'
+}
+sync_plain=$(timed "$build/src/velmora-cli" sync "$profile")
+sync_first=$(timed "$build/src/velmora-cli" sync "$memory_profile")
+plain_times=()
+memory_times=()
+for ((i = 0; i < runs; i++)); do
+    plain_times+=("$(timed "$build/src/velmora-cli" scan "$profile")")
+    memory_times+=("$(timed "$build/src/velmora-cli" scan "$memory_profile")")
+done
+plain_median=$(printf '%s\n' "${plain_times[@]}" | median)
+memory_median=$(printf '%s\n' "${memory_times[@]}" | median)
+database_bytes=$(du -cb "$XDG_STATE_HOME"/velmora/memory.sqlite* | tail -1 | cut -f1)
+awk -v files="$scanned" -v p="$plain_median" -v m="$memory_median" -v sp="$sync_plain" -v sf="$sync_first" \
+    -v db="$database_bytes" -v runs="$runs" 'BEGIN {
+    printf "scan without memory, median of %d: %.3f s\n", runs, p
+    printf "scan with memory, median of %d:    %.3f s (ratio %.2f)\n", runs, m, m / p
+    printf "first sync with memory (record written): %.3f s; without memory %.3f s; difference %.3f s\n", sf, sp, sf - sp
+    printf "record database: %.1f MB, %.0f bytes per file\n", db / 1048576, db / (files / 2)
+}'
