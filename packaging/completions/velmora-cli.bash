@@ -7,11 +7,11 @@ _velmora_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="scan sync copy-all entries add-entry remove-entry help"
+    local commands="scan sync copy-all entries add-entry remove-entry options undo help"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            scan | sync | copy-all | entries | add-entry | remove-entry | help)
+            scan | sync | copy-all | entries | add-entry | remove-entry | options | undo | help)
                 command=${words[i]}
                 break
                 ;;
@@ -31,7 +31,15 @@ _velmora_cli()
             _filedir -d
             return
             ;;
-        --include | --exclude)
+        --include | --exclude | --keep-versions)
+            return
+            ;;
+        --memory)
+            COMPREPLY=($(compgen -W "on off" -- "$cur"))
+            return
+            ;;
+        --conflicts)
+            COMPREPLY=($(compgen -W "keep newer" -- "$cur"))
             return
             ;;
     esac
@@ -39,11 +47,13 @@ _velmora_cli()
     local options=""
     case $command in
         scan) options="--entry --json --quiet -q --verbose -v --create-missing --no-create-missing --help" ;;
-        sync) options="--entry --json --quiet -q --verbose -v --create-missing --no-create-missing --dry-run --help" ;;
+        sync) options="--entry --json --quiet -q --verbose -v --create-missing --no-create-missing --dry-run --conflicts --help" ;;
         copy-all) options="--to-target --to-source --entry --json --quiet -q --verbose -v --help" ;;
         entries) options="--json --help" ;;
         add-entry) options="--source --target --include --exclude --no-subfolders --no-source-to-target --no-target-to-source --help" ;;
         remove-entry) options="--help" ;;
+        options) options="--memory --keep-versions --json --help" ;;
+        undo) options="--json --help" ;;
         help)
             COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
             return

@@ -36,6 +36,8 @@ QString StatusCode(const QString& status)
     static const std::pair<const char*, const char*> Codes[] = {
         {"New File", "new"},
         {"OverWrite", "overwrite"},
+        {"Conflict", "conflict"},
+        {"Delete", "delete"},
     };
     for (const auto& [text, code] : Codes) {
         if (status == QLatin1String(text))

@@ -1,10 +1,12 @@
 #include "cli/ScanCommand.h"
 
+#include "platform/NativePath.h"
 #include "scan/ScanDriver.h"
 #include "session/Session.h"
 #include "sync/Synchronize.h"
 
 #include <QCommandLineParser>
+#include <QJsonArray>
 #include <QJsonObject>
 
 ScanCommand::ScanCommand(const QStringList& arguments, Then then) : Command(arguments), m_then(then) {}
@@ -22,10 +24,16 @@ int ScanCommand::execute()
     parser.addOption({QStringLiteral("no-create-missing"),
                       QStringLiteral("Skip an entry whose folder is missing without asking (the answer "
                                      "without a terminal).")});
-    if (sync)
+    if (sync) {
         parser.addOption(
             {QStringLiteral("dry-run"),
              QStringLiteral("Stop after the scan: nothing is copied and no folder is created.")});
+        parser.addOption({QStringLiteral("conflicts"),
+                          QStringLiteral("With sync memory, a file changed on both sides is left as it is "
+                                         "(keep, the default, and the exit code is 1) or the newer one wins "
+                                         "(newer)."),
+                          QStringLiteral("keep|newer"), QStringLiteral("keep")});
+    }
     const QString synopsis = sync ? QStringLiteral("Scans, then copies every listed file whose entry allows "
                                                    "its direction.")
                                   : QStringLiteral("Lists the files that are new or newer on either side.");
@@ -37,6 +45,9 @@ int ScanCommand::execute()
     if (json)
         m_host.setShowProgress(false);
     const bool dryRun = sync && parser.isSet(QStringLiteral("dry-run"));
+    const QString conflicts = sync ? parser.value(QStringLiteral("conflicts")) : QStringLiteral("keep");
+    if (conflicts != QLatin1String("keep") && conflicts != QLatin1String("newer"))
+        return fail(QStringLiteral("--conflicts takes keep or newer, not '%1'").arg(conflicts));
     setQuestionPolicy(parser, dryRun);
     if (!openProfile(parser))
         return m_exit;
@@ -74,7 +85,41 @@ int ScanCommand::execute()
         print(stdout, totalsText(m_session));
     }
     if (copy) {
+        // Conflicts are listed unchecked: left as they are unless the newer may win.
+        std::vector<QString> keptConflicts;
+        for (ResultListModel* list : {&m_session.listView1(), &m_session.listView2()}) {
+            for (int i = 1; i <= list->count(); ++i) {
+                if (list->row(i).status != ResultStatus::Conflict)
+                    continue;
+                if (conflicts == QLatin1String("newer"))
+                    list->setChecked(i, true);
+                else
+                    keptConflicts.push_back(displayPath(list->row(i).sourceFolder + '/' + list->row(i).name));
+            }
+        }
+        std::vector<QByteArray> deleted;
+        QObject::connect(&m_session, &Session::fileDeleted,
+                         [&deleted](const QByteArray& path) { deleted.push_back(path); });
         runJob(SynchronizeUpdatedFiles);
+        QObject::disconnect(&m_session, &Session::fileDeleted, nullptr, nullptr);
+        for (const QString& file : keptConflicts)
+            print(stderr, QStringLiteral("velmora-cli: conflict, changed on both sides, left as it is: %1\n")
+                              .arg(file));
+        if (!keptConflicts.empty())
+            m_exit = ExitFailures;
+        if (json) {
+            QJsonArray conflictsLeft;
+            for (const QString& file : keptConflicts)
+                conflictsLeft.append(file);
+            QJsonArray deletions;
+            for (const QByteArray& path : deleted)
+                deletions.append(displayPath(path));
+            document.insert(QStringLiteral("conflictsLeft"), conflictsLeft);
+            document.insert(QStringLiteral("deleted"), deletions);
+        } else if (verbosity() == Verbosity::Verbose) {
+            for (const QByteArray& path : deleted)
+                print(stdout, QStringLiteral("deleted: %1\n").arg(displayPath(path)));
+        }
         m_host.endProgress();
         const Session::SyncCounters& c = m_session.counters();
         if (json) {

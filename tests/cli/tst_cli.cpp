@@ -682,7 +682,8 @@ private Q_SLOTS:
                 QVERIFY2(options.contains(QStringLiteral("-") + QStringLiteral("-") + option),
                          qPrintable(command + QStringLiteral(" --") + option));
         }
-        QCOMPARE(commands, (QStringList{"scan", "sync", "copy-all", "entries", "add-entry", "remove-entry"}));
+        QCOMPARE(commands, (QStringList{"scan", "sync", "copy-all", "entries", "add-entry", "remove-entry",
+                                        "options", "undo"}));
         // The tool's own options and help COMMAND.
         QVERIFY(synopsis.contains(QStringLiteral(".B help")));
         QVERIFY(synopsis.contains(QStringLiteral("-V")));
@@ -1303,6 +1304,88 @@ private Q_SLOTS:
             QCOMPARE(report.keys(), copyFails ? QStringList({"error", "from", "to"})
                                               : QStringList({"from", "sizeBytes", "to"}));
         }
+    }
+
+    // options shows and sets a profile's sync memory; bad values are usage errors.
+    void optionsShowsAndSetsTheProfilesOptions()
+    {
+        makePair();
+        auto options = [this](const QStringList& extra) {
+            return runCli(QStringList{QStringLiteral("options"), m_profile, QStringLiteral("--json")} +
+                          extra);
+        };
+        const QJsonObject unset = options({}).json();
+        QCOMPARE(unset.value(QStringLiteral("memory")).toBool(true), false);
+        QCOMPARE(unset.value(QStringLiteral("keepVersionsDays")).toInt(-1), 0);
+        QCOMPARE(options({QStringLiteral("--memory"), QStringLiteral("on"), QStringLiteral("--keep-versions"),
+                          QStringLiteral("10")})
+                     .exitCode,
+                 0);
+        const QJsonObject set = options({}).json();
+        QCOMPARE(set.value(QStringLiteral("memory")).toBool(), true);
+        QCOMPARE(set.value(QStringLiteral("keepVersionsDays")).toInt(), 10);
+        for (const QStringList& bad :
+             {QStringList{"--memory", "yes"}, QStringList{"--keep-versions", "-1"}}) {
+            const CliRun run = options(bad);
+            QCOMPARE(run.exitCode, 2);
+            QVERIFY(!run.err.isEmpty());
+        }
+        QCOMPARE(runCli({QStringLiteral("options"), m_tree->path(QStringLiteral("none.pfl"))}).exitCode, 2);
+    }
+
+    // With memory on, a conflict is left as it is and sync exits 1, unless
+    // --conflicts newer lets the newer one win; a deletion travels; undo
+    // puts everything back.
+    void syncWithMemoryConflictsDeletionsAndUndo_data()
+    {
+        QTest::addColumn<QString>("conflicts");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("sourceAfter");
+        QTest::newRow("kept") << "keep" << 1 << QByteArray("source edit");
+        QTest::newRow("newer wins") << "newer" << 0 << QByteArray("target edit, newer");
+    }
+
+    void syncWithMemoryConflictsDeletionsAndUndo()
+    {
+        QFETCH(QString, conflicts);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, sourceAfter);
+        makePair();
+        QCOMPARE(runCli({QStringLiteral("options"), m_profile, QStringLiteral("--memory"),
+                         QStringLiteral("on"), QStringLiteral("--keep-versions"), QStringLiteral("5")})
+                     .exitCode,
+                 0);
+        QCOMPARE(runCli({QStringLiteral("sync"), m_profile}).exitCode, 0);
+        m_tree->write(QStringLiteral("src/c.txt"), "source edit", Old + 10);
+        m_tree->write(QStringLiteral("dst/c.txt"), "target edit, newer", New);
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/a.txt"))));
+
+        const QJsonObject scan = runCli({QStringLiteral("scan"), m_profile, QStringLiteral("--json")}).json();
+        QStringList codes;
+        for (const char* list : {"sourceFiles", "targetFiles"}) {
+            for (const QJsonValue& row : scan.value(QLatin1String(list)).toArray())
+                codes << row.toObject().value(QStringLiteral("name")).toString() + QLatin1Char(' ') +
+                             row.toObject().value(QStringLiteral("statusCode")).toString();
+        }
+        QCOMPARE(codes, (QStringList{"a.txt delete", "c.txt conflict"}));
+
+        const CliRun sync = runCli({QStringLiteral("sync"), m_profile, QStringLiteral("--json"),
+                                    QStringLiteral("--conflicts"), conflicts});
+        QCOMPARE(sync.exitCode, exitCode);
+        QCOMPARE(m_tree->read(QStringLiteral("src/c.txt")), sourceAfter);
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/a.txt")));
+        QCOMPARE(sync.json().value(QStringLiteral("deleted")).toArray().size(), 1);
+        QCOMPARE(sync.json().value(QStringLiteral("conflictsLeft")).toArray().size(), exitCode == 1 ? 1 : 0);
+        if (exitCode == 1)
+            QVERIFY(sync.err.contains("c.txt"));
+
+        const CliRun undo = runCli({QStringLiteral("undo"), m_profile});
+        QCOMPARE(undo.exitCode, 0);
+        QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("alpha"));
+        QCOMPARE(m_tree->read(QStringLiteral("src/c.txt")), QByteArray("source edit"));
+        const CliRun again = runCli({QStringLiteral("undo"), m_profile});
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY(again.out.contains("Nothing to undo"));
     }
 };
 
