@@ -7,6 +7,7 @@
 #include "session/ListViewModel.h"
 #include "session/Session.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -70,8 +71,9 @@ void OfferRecoveredChanges(Session& session)
         session.setProfileChanged(true);
     }
     if (!QFile::remove(copy) && QFileInfo::exists(copy))
-        tell(session,
-             QStringLiteral("The copy of the recovered changes could not be removed:\n%1").arg(copy));
+        tell(session, QCoreApplication::translate(
+                          "SessionEnd", "The copy of the recovered changes could not be removed:\n%1")
+                          .arg(copy));
 }
 
 void SessionEnd::run(Interaction interaction)

@@ -11,6 +11,7 @@
 #include "session/Session.h"
 #include "sync/Synchronize.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -23,12 +24,12 @@ const QString OpenPlaceholder = QStringLiteral("*.pfl");
 
 void addResultColumns(ListViewModel& list, double w)
 {
-    list.addColumn(QStringLiteral("Name"), w / 4);
-    list.addColumn(QStringLiteral("Source"), w * 1.5 / 8);
-    list.addColumn(QStringLiteral("Target"), w * 1.5 / 8);
-    list.addColumn(QStringLiteral("Status"), w / 10);
-    list.addColumn(QStringLiteral("Last Modified"), w / 6);
-    list.addColumn(QStringLiteral("size(KB)"), w / 10);
+    list.addColumn(QCoreApplication::translate("Startup", "Name"), w / 4);
+    list.addColumn(QCoreApplication::translate("Startup", "Source"), w * 1.5 / 8);
+    list.addColumn(QCoreApplication::translate("Startup", "Target"), w * 1.5 / 8);
+    list.addColumn(QCoreApplication::translate("Startup", "Status"), w / 10);
+    list.addColumn(QCoreApplication::translate("Startup", "Last Modified"), w / 6);
+    list.addColumn(QCoreApplication::translate("Startup", "size(KB)"), w / 10);
     list.addColumn(QStringLiteral("CopyOrNot"), 0);
 }
 
@@ -55,17 +56,20 @@ void CreateListColumns(Session& session)
 
     const double p = ProfileListDesignWidth;
     TextListModel& profiles = session.profileList();
-    profiles.addColumn(QStringLiteral("Source"), p / 3);
-    profiles.addColumn(QStringLiteral("Target"), p / 3);
-    for (const char* caption : {"Include", "Exclude", "IncludeSubDirs", "SourceTarget", "TargetSource"})
-        profiles.addColumn(QLatin1String(caption), p / 7);
+    profiles.addColumn(QCoreApplication::translate("Startup", "Source"), p / 3);
+    profiles.addColumn(QCoreApplication::translate("Startup", "Target"), p / 3);
+    for (const char* caption :
+         {QT_TRANSLATE_NOOP("Startup", "Include"), QT_TRANSLATE_NOOP("Startup", "Exclude"),
+          QT_TRANSLATE_NOOP("Startup", "IncludeSubDirs"), QT_TRANSLATE_NOOP("Startup", "SourceTarget"),
+          QT_TRANSLATE_NOOP("Startup", "TargetSource")})
+        profiles.addColumn(QCoreApplication::translate("Startup", caption), p / 7);
 
     const double e = ErrorsListDesignWidth;
     TextListModel& errors = session.errorsList();
-    errors.addColumn(QStringLiteral("File Name"), e / 4);
-    errors.addColumn(QStringLiteral("Source"), e / 4);
-    errors.addColumn(QStringLiteral("Target"), e / 4);
-    errors.addColumn(QStringLiteral("Error"), e * 0.88 / 4);
+    errors.addColumn(QCoreApplication::translate("Startup", "File Name"), e / 4);
+    errors.addColumn(QCoreApplication::translate("Startup", "Source"), e / 4);
+    errors.addColumn(QCoreApplication::translate("Startup", "Target"), e / 4);
+    errors.addColumn(QCoreApplication::translate("Startup", "Error"), e * 0.88 / 4);
 }
 
 bool MarkFromSetting(const QString& stored)
@@ -155,7 +159,9 @@ void NotifyRunEnded(Session& session)
 {
     const Session::SyncCounters& c = session.counters();
     const QString profile = QFileInfo(session.currentProfilePath()).completeBaseName();
-    QString body = QStringLiteral("%1 files copied, %2 errors").arg(c.filesCopied).arg(c.syncErrorCount);
+    QString body = QCoreApplication::translate("Startup", "%1 files copied, %2 errors")
+                       .arg(c.filesCopied)
+                       .arg(c.syncErrorCount);
     // The first few errors; the error window holds them all.
     const TextListModel& errors = session.errorsList();
     constexpr int Shown = 3;
@@ -164,9 +170,9 @@ void NotifyRunEnded(Session& session)
         body += QLatin1Char('\n') + name + QStringLiteral(": ") + errors.subItem(r, 3);
     }
     if (errors.count() > Shown)
-        body += QStringLiteral("\n… and %1 more").arg(errors.count() - Shown);
-    session.host().notifyRunEnded(AppTitle + QStringLiteral(": ") + profile + QStringLiteral(" synchronised"),
-                                  body);
+        body += QCoreApplication::translate("Startup", "\n… and %1 more").arg(errors.count() - Shown);
+    session.host().notifyRunEnded(
+        QCoreApplication::translate("Startup", "%1: %2 synchronised").arg(AppTitle, profile), body);
 }
 
 void ShutDown(Session& session)
@@ -174,9 +180,9 @@ void ShutDown(Session& session)
     // A save that was cancelled or failed leaves the profile changed: the
     // question comes again, so edits are only lost when the person says No.
     while (session.profileChanged()) {
-        const auto answer =
-            session.host().askYesNo({QStringLiteral("Profile has changed, Do you want to save?"), AppTitle,
-                                     Prompter::Icon::None, Prompter::Answer::Yes});
+        const auto answer = session.host().askYesNo(
+            {QCoreApplication::translate("Startup", "Profile has changed, Do you want to save?"), AppTitle,
+             Prompter::Icon::None, Prompter::Answer::Yes});
         if (answer == Prompter::Answer::No)
             break;
         SaveProfile(session);

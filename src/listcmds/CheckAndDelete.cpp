@@ -6,6 +6,8 @@
 #include "session/Session.h"
 #include "sync/RunJournal.h"
 
+#include <QCoreApplication>
+
 #include <functional>
 #include <sys/stat.h>
 #include <vector>
@@ -23,7 +25,8 @@ enum class Which { Checked, Unchecked };
 
 bool confirmed(Session& session, const char* text, Prompter::Answer defaultButton)
 {
-    const Prompter::Question question{QLatin1String(text), AppTitle, Prompter::Icon::Question, defaultButton};
+    const Prompter::Question question{QCoreApplication::translate("CheckAndDelete", text), AppTitle,
+                                      Prompter::Icon::Question, defaultButton};
     return session.host().askYesNo(question) != Prompter::Answer::No;
 }
 
@@ -131,7 +134,8 @@ void DeleteFile(Session& session)
     ResultListModel* list = session.activeResultList();
     if (!list || list->count() == 0)
         return;
-    if (!confirmed(session, "Permenantly Delete Selectd Files", Prompter::Answer::Yes))
+    if (!confirmed(session, QT_TRANSLATE_NOOP("CheckAndDelete", "Permenantly Delete Selectd Files"),
+                   Prompter::Answer::Yes))
         return;
     // Each row that follows a removed one was visited before it and stayed
     // because it was not selected, so none is left to unselect.
@@ -142,14 +146,16 @@ void DeleteChecked(Session& session)
 {
     if (!session.jobMayStart())
         return;
-    deleteRowsWhere(session, Which::Checked, "Permenantly Delete All Checked Files From Disk");
+    deleteRowsWhere(session, Which::Checked,
+                    QT_TRANSLATE_NOOP("CheckAndDelete", "Permenantly Delete All Checked Files From Disk"));
 }
 
 void DeleteUnchecked(Session& session)
 {
     if (!session.jobMayStart())
         return;
-    deleteRowsWhere(session, Which::Unchecked, "Permenantly Delete All UnChecked Files From Disk");
+    deleteRowsWhere(session, Which::Unchecked,
+                    QT_TRANSLATE_NOOP("CheckAndDelete", "Permenantly Delete All UnChecked Files From Disk"));
 }
 
 void ResultListGotFocus(Session& session, ResultListModel& list)

@@ -6,6 +6,7 @@
 #include "session/Captions.h"
 #include "session/Session.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -14,7 +15,7 @@
 
 namespace {
 
-const QString CreatedText = QStringLiteral("Shortcut Created on Desktop");
+const char CreatedText[] = QT_TRANSLATE_NOOP("DesktopShortcut", "Shortcut Created on Desktop");
 
 void tell(Session& session, const QString& text, Prompter::Icon icon)
 {
@@ -70,12 +71,15 @@ ShortcutResult WriteShortcut(const QString& folder, const QString& name, const Q
     }
     if (folder.isEmpty()) {
         result.path = name + QStringLiteral(".desktop");
-        result.failure = Failure::withText(QStringLiteral("There is no desktop folder to put it in."));
+        result.failure = Failure::withText(
+            QCoreApplication::translate("DesktopShortcut", "There is no desktop folder to put it in."));
         return result;
     }
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-        result.failure = Failure::withText(
-            QStringLiteral("The folder %1 does not exist and could not be made.").arg(folder));
+        result.failure =
+            Failure::withText(QCoreApplication::translate(
+                                  "DesktopShortcut", "The folder %1 does not exist and could not be made.")
+                                  .arg(folder));
         return result;
     }
 
@@ -143,10 +147,11 @@ void CreateShortcut(Session& session)
         DesktopFolder(), name, session.programFolder() + QStringLiteral("/velmora"), profilePath);
     if (result.failure) {
         tell(session,
-             QStringLiteral("No shortcut was created on the desktop.\n\n%1\n%2")
+             QCoreApplication::translate("DesktopShortcut",
+                                         "No shortcut was created on the desktop.\n\n%1\n%2")
                  .arg(result.path, result.failure->text),
              Prompter::Icon::Critical);
         return;
     }
-    tell(session, CreatedText, Prompter::Icon::None);
+    tell(session, QCoreApplication::translate("DesktopShortcut", CreatedText), Prompter::Icon::None);
 }

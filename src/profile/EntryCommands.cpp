@@ -4,6 +4,8 @@
 #include "profile/ProfileEntry.h"
 #include "session/Session.h"
 
+#include <QCoreApplication>
+
 #include <optional>
 
 namespace {
@@ -72,8 +74,9 @@ void DeleteEntry(Session& session)
     TextListModel& list = session.profileList();
     if (list.count() == 0)
         return;
-    const Prompter::Answer answer = session.host().askYesNo(
-        {QStringLiteral("Delete Selected Entry"), QString(), Prompter::Icon::Question, Prompter::Answer::No});
+    const Prompter::Answer answer =
+        session.host().askYesNo({QCoreApplication::translate("EntryCommands", "Delete Selected Entry"),
+                                 QString(), Prompter::Icon::Question, Prompter::Answer::No});
     if (answer != Prompter::Answer::Yes)
         return;
     const int row = list.selectedItem();

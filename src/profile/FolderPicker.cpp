@@ -2,6 +2,8 @@
 
 #include "session/Prompter.h"
 
+#include <QCoreApplication>
+
 QString UnqualifyPath(const QString& path)
 {
     if (path.endsWith(QLatin1Char('/')))
@@ -11,5 +13,5 @@ QString UnqualifyPath(const QString& path)
 
 std::optional<QString> BrowseForFolderByPath(Prompter& prompter, const QString& path)
 {
-    return prompter.browseForFolder(QStringLiteral("Select Folder"), path);
+    return prompter.browseForFolder(QCoreApplication::translate("FolderPicker", "Select Folder"), path);
 }

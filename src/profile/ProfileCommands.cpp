@@ -6,10 +6,12 @@
 #include "session/Captions.h"
 #include "session/Session.h"
 
+#include <QCoreApplication>
+
 namespace {
 
-const QString SaveQuestion = QStringLiteral("Profile has changed, Do you want to save?");
-const QString ProfileFilter = QStringLiteral("Profiles(*.pfl)");
+const char SaveQuestion[] = QT_TRANSLATE_NOOP("ProfileCommands", "Profile has changed, Do you want to save?");
+const char ProfileFilter[] = QT_TRANSLATE_NOOP("ProfileCommands", "Profiles(*.pfl)");
 const QString ProfileSuffix = QStringLiteral("pfl");
 // What the Open dialog starts with, and what it gives back when nothing was chosen.
 const QString OpenPlaceholder = QStringLiteral("*.pfl");
@@ -20,7 +22,7 @@ Prompter::FileDialogRequest profileDialog(Prompter::FileDialogKind kind, const Q
     Prompter::FileDialogRequest request;
     request.kind = kind;
     request.title = title;
-    request.filter = ProfileFilter;
+    request.filter = QCoreApplication::translate("ProfileCommands", ProfileFilter);
     request.defaultSuffix = ProfileSuffix;
     request.fileName = fileName;
     return request;
@@ -62,7 +64,8 @@ void offerToSave(Session& session)
 {
     while (session.profileChanged()) {
         const Prompter::Answer answer =
-            session.host().askYesNo({SaveQuestion, AppTitle, Prompter::Icon::None, Prompter::Answer::Yes});
+            session.host().askYesNo({QCoreApplication::translate("ProfileCommands", SaveQuestion), AppTitle,
+                                     Prompter::Icon::None, Prompter::Answer::Yes});
         if (answer == Prompter::Answer::No)
             return;
         SaveProfile(session);
@@ -112,9 +115,10 @@ void SaveProfileAs(Session& session)
 
 bool OpenProfileFile(Session& session)
 {
-    const std::optional<QString> chosen =
-        chooseProfileFile(session, profileDialog(Prompter::FileDialogKind::Open,
-                                                 QStringLiteral("Open File Name"), OpenPlaceholder));
+    const std::optional<QString> chosen = chooseProfileFile(
+        session,
+        profileDialog(Prompter::FileDialogKind::Open,
+                      QCoreApplication::translate("ProfileCommands", "Open File Name"), OpenPlaceholder));
     if (!chosen || chosen->isEmpty() || FileNameFromPath(*chosen) == OpenPlaceholder)
         return false;
 
@@ -124,7 +128,8 @@ bool OpenProfileFile(Session& session)
     if (!read.opened()) {
         Prompter::Notice notice;
         notice.text =
-            QStringLiteral("The profile\n%1\ncould not be opened:\n\n%2").arg(*chosen, read.failure->text);
+            QCoreApplication::translate("ProfileCommands", "The profile\n%1\ncould not be opened:\n\n%2")
+                .arg(*chosen, read.failure->text);
         notice.icon = Prompter::Icon::Critical;
         session.host().showNotice(notice);
         return false;
@@ -144,9 +149,10 @@ bool SaveUnderChosenName(Session& session)
 {
     const QString& current = session.currentProfilePath();
     const QString startName = current.size() >= 4 ? current.chopped(4) : session.dialogFileName();
-    const std::optional<QString> chosen =
-        chooseProfileFile(session, profileDialog(Prompter::FileDialogKind::Save,
-                                                 QStringLiteral("Save to File Name"), startName));
+    const std::optional<QString> chosen = chooseProfileFile(
+        session,
+        profileDialog(Prompter::FileDialogKind::Save,
+                      QCoreApplication::translate("ProfileCommands", "Save to File Name"), startName));
     if (!chosen || chosen->isEmpty())
         return false;
 

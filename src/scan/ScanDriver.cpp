@@ -14,6 +14,8 @@
 #include "session/DateTimeText.h"
 #include "session/Session.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
@@ -22,8 +24,9 @@ namespace {
 
 QString unreadableText(int error)
 {
-    return QStringLiteral("The folder cannot be read (") + SystemErrorText(error) +
-           QStringLiteral("): its files were passed over");
+    return QCoreApplication::translate("ScanDriver",
+                                       "The folder cannot be read (%1): its files were passed over")
+        .arg(SystemErrorText(error));
 }
 
 void addProblem(Session& session, const QString& name, const QString& source, const QString& target,
@@ -51,19 +54,22 @@ bool folderReady(Session& session, const QString& folder, const QString& source,
         // There, but not a folder, or not one this user may enter.
         const int error = exists ? (S_ISDIR(st.st_mode) ? EACCES : ENOTDIR) : errno;
         addProblem(session, QString(), source, target,
-                   QStringLiteral("The folder ") + folder + QStringLiteral(" cannot be read (") +
-                       SystemErrorText(error) + QStringLiteral("): this entry was passed over"));
+                   QCoreApplication::translate(
+                       "ScanDriver", "The folder %1 cannot be read (%2): this entry was passed over")
+                       .arg(folder, SystemErrorText(error)));
         return false;
     }
     if (session.unattended()) {
         addProblem(session, QString(), source, target,
-                   QStringLiteral("The folder ") + folder +
-                       QStringLiteral(" does not exist, and an unattended run does not create it: this "
-                                      "entry was passed over"));
+                   QCoreApplication::translate("ScanDriver",
+                                               "The folder %1 does not exist, and an unattended run does not "
+                                               "create it: this entry was passed over")
+                       .arg(folder));
         return false;
     }
     const Prompter::Answer answer = session.host().askYesNo(
-        {QStringLiteral("The Folder   ") + folder + QStringLiteral("   does not Exist , Create it ?"),
+        {QCoreApplication::translate("ScanDriver", "The Folder   %1   does not Exist , Create it ?")
+             .arg(folder),
          AppTitle, Prompter::Icon::Question, Prompter::Answer::Yes});
     if (answer == Prompter::Answer::No)
         return false;
@@ -100,8 +106,9 @@ void scanEntry(Session& session, int row)
     // than the one the copies then go to.
     if (IsDamagedEntry(source, target)) {
         session.host().showNotice(
-            {DamagedEntryNotice(source, target, QStringLiteral("This entry is not scanned.")), AppTitle,
-             Prompter::Icon::Warning});
+            {DamagedEntryNotice(source, target,
+                                QCoreApplication::translate("ScanDriver", "This entry is not scanned.")),
+             AppTitle, Prompter::Icon::Warning});
         return;
     }
     if (!folderReady(session, source, source, target) || !folderReady(session, target, source, target))
@@ -113,9 +120,10 @@ void scanEntry(Session& session, int row)
     const bool includeSubDirs = FlagValue(profiles.subItem(row, 4)) != 0;
     auto overlapNotice = [&] {
         session.host().showNotice(
-            {QStringLiteral("The Folders   ") + source + QStringLiteral("   and   ") + target +
-                 QStringLiteral("   are the same folder, or one is inside the other. This entry is not "
-                                "scanned."),
+            {QCoreApplication::translate("ScanDriver",
+                                         "The Folders   %1   and   %2   are the same folder, or one is "
+                                         "inside the other. This entry is not scanned.")
+                 .arg(source, target),
              AppTitle, Prompter::Icon::Warning});
     };
     if (includeSubDirs ? FoldersOverlap(sourceRoot, targetRoot) : SameFolder(sourceRoot, targetRoot)) {
@@ -156,7 +164,7 @@ void scanEntry(Session& session, int row)
         addProblem(session, displayPath(folder.relPath), target, source, unreadableText(folder.error));
     session.setProgressValue(maximum * 2 / 4);
 
-    session.setPanel(1, QStringLiteral("Comparing"));
+    session.setPanel(1, QCoreApplication::translate("ScanDriver", "Comparing"));
     // A copy on FAT keeps its time only to 2 s: compared to the second, it
     // would look older at every scan and be copied again for ever.
     const int64_t timeStep = std::max(TimeGranularityNs(sourceRoot), TimeGranularityNs(targetRoot));
@@ -214,7 +222,7 @@ void ScanFiles(Session& session)
     session.setProgressValue(0);
     session.setProgressValue(session.progress().maximum / 10);
     session.setBusyPointer(true);
-    session.setPanel(1, QStringLiteral("Scanning"));
+    session.setPanel(1, QCoreApplication::translate("ScanDriver", "Scanning"));
 
     ResultListModel& listView1 = session.listView1();
     ResultListModel& listView2 = session.listView2();
@@ -235,7 +243,7 @@ void ScanFiles(Session& session)
         if (session.cancelRequested())
             break;
         session.yieldNow();
-        session.setPanel(1, QStringLiteral("Scanning"));
+        session.setPanel(1, QCoreApplication::translate("ScanDriver", "Scanning"));
         // Entries deleted while the scan yielded are no longer there to scan.
         if (row > session.profileList().count())
             break;
@@ -252,13 +260,18 @@ void ScanFiles(Session& session)
     session.setBusyPointer(false);
     const Session::ScanTotals& totals = session.totals();
     const QLocale& locale = session.locale();
-    session.setPanel(1, session.cancelRequested() ? QStringLiteral("Canceled") : QStringLiteral("Ready  "));
-    session.setPanel(2, QStringLiteral("Source Files: ") + QString::number(totals.sourceFileCount));
-    session.setPanel(3, QStringLiteral("Source Size: ") + GroupedNumberText(totals.sourceSizeKB, locale) +
-                            QStringLiteral("KB"));
-    session.setPanel(4, QStringLiteral("Target Files: ") + QString::number(totals.targetFileCount));
-    session.setPanel(5, QStringLiteral("Target Size: ") + GroupedNumberText(totals.targetSizeKB, locale) +
-                            QStringLiteral("KB"));
+    session.setPanel(1, session.cancelRequested() ? QCoreApplication::translate("ScanDriver", "Canceled")
+                                                  : QCoreApplication::translate("ScanDriver", "Ready  "));
+    session.setPanel(2, QCoreApplication::translate("ScanDriver", "Source Files: ") +
+                            QString::number(totals.sourceFileCount));
+    session.setPanel(3, QCoreApplication::translate("ScanDriver", "Source Size: ") +
+                            GroupedNumberText(totals.sourceSizeKB, locale) +
+                            QCoreApplication::translate("ScanDriver", "KB"));
+    session.setPanel(4, QCoreApplication::translate("ScanDriver", "Target Files: ") +
+                            QString::number(totals.targetFileCount));
+    session.setPanel(5, QCoreApplication::translate("ScanDriver", "Target Size: ") +
+                            GroupedNumberText(totals.targetSizeKB, locale) +
+                            QCoreApplication::translate("ScanDriver", "KB"));
     session.setProgressMinimum(0);
     session.setProgressValue(session.progress().maximum);
     session.setProgressMaximum(double(totals.sourceSizeKB) + double(totals.targetSizeKB) + 1);

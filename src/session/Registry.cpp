@@ -2,6 +2,7 @@
 
 #include "session/Prompter.h"
 
+#include <QCoreApplication>
 #include <QStandardPaths>
 
 const QString Registry::SettingsKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\Korvane\\Velmora");
@@ -60,7 +61,9 @@ bool Registry::ParseKeyPath(const QString& keyPath, RootKey& root, QString& subK
     if (keyPath.endsWith(QLatin1Char('\\')) || !keyPath.startsWith(QLatin1String("HKEY_"))) {
         if (m_prompter)
             m_prompter->showNotice(
-                {QStringLiteral("Incorrect Format:\n\n") + keyPath, {}, Prompter::Icon::None});
+                {QCoreApplication::translate("Registry", "Incorrect Format:\n\n") + keyPath,
+                 {},
+                 Prompter::Icon::None});
         return false;
     }
     const qsizetype slash = keyPath.indexOf(QLatin1Char('\\'));

@@ -7,6 +7,7 @@
 #include "session/Session.h"
 #include "sync/RunJournal.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace {
@@ -30,13 +31,14 @@ void copyAllCommand(Session& session, const QString& code, bool selectedOnly, bo
 
 QString failureNotice(int failures, const QStringList& named)
 {
-    QString text = failures == 1 ? QStringLiteral("1 file could not be copied:")
-                                 : QStringLiteral("%1 files could not be copied:").arg(failures);
+    QString text =
+        failures == 1 ? QCoreApplication::translate("CopyAll", "1 file could not be copied:")
+                      : QCoreApplication::translate("CopyAll", "%1 files could not be copied:").arg(failures);
     text += QLatin1Char('\n');
     for (const QString& line : named)
         text += QLatin1Char('\n') + line;
     if (failures > named.size())
-        text += QStringLiteral("\n... and %1 more").arg(failures - named.size());
+        text += QCoreApplication::translate("CopyAll", "\n... and %1 more").arg(failures - named.size());
     return text;
 }
 
@@ -85,9 +87,10 @@ void CopyAllFolders(Session& session, const QString& code)
             continue;
         // A NUL would cut the path short: the copy would go to another folder.
         if (IsDamagedEntry(entries.text(i), entries.subItem(i, 1))) {
-            session.host().showNotice({DamagedEntryNotice(entries.text(i), entries.subItem(i, 1),
-                                                          QStringLiteral("This entry is not copied.")),
-                                       AppTitle, Prompter::Icon::Warning});
+            session.host().showNotice(
+                {DamagedEntryNotice(entries.text(i), entries.subItem(i, 1),
+                                    QCoreApplication::translate("CopyAll", "This entry is not copied.")),
+                 AppTitle, Prompter::Icon::Warning});
             continue;
         }
         const QByteArray source = nativePath(entries.text(i));

@@ -6,6 +6,7 @@
 #include "session/Session.h"
 #include "sync/RunJournal.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include <limits>
@@ -26,9 +27,11 @@ void showCounters(Session& session)
     const Session::SyncCounters& c = session.counters();
     const Session::ScanTotals& t = session.totals();
     const qint64 listed = qint64(t.sourceFileCount) + t.targetFileCount;
-    session.setPanel(4, QString::number(c.filesCopied) + QStringLiteral(" of ") + QString::number(listed));
+    session.setPanel(4, QString::number(c.filesCopied) + QCoreApplication::translate("Synchronize", " of ") +
+                            QString::number(listed));
     session.setPanel(5, GroupedNumberText(c.kbCopied, session.locale()) + QStringLiteral(" KB Copied"));
-    session.setPanel(3, QStringLiteral("Errors : ") + QString::number(c.syncErrorCount));
+    session.setPanel(3, QCoreApplication::translate("Synchronize", "Errors : ") +
+                            QString::number(c.syncErrorCount));
     session.setProgressValue(c.kbCopied);
 }
 
@@ -121,7 +124,7 @@ void SynchronizeUpdatedFiles(Session& session)
                                   nativePath(problem.target), problem.text);
     }
     session.setPanel(1, QStringLiteral("Copying"));
-    session.setPanel(2, QStringLiteral("From source to Target"));
+    session.setPanel(2, QCoreApplication::translate("Synchronize", "From source to Target"));
     session.setPanel(4, QString());
 
     FileCopier copier;
@@ -129,7 +132,7 @@ void SynchronizeUpdatedFiles(Session& session)
     journal.attach(copier);
     if (session.marks().copySourceFiles)
         copyListFiles(session, session.listView1(), copier, &journal);
-    session.setPanel(2, QStringLiteral("From Target to Source"));
+    session.setPanel(2, QCoreApplication::translate("Synchronize", "From Target to Source"));
     if (session.marks().copyTargetFiles)
         copyListFiles(session, session.listView2(), copier, &journal);
     // Durable once for the whole run, not per file.
@@ -146,12 +149,13 @@ void SynchronizeUpdatedFiles(Session& session)
     }
 
     session.setBusyPointer(false);
-    session.setPanel(1, session.cancelRequested() ? QStringLiteral("Canceled ") : QStringLiteral("Ready  "));
+    session.setPanel(1, session.cancelRequested() ? QCoreApplication::translate("Synchronize", "Canceled ")
+                                                  : QCoreApplication::translate("Synchronize", "Ready  "));
     // An unattended run tells the desktop first, then shows its errors.
     if (session.errorsList().count() > 0 && !session.unattended())
         ShowErrors(session);
     session.setPanel(2, QString());
-    session.setPanel(4, session.panel(4) + QStringLiteral("  Files copied"));
+    session.setPanel(4, session.panel(4) + QCoreApplication::translate("Synchronize", "  Files copied"));
     session.setProgressValue(session.progress().maximum);
     session.beep();
 }

@@ -200,7 +200,7 @@ void ReportListView::focusInEvent(QFocusEvent* event)
 ProfileListView::ProfileListView(ListViewModel* model, QWidget* parent) : QListView(parent)
 {
     setObjectName(model->name());
-    setAccessibleName(QStringLiteral("Profile Entries"));
+    setAccessibleName(tr("Profile Entries"));
     setModel(model);
     setSelectionModel(model->selectionModel());
     setViewMode(QListView::IconMode);
@@ -212,7 +212,7 @@ ProfileListView::ProfileListView(ListViewModel* model, QWidget* parent) : QListV
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new IconDelegate(this));
-    setToolTip(QStringLiteral("Right Click for Menu"));
+    setToolTip(tr("Right Click for Menu"));
     connect(model, &ListViewModel::fontSizeChanged, this, [this](double points) {
         QFont f = font();
         f.setPointSizeF(points);

@@ -196,23 +196,23 @@ void MainForm::createControls()
 
     m_progressBar1 = new QProgressBar(m_tbrMain);
     m_progressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    m_progressBar1->setAccessibleName(QStringLiteral("Progress"));
+    m_progressBar1->setAccessibleName(tr("Progress"));
     m_progressBar1->setTextVisible(false);
     m_progressBar1->setRange(0, 1000000);
     m_progressBar1->setValue(0);
 
-    m_label2 = boldLabel(QStringLiteral("Label2"), QStringLiteral("Profile Entries"), m_client);
-    m_label3 = boldLabel(QStringLiteral("Label3"), QStringLiteral("Source Files"), m_client);
-    m_label5 = boldLabel(QStringLiteral("Label5"), QStringLiteral("Target Files"), m_client);
+    m_label2 = boldLabel(QStringLiteral("Label2"), tr("Profile Entries"), m_client);
+    m_label3 = boldLabel(QStringLiteral("Label3"), tr("Source Files"), m_client);
+    m_label5 = boldLabel(QStringLiteral("Label5"), tr("Target Files"), m_client);
 
     m_profileList = new ProfileListView(&m_session.profileList(), m_client);
     auto* handle = new SplitHandle(m_client);
     connect(handle, &SplitHandle::dragged, this, [this](int x) { setSplit(x - m_profileList->x()); });
     m_splitHandle = handle;
     m_listView1 = new ReportListView(&m_session.listView1(), m_client);
-    m_listView1->setAccessibleName(QStringLiteral("Source Files"));
+    m_listView1->setAccessibleName(tr("Source Files"));
     m_listView2 = new ReportListView(&m_session.listView2(), m_client);
-    m_listView2->setAccessibleName(QStringLiteral("Target Files"));
+    m_listView2->setAccessibleName(tr("Target Files"));
     m_label2->setBuddy(m_profileList);
     m_label3->setBuddy(m_listView1);
     m_label5->setBuddy(m_listView2);
@@ -245,7 +245,7 @@ QAction* MainForm::addCommand(QMenu* menu, const CommandRow& row, bool popUp)
     // In a pop-up menu a shortcut after a tab is only drawn beside the
     // caption: the lists' own key handlers act on the keys, so each key starts
     // its command once. The menu bar's keys are the window's shortcuts.
-    const QString caption = QLatin1String(row.caption);
+    const QString caption = QCoreApplication::translate("Commands", row.caption);
     const QString shortcut = QLatin1String(row.shortcut);
     const bool label = popUp && !shortcut.isEmpty();
     auto* action = new QAction(label ? caption + QLatin1Char('\t') + shortcut : caption, this);
@@ -269,7 +269,7 @@ QAction* MainForm::addCommand(QMenu* menu, const CommandRow& row, bool popUp)
 void MainForm::createMenus()
 {
     for (const MenuDefinition& definition : Menus()) {
-        const QString title = QLatin1String(definition.title);
+        const QString title = QCoreApplication::translate("Menus", definition.title);
         QMenu* menu = nullptr;
         switch (definition.place) {
         case MenuDefinition::Place::MenuBar: menu = menuBar()->addMenu(title); break;
@@ -298,9 +298,10 @@ void MainForm::createToolbar()
         switch (item.kind) {
         case ToolbarItem::Kind::Button: {
             const QString key = QLatin1String(item.key);
-            QAction* button = m_tbrMain->addAction(buttonIcon(item.command), QLatin1String(item.tooltip));
+            const QString tooltip = QCoreApplication::translate("Toolbar", item.tooltip);
+            QAction* button = m_tbrMain->addAction(buttonIcon(item.command), tooltip);
             button->setObjectName(key);
-            button->setToolTip(QLatin1String(item.tooltip));
+            button->setToolTip(tooltip);
             m_buttons.insert(key, button);
             connect(button, &QAction::triggered, this, [this, key] { toolbarButtonClick(key); });
             break;
@@ -338,13 +339,13 @@ void MainForm::createStatusBar()
         auto* label = new StatusPanel(bar);
         label->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
         // The label's text is what a screen reader reads; the description says which panel it is.
-        label->setAccessibleDescription(QStringLiteral("Status panel %1").arg(i + 1));
+        label->setAccessibleDescription(tr("Status panel %1").arg(i + 1));
         // The panels keep their shares of the width whatever their texts: panel
         // 1 half as wide as each of the others.
         bar->addPermanentWidget(label, i == 0 ? 1 : 2);
         m_panels[static_cast<size_t>(i)] = label;
     }
-    m_session.setPanel(1, QStringLiteral("Ready"));
+    m_session.setPanel(1, tr("Ready"));
 }
 
 void MainForm::connectLists()
@@ -443,15 +444,14 @@ void MainForm::about()
 {
     QMessageBox box(this);
     box.setObjectName(QStringLiteral("AboutBox"));
-    box.setWindowTitle(QStringLiteral("About Velmora Backup"));
+    box.setWindowTitle(tr("About Velmora Backup"));
     box.setIconPixmap(windowIcon().isNull()
                           ? QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48)
                           : windowIcon().pixmap(48));
     box.setTextFormat(Qt::RichText);
-    box.setText(
-        QStringLiteral("<h3>Velmora Backup</h3><p>Version %1</p>").arg(QStringLiteral(VELMORA_VERSION)));
-    box.setInformativeText(QStringLiteral("Keeps pairs of folders in step, in both directions.<br><br>"
-                                          "Built with Qt %1, running on Qt %2.")
+    box.setText(tr("<h3>Velmora Backup</h3><p>Version %1</p>").arg(QStringLiteral(VELMORA_VERSION)));
+    box.setInformativeText(tr("Keeps pairs of folders in step, in both directions.<br><br>"
+                              "Built with Qt %1, running on Qt %2.")
                                .arg(QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion())));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();

@@ -9,17 +9,17 @@
 #include <QVBoxLayout>
 
 ProfileOptionsDialog::ProfileOptionsDialog(const ProfileOptions& options, QWidget* parent)
-    : QDialog(parent), m_memory(new QCheckBox(QStringLiteral("&Remember the last synchronization"), this)),
-      m_versions(new QCheckBox(QStringLiteral("&Keep versions of replaced and deleted files for"), this)),
+    : QDialog(parent), m_memory(new QCheckBox(tr("&Remember the last synchronization"), this)),
+      m_versions(new QCheckBox(tr("&Keep versions of replaced and deleted files for"), this)),
       m_days(new QSpinBox(this))
 {
     setObjectName(QStringLiteral("ProfileOptionsForm"));
-    setWindowTitle(QStringLiteral("Profile Options"));
+    setWindowTitle(tr("Profile Options"));
     m_memory->setObjectName(QStringLiteral("MemoryCheck"));
     m_versions->setObjectName(QStringLiteral("VersionsCheck"));
     m_days->setObjectName(QStringLiteral("KeepDaysSpin"));
     m_days->setRange(1, 36500);
-    m_days->setSuffix(QStringLiteral(" days"));
+    m_days->setSuffix(tr(" days"));
 
     auto* memoryText = new QLabel(
         QStringLiteral("With the last synchronization remembered, a file deleted on one side is deleted on "

@@ -15,7 +15,7 @@ TipDialog::TipDialog(const QString& message, QWidget* parent)
                                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmTip"));
-    setWindowTitle(QStringLiteral("Welcome to Velmora Backup"));
+    setWindowTitle(tr("Welcome to Velmora Backup"));
     setModal(true);
     auto px = [this](double twips) { return TwipsToPixels(twips, this); };
     auto place = [&px](QWidget* w, double left, double top, double width, double height) {
@@ -44,7 +44,7 @@ TipDialog::TipDialog(const QString& message, QWidget* parent)
     image->setPixmap(picture.pixmap(px(480), px(480)));
     place(image, 30, 120, 480, 480);
 
-    auto* heading = new QLabel(QStringLiteral("No Currently Saved Profiles !!"), panel);
+    auto* heading = new QLabel(tr("No Currently Saved Profiles !!"), panel);
     heading->setObjectName(QStringLiteral("Label1"));
     QPalette red = white;
     red.setColor(QPalette::WindowText, Qt::red);
@@ -62,13 +62,13 @@ TipDialog::TipDialog(const QString& message, QWidget* parent)
     tip->setAutoFillBackground(true);
     place(tip, 180, 945, 3255, 1410);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("cmdOK"));
     place(ok, 4080, 120, 1215, 375);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cmdNextTip"));
     place(cancel, 4080, 600, 1215, 375);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,4 +1,5 @@
 #include "app/Startup.h"
+#include "app/Translations.h"
 #include "app/WindowArguments.h"
 #include "platform/Shell.h"
 #include "session/Session.h"
@@ -42,6 +43,7 @@ int main(int argc, char* argv[])
         return code;
 
     QApplication app(argc, argv);
+    InstallTranslations(app);
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     const WindowArguments parsed = ParseWindowArguments(arguments);

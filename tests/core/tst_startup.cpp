@@ -320,6 +320,38 @@ private Q_SLOTS:
         QVERIFY(m_session->cancelRequested());
     }
 
+    // The build's translations template holds the texts of every layer, as
+    // a translator receives them.
+    void translationsTemplateHoldsTheTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a menu item") << "&amp;New Profile";
+        QTest::newRow("a toolbar tooltip") << "Scan Updated Files in Source and Target";
+        QTest::newRow("a menu") << "&amp;Synchronization";
+        QTest::newRow("a question of the scan") << "The Folder   %1   does not Exist , Create it ?";
+        QTest::newRow("a status panel") << "From source to Target";
+        QTest::newRow("a deletion question") << "Permenantly Delete Selectd Files";
+        QTest::newRow("the entry dialog") << "Entry  Properties";
+        QTest::newRow("the error window") << "Save Errors As";
+        QTest::newRow("the window's --help") << "Usage: velmora [OPTIONS] [--] [PROFILE]";
+    }
+
+    void translationsTemplateHoldsTheTexts()
+    {
+        QFETCH(QString, text);
+        const QString folder = qEnvironmentVariable("VELMORA_BUILD_DIR");
+        if (folder.isEmpty())
+            QSKIP("VELMORA_BUILD_DIR is set by ctest");
+        QFile file(folder + QStringLiteral("/translations/velmora.ts"));
+        if (!file.exists())
+            QSKIP("no translations template: the build needs Qt's Linguist tools (qt6-tools-dev, "
+                  "qt6-l10n-tools)");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString ts = QString::fromUtf8(file.readAll());
+        QVERIFY(ts.startsWith(QStringLiteral("<?xml")));
+        QVERIFY2(ts.contains(QStringLiteral("<source>") + text), qPrintable(text));
+    }
+
     // The window's own options come first; "--" ends them; the first other
     // word begins the profile's path, and all after it belongs to the path.
     void windowArguments_data()

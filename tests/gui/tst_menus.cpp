@@ -6,11 +6,14 @@
 #include "app/CommandTable.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
 #include <QTest>
 #include <QToolBar>
+#include <QTranslator>
 
 namespace {
 
@@ -239,6 +242,33 @@ private Q_SLOTS:
         }
         // No command of the table is left without a control that runs it.
         QCOMPARE(reached.size(), static_cast<qsizetype>(CommandId::Count));
+    }
+
+    // The menus, the toolbar and the window's labels are shown through the
+    // translation functions: a translator installed for the user's language
+    // changes them all.
+    void textsGoThroughTheTranslator()
+    {
+        class Bracketing : public QTranslator
+        {
+        public:
+            QString translate(const char*, const char* source, const char* = nullptr, int = -1) const override
+            {
+                return QStringLiteral("[%1]").arg(QString::fromUtf8(source));
+            }
+            bool isEmpty() const override { return false; }
+        };
+        Bracketing translator;
+        QCoreApplication::installTranslator(&translator);
+        GuiHarness gui;
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(gui.window.action(QStringLiteral("NewProfileMnu"))->text(),
+                 QStringLiteral("[&New Profile]"));
+        QCOMPARE(gui.window.menuBar()->actions().at(2)->text(), QStringLiteral("[&Synchronization]"));
+        QCOMPARE(gui.window.toolbarButton(QStringLiteral("Scan"))->toolTip(),
+                 QStringLiteral("[Scan Updated Files in Source and Target]"));
+        QCOMPARE(gui.window.findChild<QLabel*>(QStringLiteral("Label2"))->text(),
+                 QStringLiteral("[Profile Entries]"));
     }
 
     void exitClosesTheWindow()
