@@ -3,8 +3,12 @@
 #include <QDir>
 
 #include <algorithm>
-#include <ftw.h>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -15,13 +19,29 @@ QByteArray withoutTrailingSlash(QByteArray path)
     return path;
 }
 
-int removeEntry(const char* path, const struct stat*, int type, struct FTW*)
+// Removes name below the open folder parentFd and all it holds, one level
+// at a time relative to open folders: a link met on the way is removed, never
+// followed, so nothing outside the versions can go.
+void removeTreeAt(int parentFd, const char* name)
 {
-    if (type == FTW_DP)
-        ::rmdir(path);
-    else
-        ::unlink(path);
-    return 0;
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        ::unlinkat(parentFd, name, 0);
+        return;
+    }
+    if (DIR* folder = ::fdopendir(fd)) {
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(folder)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.emplace_back(entry->d_name);
+        }
+        for (const std::string& child : names)
+            removeTreeAt(::dirfd(folder), child.c_str());
+        ::closedir(folder);
+    } else {
+        ::close(fd);
+    }
+    ::unlinkat(parentFd, name, AT_REMOVEDIR);
 }
 
 } // namespace
@@ -66,6 +86,14 @@ int ExpireVersions(const QByteArray& root, int days, const QDateTime& now)
     const QDir folder(QString::fromLocal8Bit(base));
     if (!folder.exists())
         return 0;
+    const int rootFd = ::open(withoutTrailingSlash(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0)
+        return 0;
+    const int versionsFd =
+        ::openat(rootFd, VersionsFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(rootFd);
+    if (versionsFd < 0)
+        return 0;
     const QDateTime oldest = now.toUTC().addDays(-days);
     int removed = 0;
     for (const QString& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
@@ -75,9 +103,9 @@ int ExpireVersions(const QByteArray& root, int days, const QDateTime& now)
         made.setTimeSpec(Qt::UTC);
         if (made >= oldest)
             continue;
-        const QByteArray path = base + '/' + name.toLatin1();
-        ::nftw(path.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+        removeTreeAt(versionsFd, name.toLatin1().constData());
         ++removed;
     }
+    ::close(versionsFd);
     return removed;
 }

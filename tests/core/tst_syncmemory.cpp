@@ -328,6 +328,10 @@ private Q_SLOTS:
         const QString recent = QString::fromLatin1(VersionKeeper::runNameAt(now.addDays(-6)));
         m_tree->write(QStringLiteral("dst/%1/%2/old.txt").arg(VersionsFolderName, expired), "old");
         m_tree->write(QStringLiteral("dst/%1/%2/recent.txt").arg(VersionsFolderName, recent), "recent");
+        // A link in an expired run goes as a link: what it points to stays.
+        m_tree->write(QStringLiteral("outside/precious.txt"), "outside the pair");
+        QVERIFY(QFile::link(m_tree->path(QStringLiteral("outside")),
+                            m_tree->path(QStringLiteral("dst/%1/%2/link").arg(VersionsFolderName, expired))));
         ScanFiles(*m_session);
         QCOMPARE(rows(),
                  (QStringList{"ListView1 a.txt OverWrite checked", "ListView2 keep.txt Delete checked"}));
@@ -336,6 +340,8 @@ private Q_SLOTS:
         QVERIFY(!m_tree->exists(QStringLiteral("src/keep.txt")));
         QCOMPARE(versions(QStringLiteral("dst")), (QStringList{"recent.txt=recent", "a.txt=first"}));
         QCOMPARE(versions(QStringLiteral("src")), QStringList{"keep.txt=kept"});
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/%1/%2").arg(VersionsFolderName, expired)));
+        QCOMPARE(m_tree->read(QStringLiteral("outside/precious.txt")), QByteArray("outside the pair"));
         // The versions are no files of the pair.
         ScanFiles(*m_session);
         QCOMPARE(rows(), QStringList());
