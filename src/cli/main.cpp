@@ -1,3 +1,4 @@
+#include "app/Translations.h"
 #include "cli/CommandLineTool.h"
 
 #include <QCoreApplication>
@@ -5,6 +6,7 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    InstallTranslations(app);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     return RunCommandLineTool(QCoreApplication::arguments());
