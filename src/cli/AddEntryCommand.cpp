@@ -3,32 +3,42 @@
 #include "profile/ProfileEntry.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileInfo>
 
 int AddEntryCommand::execute()
 {
     QCommandLineParser parser;
     addProfileArgument(parser);
-    parser.addOption({QStringLiteral("source"), QStringLiteral("The source folder."), QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("target"), QStringLiteral("The target folder."), QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("source"),
+                      QCoreApplication::translate("velmora-cli", "The source folder."),
+                      QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("target"),
+                      QCoreApplication::translate("velmora-cli", "The target folder."),
+                      QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("include"),
-                      QStringLiteral("Extensions to include, comma-separated (default * for all)."),
+                      QCoreApplication::translate(
+                          "velmora-cli", "Extensions to include, comma-separated (default * for all)."),
                       QStringLiteral("LIST"), QStringLiteral("*")});
-    parser.addOption({QStringLiteral("exclude"), QStringLiteral("Extensions to exclude, comma-separated."),
+    parser.addOption({QStringLiteral("exclude"),
+                      QCoreApplication::translate("velmora-cli", "Extensions to exclude, comma-separated."),
                       QStringLiteral("LIST")});
-    parser.addOption(
-        {QStringLiteral("no-subfolders"), QStringLiteral("Only the folders themselves take part.")});
-    parser.addOption(
-        {QStringLiteral("no-source-to-target"), QStringLiteral("Never copy from source to target.")});
-    parser.addOption(
-        {QStringLiteral("no-target-to-source"), QStringLiteral("Never copy from target to source.")});
-    if (!parse(parser, QStringLiteral("Appends an entry to a profile, creating the profile when missing."),
+    parser.addOption({QStringLiteral("no-subfolders"),
+                      QCoreApplication::translate("velmora-cli", "Only the folders themselves take part.")});
+    parser.addOption({QStringLiteral("no-source-to-target"),
+                      QCoreApplication::translate("velmora-cli", "Never copy from source to target.")});
+    parser.addOption({QStringLiteral("no-target-to-source"),
+                      QCoreApplication::translate("velmora-cli", "Never copy from target to source.")});
+    if (!parse(parser,
+               QCoreApplication::translate(
+                   "velmora-cli", "Appends an entry to a profile, creating the profile when missing."),
                1))
         return m_exit;
     const QString source = parser.value(QStringLiteral("source"));
     const QString target = parser.value(QStringLiteral("target"));
     if (source.isEmpty() || target.isEmpty())
-        return fail(QStringLiteral("add-entry needs --source DIR and --target DIR"));
+        return fail(
+            QCoreApplication::translate("velmora-cli", "add-entry needs --source DIR and --target DIR"));
     const QString path = profilePath(parser);
     if (QFileInfo::exists(path) && !readProfile(path, ProfileUse::Change))
         return m_exit;
@@ -49,7 +59,7 @@ int AddEntryCommand::execute()
     entry.appendRow(m_session.profileList());
     if (const int code = writeProfile(path); code != ExitDone)
         return code;
-    print(stdout, QStringLiteral("Added entry %1: %2 <-> %3\n")
+    print(stdout, QCoreApplication::translate("velmora-cli", "Added entry %1: %2 <-> %3\n")
                       .arg(m_session.profileList().count())
                       .arg(entry.source, entry.target));
     return ExitDone;

@@ -7,6 +7,7 @@
 #include "profile/ProfileFile.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,12 +22,12 @@ namespace {
 QString kindOfFile(mode_t mode)
 {
     if (S_ISFIFO(mode))
-        return QStringLiteral("a named pipe (FIFO)");
+        return QCoreApplication::translate("velmora-cli", "a named pipe (FIFO)");
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("a device");
+        return QCoreApplication::translate("velmora-cli", "a device");
     if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    return QStringLiteral("not a regular file");
+        return QCoreApplication::translate("velmora-cli", "a socket");
+    return QCoreApplication::translate("velmora-cli", "not a regular file");
 }
 
 } // namespace
@@ -69,34 +70,39 @@ bool Command::interrupted()
 
 void Command::addProfileArgument(QCommandLineParser& parser)
 {
-    parser.addPositionalArgument(QStringLiteral("PROFILE"), QStringLiteral("The profile file (.pfl)."));
+    parser.addPositionalArgument(QStringLiteral("PROFILE"),
+                                 QCoreApplication::translate("velmora-cli", "The profile file (.pfl)."));
 }
 
 void Command::addEntryOption(QCommandLineParser& parser)
 {
-    parser.addOption({QStringLiteral("entry"), QStringLiteral("Only entry N (from 1); may be repeated."),
+    parser.addOption({QStringLiteral("entry"),
+                      QCoreApplication::translate("velmora-cli", "Only entry N (from 1); may be repeated."),
                       QStringLiteral("N")});
 }
 
 void Command::addJsonOption(QCommandLineParser& parser)
 {
-    parser.addOption({QStringLiteral("json"), QStringLiteral("One JSON document on stdout.")});
+    parser.addOption(
+        {QStringLiteral("json"), QCoreApplication::translate("velmora-cli", "One JSON document on stdout.")});
 }
 
 void Command::addOutputOptions(QCommandLineParser& parser)
 {
     parser.addOption({{QStringLiteral("q"), QStringLiteral("quiet")},
-                      QStringLiteral("Print nothing on stdout; failures and skipped entries still go to "
-                                     "stderr.")});
-    parser.addOption({{QStringLiteral("v"), QStringLiteral("verbose")},
-                      QStringLiteral("Also print every file: the lists and each copy.")});
+                      QCoreApplication::translate(
+                          "velmora-cli", "Print nothing on stdout; failures and skipped entries still go to "
+                                         "stderr.")});
+    parser.addOption(
+        {{QStringLiteral("v"), QStringLiteral("verbose")},
+         QCoreApplication::translate("velmora-cli", "Also print every file: the lists and each copy.")});
 }
 
 bool Command::parse(QCommandLineParser& parser, const QString& synopsis, int positionals)
 {
     parser.setApplicationDescription(synopsis);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Shows this help."));
+                                  QCoreApplication::translate("velmora-cli", "Shows this help."));
     parser.addOption(help);
     QStringList args = m_arguments;
     args.removeFirst(); // the program
@@ -118,7 +124,8 @@ bool Command::parse(QCommandLineParser& parser, const QString& synopsis, int pos
     const QStringList names = parser.optionNames();
     if (names.contains(QStringLiteral("quiet")) || names.contains(QStringLiteral("q"))) {
         if (names.contains(QStringLiteral("verbose")) || names.contains(QStringLiteral("v"))) {
-            m_exit = fail(QStringLiteral("--quiet and --verbose exclude each other"));
+            m_exit =
+                fail(QCoreApplication::translate("velmora-cli", "--quiet and --verbose exclude each other"));
             return false;
         }
         m_verbosity = Verbosity::Quiet;
@@ -143,46 +150,56 @@ bool Command::readProfile(const QString& path, ProfileUse use)
     if (::stat(nativePath(path).constData(), &status) != 0) {
         const int error = errno;
         if (error == ENOENT)
-            m_exit = fail(QStringLiteral("cannot open profile '%1': No such file or directory").arg(path));
+            m_exit = fail(QCoreApplication::translate("velmora-cli",
+                                                      "cannot open profile '%1': No such file or directory")
+                              .arg(path));
         else
-            m_exit = fail(QStringLiteral("cannot open profile '%1': %2").arg(path, SystemErrorText(error)));
+            m_exit = fail(QCoreApplication::translate("velmora-cli", "cannot open profile '%1': %2")
+                              .arg(path, SystemErrorText(error)));
         return false;
     }
     if (S_ISDIR(status.st_mode)) {
-        m_exit = fail(QStringLiteral("cannot open profile '%1': it is a folder").arg(path));
+        m_exit = fail(
+            QCoreApplication::translate("velmora-cli", "cannot open profile '%1': it is a folder").arg(path));
         return false;
     }
     if (!S_ISREG(status.st_mode)) {
-        m_exit = fail(QStringLiteral("cannot open profile '%1': it is %2, not a file; give the path of a "
-                                     "profile file (.pfl)")
+        m_exit = fail(QCoreApplication::translate(
+                          "velmora-cli", "cannot open profile '%1': it is %2, not a file; give the path of a "
+                                         "profile file (.pfl)")
                           .arg(path, kindOfFile(status.st_mode)));
         return false;
     }
     if (use == ProfileUse::Change && status.st_size % ProfileEntry::RecordLength != 0) {
-        m_exit = fail(QStringLiteral("will not change '%1': its size, %2 bytes, is not a whole number of "
-                                     "%3-byte entries, so it is not a profile or it is damaged; the file was "
-                                     "left as it is. Check the path")
-                          .arg(path)
-                          .arg(status.st_size)
-                          .arg(ProfileEntry::RecordLength));
+        m_exit =
+            fail(QCoreApplication::translate(
+                     "velmora-cli", "will not change '%1': its size, %2 bytes, is not a whole number of "
+                                    "%3-byte entries, so it is not a profile or it is damaged; the file was "
+                                    "left as it is. Check the path")
+                     .arg(path)
+                     .arg(status.st_size)
+                     .arg(ProfileEntry::RecordLength));
         return false;
     }
     m_session.setCurrentProfilePath(path);
     const ProfileReadResult result = ReadProfileFile(m_session);
     if (!result.opened()) {
-        m_exit = fail(QStringLiteral("cannot read profile '%1': %2").arg(path, result.failure->text));
+        m_exit = fail(QCoreApplication::translate("velmora-cli", "cannot read profile '%1': %2")
+                          .arg(path, result.failure->text));
         return false;
     }
     // A run over what is left of a damaged profile is not a run that went
     // well: the notice makes the exit code 1.
     if (result.trailingBytes > 0)
-        m_host.showNotice({QStringLiteral("The profile '%1' is damaged or cut short: it ends with %2 bytes "
-                                          "that are not a whole entry (entries are %3 bytes); they are "
-                                          "ignored")
-                               .arg(path)
-                               .arg(result.trailingBytes)
-                               .arg(ProfileEntry::RecordLength),
-                           QString(), Prompter::Icon::Warning});
+        m_host.showNotice(
+            {QCoreApplication::translate("velmora-cli",
+                                         "The profile '%1' is damaged or cut short: it ends with %2 bytes "
+                                         "that are not a whole entry (entries are %3 bytes); they are "
+                                         "ignored")
+                 .arg(path)
+                 .arg(result.trailingBytes)
+                 .arg(ProfileEntry::RecordLength),
+             QString(), Prompter::Icon::Warning});
     return true;
 }
 
@@ -216,7 +233,7 @@ int Command::entryNumber(const QString& text)
     const int n = text.toInt(&ok);
     if (ok && n >= 1 && n <= count)
         return n;
-    m_exit = fail(QStringLiteral("no entry %1: the profile has %2 entr%3")
+    m_exit = fail(QCoreApplication::translate("velmora-cli", "no entry %1: the profile has %2 entr%3")
                       .arg(text)
                       .arg(count)
                       .arg(count == 1 ? QStringLiteral("y") : QStringLiteral("ies")));
@@ -226,7 +243,8 @@ int Command::entryNumber(const QString& text)
 int Command::writeProfile(const QString& path)
 {
     if (const MaybeFailure failure = WriteProfileFile(path, m_session.profileList()))
-        return fail(QStringLiteral("cannot write profile '%1': %2").arg(path, failure->text));
+        return fail(QCoreApplication::translate("velmora-cli", "cannot write profile '%1': %2")
+                        .arg(path, failure->text));
     return ExitDone;
 }
 

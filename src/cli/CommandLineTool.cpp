@@ -8,39 +8,42 @@
 #include "cli/ScanCommand.h"
 #include "cli/UndoCommand.h"
 
+#include <QCoreApplication>
+
 #include <memory>
 
 namespace {
 
-const char ToolUsage[] = "Usage: velmora-cli COMMAND [OPTIONS]\n"
-                         "\n"
-                         "Scans and synchronises the folder pairs of a Velmora Backup profile (.pfl)\n"
-                         "without a window, for scripts, cron jobs and systemd timers.\n"
-                         "\n"
-                         "Commands:\n"
-                         "  scan PROFILE          list what would travel each way\n"
-                         "  sync PROFILE          scan, then copy every listed file the entry allows\n"
-                         "  copy-all PROFILE      copy whole folders one way, without comparing\n"
-                         "  entries PROFILE       list the profile's entries\n"
-                         "  add-entry PROFILE     append an entry (creates the profile when missing)\n"
-                         "  remove-entry PROFILE N  remove entry N\n"
-                         "  options PROFILE       show or set sync memory and versions kept\n"
-                         "  undo PROFILE          revert the last synchronization\n"
-                         "\n"
-                         "  help [COMMAND]        this help, or that command's own\n"
-                         "\n"
-                         "Options:\n"
-                         "  -h, --help            this help; COMMAND --help for a command's own\n"
-                         "  -V, --version         the program's version\n"
-                         "\n"
-                         "scan, sync and copy-all print a summary on stdout (scan and sync --dry-run\n"
-                         "also the lists of files); -q/--quiet prints nothing there, -v/--verbose every\n"
-                         "file. Failed copies and skipped entries always go to stderr. --json prints\n"
-                         "one JSON document on stdout instead.\n"
-                         "\n"
-                         "Exit codes: 0 all done, 1 some copies failed, an entry was skipped or the\n"
-                         "profile is damaged, 2 bad usage or an unreadable profile, 130 cancelled\n"
-                         "(Ctrl-C), 143 ended by SIGTERM.\n";
+const char ToolUsage[] = QT_TRANSLATE_NOOP(
+    "velmora-cli", "Usage: velmora-cli COMMAND [OPTIONS]\n"
+                   "\n"
+                   "Scans and synchronises the folder pairs of a Velmora Backup profile (.pfl)\n"
+                   "without a window, for scripts, cron jobs and systemd timers.\n"
+                   "\n"
+                   "Commands:\n"
+                   "  scan PROFILE          list what would travel each way\n"
+                   "  sync PROFILE          scan, then copy every listed file the entry allows\n"
+                   "  copy-all PROFILE      copy whole folders one way, without comparing\n"
+                   "  entries PROFILE       list the profile's entries\n"
+                   "  add-entry PROFILE     append an entry (creates the profile when missing)\n"
+                   "  remove-entry PROFILE N  remove entry N\n"
+                   "  options PROFILE       show or set sync memory and versions kept\n"
+                   "  undo PROFILE          revert the last synchronization\n"
+                   "\n"
+                   "  help [COMMAND]        this help, or that command's own\n"
+                   "\n"
+                   "Options:\n"
+                   "  -h, --help            this help; COMMAND --help for a command's own\n"
+                   "  -V, --version         the program's version\n"
+                   "\n"
+                   "scan, sync and copy-all print a summary on stdout (scan and sync --dry-run\n"
+                   "also the lists of files); -q/--quiet prints nothing there, -v/--verbose every\n"
+                   "file. Failed copies and skipped entries always go to stderr. --json prints\n"
+                   "one JSON document on stdout instead.\n"
+                   "\n"
+                   "Exit codes: 0 all done, 1 some copies failed, an entry was skipped or the\n"
+                   "profile is damaged, 2 bad usage or an unreadable profile, 130 cancelled\n"
+                   "(Ctrl-C), 143 ended by SIGTERM.\n");
 
 std::unique_ptr<Command> commandNamed(const QString& name, const QStringList& arguments)
 {
@@ -68,7 +71,7 @@ std::unique_ptr<Command> commandNamed(const QString& name, const QStringList& ar
 int RunCommandLineTool(const QStringList& arguments)
 {
     if (arguments.size() < 2) {
-        print(stderr, QString::fromLatin1(ToolUsage));
+        print(stderr, QCoreApplication::translate("velmora-cli", ToolUsage));
         return ExitUsage;
     }
     const QString& name = arguments.at(1);
@@ -79,11 +82,12 @@ int RunCommandLineTool(const QStringList& arguments)
         const std::unique_ptr<Command> command = commandNamed(asked.at(1), asked);
         if (!command)
             return Command::fail(
-                QStringLiteral("unknown command '%1'; try 'velmora-cli --help'").arg(asked.at(1)));
+                QCoreApplication::translate("velmora-cli", "unknown command '%1'; try 'velmora-cli --help'")
+                    .arg(asked.at(1)));
         return command->run();
     }
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
-        print(stdout, QString::fromLatin1(ToolUsage));
+        print(stdout, QCoreApplication::translate("velmora-cli", ToolUsage));
         return ExitDone;
     }
     if (name == QLatin1String("--version") || name == QLatin1String("-V")) {
@@ -92,6 +96,8 @@ int RunCommandLineTool(const QStringList& arguments)
     }
     const std::unique_ptr<Command> command = commandNamed(name, arguments);
     if (!command)
-        return Command::fail(QStringLiteral("unknown command '%1'; try 'velmora-cli --help'").arg(name));
+        return Command::fail(
+            QCoreApplication::translate("velmora-cli", "unknown command '%1'; try 'velmora-cli --help'")
+                .arg(name));
     return command->run();
 }

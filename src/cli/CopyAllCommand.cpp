@@ -6,6 +6,7 @@
 #include "sync/CopyAll.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QJsonObject>
 
 #include <cerrno>
@@ -23,10 +24,11 @@ QString missingFolderReason(const QString& folder)
     };
     if (::stat(nativePath(folder).constData(), &status) != 0) {
         const int error = errno;
-        return error == ENOENT ? QStringLiteral("it does not exist") : SystemErrorText(error);
+        return error == ENOENT ? QCoreApplication::translate("velmora-cli", "it does not exist")
+                               : SystemErrorText(error);
     }
     if (!S_ISDIR(status.st_mode))
-        return QStringLiteral("it is not a folder");
+        return QCoreApplication::translate("velmora-cli", "it is not a folder");
     return {};
 }
 
@@ -37,19 +39,24 @@ int CopyAllCommand::execute()
     QCommandLineParser parser;
     addProfileArgument(parser);
     parser.addOption(
-        {QStringLiteral("to-target"), QStringLiteral("Copy each source folder into its target.")});
+        {QStringLiteral("to-target"),
+         QCoreApplication::translate("velmora-cli", "Copy each source folder into its target.")});
     parser.addOption(
-        {QStringLiteral("to-source"), QStringLiteral("Copy each target folder into its source.")});
+        {QStringLiteral("to-source"),
+         QCoreApplication::translate("velmora-cli", "Copy each target folder into its source.")});
     addEntryOption(parser);
     addJsonOption(parser);
     addOutputOptions(parser);
-    if (!parse(parser, QStringLiteral("Copies whole folders one way, without comparing; nothing is deleted."),
+    if (!parse(parser,
+               QCoreApplication::translate(
+                   "velmora-cli", "Copies whole folders one way, without comparing; nothing is deleted."),
                1))
         return m_exit;
     const bool toTarget = parser.isSet(QStringLiteral("to-target"));
     const bool toSource = parser.isSet(QStringLiteral("to-source"));
     if (toTarget == toSource)
-        return fail(QStringLiteral("copy-all needs exactly one of --to-target and --to-source"));
+        return fail(QCoreApplication::translate("velmora-cli",
+                                                "copy-all needs exactly one of --to-target and --to-source"));
     const bool json = parser.isSet(QStringLiteral("json"));
     if (json)
         m_host.setShowProgress(false);
@@ -65,7 +72,7 @@ int CopyAllCommand::execute()
                         toTarget ? QStringLiteral("to-target") : QStringLiteral("to-source"));
     reportCopies(json, document, QString());
     if (!json && verbosity() != Verbosity::Quiet)
-        print(stdout, QStringLiteral("%1 files copied, %2 failed\n")
+        print(stdout, QCoreApplication::translate("velmora-cli", "%1 files copied, %2 failed\n")
                           .arg(m_log.copies.size())
                           .arg(m_log.failures.size()));
     return finish(document, json);
@@ -86,7 +93,8 @@ void CopyAllCommand::tellMissingFolders(bool toTarget)
         const QString reason = missingFolderReason(from);
         if (!reason.isEmpty())
             m_host.showNotice(
-                {QStringLiteral("Entry %1: nothing was copied from the %2 folder %3: %4")
+                {QCoreApplication::translate("velmora-cli",
+                                             "Entry %1: nothing was copied from the %2 folder %3: %4")
                      .arg(i)
                      .arg(toTarget ? QStringLiteral("source") : QStringLiteral("target"), from, reason),
                  QString(), Prompter::Icon::Warning});

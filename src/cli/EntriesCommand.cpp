@@ -3,6 +3,7 @@
 #include "profile/ProfileEntry.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,17 +13,19 @@ int EntriesCommand::execute()
     QCommandLineParser parser;
     addProfileArgument(parser);
     addJsonOption(parser);
-    if (!parse(parser, QStringLiteral("Lists the entries of a profile."), 1))
+    if (!parse(parser, QCoreApplication::translate("velmora-cli", "Lists the entries of a profile."), 1))
         return m_exit;
     if (!readProfile(profilePath(parser)))
         return m_exit;
     const TextListModel& list = m_session.profileList();
     for (int i = 1; i <= list.count(); ++i) {
         if (IsDamagedEntry(list.text(i), list.subItem(i, 1)))
-            m_host.showNotice({QStringLiteral("Entry %1: ").arg(i) +
-                                   DamagedEntryNotice(list.text(i), list.subItem(i, 1),
-                                                      QStringLiteral("It is neither scanned nor copied.")),
-                               QString(), Prompter::Icon::Warning});
+            m_host.showNotice(
+                {QCoreApplication::translate("velmora-cli", "Entry %1: ").arg(i) +
+                     DamagedEntryNotice(
+                         list.text(i), list.subItem(i, 1),
+                         QCoreApplication::translate("velmora-cli", "It is neither scanned nor copied.")),
+                 QString(), Prompter::Icon::Warning});
     }
     // A damaged profile is listed as far as it reads, and the exit code says
     // that it is damaged.

@@ -1,13 +1,15 @@
 #include "cli/RemoveEntryCommand.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 int RemoveEntryCommand::execute()
 {
     QCommandLineParser parser;
     addProfileArgument(parser);
-    parser.addPositionalArgument(QStringLiteral("N"), QStringLiteral("The entry's number, from 1."));
-    if (!parse(parser, QStringLiteral("Removes one entry from a profile."), 2))
+    parser.addPositionalArgument(QStringLiteral("N"),
+                                 QCoreApplication::translate("velmora-cli", "The entry's number, from 1."));
+    if (!parse(parser, QCoreApplication::translate("velmora-cli", "Removes one entry from a profile."), 2))
         return m_exit;
     const QString path = profilePath(parser);
     if (!readProfile(path, ProfileUse::Change))
@@ -20,6 +22,6 @@ int RemoveEntryCommand::execute()
     list.remove(n);
     if (const int code = writeProfile(path); code != ExitDone)
         return code;
-    print(stdout, QStringLiteral("Removed entry %1 (%2)\n").arg(n).arg(source));
+    print(stdout, QCoreApplication::translate("velmora-cli", "Removed entry %1 (%2)\n").arg(n).arg(source));
     return ExitDone;
 }

@@ -6,6 +6,7 @@
 #include "sync/Synchronize.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -20,34 +21,44 @@ int ScanCommand::execute()
     addJsonOption(parser);
     addOutputOptions(parser);
     parser.addOption({QStringLiteral("create-missing"),
-                      QStringLiteral("Create a missing source or target folder without asking.")});
+                      QCoreApplication::translate(
+                          "velmora-cli", "Create a missing source or target folder without asking.")});
     parser.addOption({QStringLiteral("no-create-missing"),
-                      QStringLiteral("Skip an entry whose folder is missing without asking (the answer "
-                                     "without a terminal).")});
+                      QCoreApplication::translate(
+                          "velmora-cli", "Skip an entry whose folder is missing without asking (the answer "
+                                         "without a terminal).")});
     if (sync) {
         parser.addOption(
             {QStringLiteral("dry-run"),
-             QStringLiteral("Stop after the scan: nothing is copied and no folder is created.")});
-        parser.addOption({QStringLiteral("conflicts"),
-                          QStringLiteral("With sync memory, a file changed on both sides is left as it is "
+             QCoreApplication::translate(
+                 "velmora-cli", "Stop after the scan: nothing is copied and no folder is created.")});
+        parser.addOption(
+            {QStringLiteral("conflicts"),
+             QCoreApplication::translate("velmora-cli",
+                                         "With sync memory, a file changed on both sides is left as it is "
                                          "(keep, the default, and the exit code is 1) or the newer one wins "
                                          "(newer)."),
-                          QStringLiteral("keep|newer"), QStringLiteral("keep")});
+             QStringLiteral("keep|newer"), QStringLiteral("keep")});
     }
-    const QString synopsis = sync ? QStringLiteral("Scans, then copies every listed file whose entry allows "
-                                                   "its direction.")
-                                  : QStringLiteral("Lists the files that are new or newer on either side.");
+    const QString synopsis =
+        sync ? QCoreApplication::translate("velmora-cli",
+                                           "Scans, then copies every listed file whose entry allows "
+                                           "its direction.")
+             : QCoreApplication::translate("velmora-cli",
+                                           "Lists the files that are new or newer on either side.");
     if (!parse(parser, synopsis, 1))
         return m_exit;
     if (parser.isSet(QStringLiteral("create-missing")) && parser.isSet(QStringLiteral("no-create-missing")))
-        return fail(QStringLiteral("--create-missing and --no-create-missing exclude each other"));
+        return fail(QCoreApplication::translate(
+            "velmora-cli", "--create-missing and --no-create-missing exclude each other"));
     const bool json = parser.isSet(QStringLiteral("json"));
     if (json)
         m_host.setShowProgress(false);
     const bool dryRun = sync && parser.isSet(QStringLiteral("dry-run"));
     const QString conflicts = sync ? parser.value(QStringLiteral("conflicts")) : QStringLiteral("keep");
     if (conflicts != QLatin1String("keep") && conflicts != QLatin1String("newer"))
-        return fail(QStringLiteral("--conflicts takes keep or newer, not '%1'").arg(conflicts));
+        return fail(QCoreApplication::translate("velmora-cli", "--conflicts takes keep or newer, not '%1'")
+                        .arg(conflicts));
     setQuestionPolicy(parser, dryRun);
     if (!openProfile(parser))
         return m_exit;
@@ -74,12 +85,12 @@ int ScanCommand::execute()
         // The lists are what a run that copies nothing is for; a
         // synchronisation shows them with --verbose only.
         const bool lists = copy ? verbosity() == Verbosity::Verbose : true;
-        print(stdout,
-              QStringLiteral("Source Files (source to target): %1\n").arg(m_session.listView1().count()));
+        print(stdout, QCoreApplication::translate("velmora-cli", "Source Files (source to target): %1\n")
+                          .arg(m_session.listView1().count()));
         if (lists && m_session.listView1().count() > 0)
             print(stdout, rowsText(m_session.listView1()));
-        print(stdout,
-              QStringLiteral("Target Files (target to source): %1\n").arg(m_session.listView2().count()));
+        print(stdout, QCoreApplication::translate("velmora-cli", "Target Files (target to source): %1\n")
+                          .arg(m_session.listView2().count()));
         if (lists && m_session.listView2().count() > 0)
             print(stdout, rowsText(m_session.listView2()));
         print(stdout, totalsText(m_session));
@@ -118,7 +129,8 @@ int ScanCommand::execute()
             document.insert(QStringLiteral("deleted"), deletions);
         } else if (verbosity() == Verbosity::Verbose) {
             for (const QByteArray& path : deleted)
-                print(stdout, QStringLiteral("deleted: %1\n").arg(displayPath(path)));
+                print(stdout,
+                      QCoreApplication::translate("velmora-cli", "deleted: %1\n").arg(displayPath(path)));
         }
         m_host.endProgress();
         const Session::SyncCounters& c = m_session.counters();
@@ -129,7 +141,7 @@ int ScanCommand::execute()
         }
         reportCopies(json, document, QStringLiteral("\nSynchronisation:\n"));
         if (!json && verbosity() != Verbosity::Quiet)
-            print(stdout, QStringLiteral("%1 files copied, %2 KB, %3 errors\n")
+            print(stdout, QCoreApplication::translate("velmora-cli", "%1 files copied, %2 KB, %3 errors\n")
                               .arg(c.filesCopied)
                               .arg(c.kbCopied)
                               .arg(c.syncErrorCount));

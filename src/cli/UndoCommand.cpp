@@ -4,6 +4,7 @@
 #include "sync/Undo.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,14 +16,16 @@ int UndoCommand::execute()
     addProfileArgument(parser);
     addJsonOption(parser);
     if (!parse(parser,
-               QStringLiteral("Reverts the last synchronization of a profile: removes the files it made and "
-                              "puts back, from the versions, the files it replaced or deleted. A file "
-                              "changed since is left as it is."),
+               QCoreApplication::translate(
+                   "velmora-cli",
+                   "Reverts the last synchronization of a profile: removes the files it made and "
+                   "puts back, from the versions, the files it replaced or deleted. A file "
+                   "changed since is left as it is."),
                1))
         return m_exit;
     const QString profile = profilePath(parser);
     if (!QFileInfo(profile).isFile())
-        return fail(QStringLiteral("%1: no such profile").arg(profile));
+        return fail(QCoreApplication::translate("velmora-cli", "%1: no such profile").arg(profile));
     const UndoReport report = UndoLastRun(profile);
     if (!report.failure.isEmpty() && report.reverted == 0 && report.refused.empty())
         return fail(report.failure);
@@ -41,11 +44,13 @@ int UndoCommand::execute()
         return exitCode;
     }
     if (report.nothingToUndo) {
-        print(stdout, QStringLiteral("Nothing to undo: no run of this profile changed a file since the last "
-                                     "undo.\n"));
+        print(stdout,
+              QCoreApplication::translate(
+                  "velmora-cli", "Nothing to undo: no run of this profile changed a file since the last "
+                                 "undo.\n"));
         return ExitDone;
     }
-    print(stdout, QStringLiteral("%1 change(s) undone.\n").arg(report.reverted));
+    print(stdout, QCoreApplication::translate("velmora-cli", "%1 change(s) undone.\n").arg(report.reverted));
     for (const UndoReport::Refusal& refusal : report.refused)
         print(stderr, displayPath(refusal.path) + QStringLiteral(": ") + refusal.reason + QLatin1Char('\n'));
     if (!report.failure.isEmpty())
