@@ -86,6 +86,9 @@ constexpr std::array<CommandRow, static_cast<size_t>(Id::Count)> Table = {{
      UndoLastSynchronization},
     {Id::ProfileOptionsMnu, "ProfileOptionsMnu", QT_TRANSLATE_NOOP("Commands", "Profile &Options..."), "",
      EditProfileOptions},
+    // The same, in the entry list's pop-up menu.
+    {Id::ProfileOptions, "ProfileOptions", QT_TRANSLATE_NOOP("Commands", "Profile &Options..."), "",
+     EditProfileOptions},
 }};
 
 constexpr bool inIdOrder()
@@ -165,7 +168,7 @@ constexpr MenuItem ResultListItems[] = {
 constexpr MenuItem EntryListItems[] = {
     {Id::NewEntryMnu}, {Id::EditEntry}, {Id::DelEntry},     {Id::CreateShortcut},
     separator("A"),    {Id::ScanOnly},  {Id::ScanSyncOnly}, separator("B"),
-    {Id::STOnlyMnu},   {Id::TSOnlyMnu}, separator("C"),     {Id::ProfileOptionsMnu},
+    {Id::STOnlyMnu},   {Id::TSOnlyMnu}, separator("C"),     {Id::ProfileOptions},
 };
 
 using Place = MenuDefinition::Place;

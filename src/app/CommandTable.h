@@ -47,6 +47,7 @@ enum class CommandId {
     CancelJob,
     UndoSyncMnu,
     ProfileOptionsMnu,
+    ProfileOptions,
     Count
 };
 

@@ -128,7 +128,7 @@ private Q_SLOTS:
                            "STOnlyMnu|Copy All &Source Files to Target of this Entry ||",
                            "TSOnlyMnu|Copy All &Target Files to Source of this Entry ||",
                            "-C",
-                           "ProfileOptionsMnu|Profile &Options...||"};
+                           "ProfileOptions|Profile &Options...||"};
     }
 
     void menuItems()
