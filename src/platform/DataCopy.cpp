@@ -17,7 +17,9 @@ MaybeFailure DataCopier::copy(int in, int out, qint64 sizeBytes, qint64 allocate
 {
     if (allocatedBytes < sizeBytes)
         return copySparse(in, out, sizeBytes);
-    return copyRange(in, out, 0, -1);
+    // Up to the size seen, without a last call to find the end: a file that
+    // grows meanwhile is caught by the check after the copy.
+    return copyRange(in, out, 0, sizeBytes > 0 ? sizeBytes : -1);
 }
 
 // Only the data regions are copied, each to the same place; the holes between
@@ -63,7 +65,7 @@ MaybeFailure DataCopier::copyRange(int in, int out, qint64 offset, qint64 end)
         if (n == 0) {
             // End of file; a file the kernel cannot copy this way (some
             // pseudo file systems) also reports 0 at once: read it instead.
-            if (offset > start || end >= 0)
+            if (offset > start)
                 return std::nullopt;
             break;
         }

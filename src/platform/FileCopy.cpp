@@ -7,9 +7,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
-FileCopier::FileCopier() = default;
+FileCopier::FileCopier() : m_root(::geteuid() == 0) {}
 FileCopier::~FileCopier() = default;
 
 const FileCopier::OpenFolder& FileCopier::sourceFolder(const QByteArray& path, qsizetype rootLength)
@@ -79,13 +80,13 @@ MaybeFailure FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int
                                 const DestinationSeen* seen, bool followLink, qint64* sizeBytes,
                                 QByteArray* writtenName)
 {
-    SingleFileCopy copy(m_caseIndex, m_folders, m_data, m_beforeCommit);
+    SingleFileCopy copy(m_caseIndex, m_folders, m_data, m_beforeCommit,
+                        traitsFor(targetFolderPath, targetDir));
     VersionPlace place;
     const bool keep = versionPlace(targetFolderPath, &place);
     if (MaybeFailure failure =
             copy.run(sourceDir, sourceName, targetDir, targetName, seen, followLink, keep ? &place : nullptr))
         return failure;
-    touched(copy.folder());
     *sizeBytes = copy.sizeBytes();
     *writtenName = copy.name();
     CopyStep step;
@@ -206,6 +207,24 @@ MaybeFailure FileCopier::undo(const CopyStep& step)
                                : Failure::fromErrno(errno);
     touched(dir.get());
     return std::nullopt;
+}
+
+const CopyTraits& FileCopier::traitsFor(const QByteArray& path, int folderFd)
+{
+    if (m_traits && path == m_traitsPath)
+        return *m_traits;
+    m_traitsPath = path;
+    m_traits = std::make_unique<CopyTraits>();
+    m_traits->root = m_root;
+    struct statfs fs
+    {
+    };
+    // Only a driver in user space (FUSE) has been seen to stamp renames.
+    constexpr decltype(fs.f_type) FuseMagic = 0x65735546;
+    m_traits->renameMayStamp = ::fstatfs(folderFd, &fs) != 0 || fs.f_type == FuseMagic;
+    // A folder written to is on a file system to make durable at the end.
+    touched(folderFd);
+    return *m_traits;
 }
 
 void FileCopier::touched(int folderFd)

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <sys/types.h>
 #include <vector>
 
@@ -159,6 +160,9 @@ private:
                       const QByteArray& toPath, const CopiedCallback& copied, const FailedCallback& failed,
                       const std::function<void()>& perFile, dev_t skipDev, ino_t skipIno);
     void touched(int folderFd);
+    // What copies into the folder at path (open as folderFd) need to know; found
+    // once per folder, when the copies move on to another one.
+    const struct CopyTraits& traitsFor(const QByteArray& path, int folderFd);
 
     CaseIndex m_caseIndex;
     FolderOpener m_folders{m_caseIndex};
@@ -173,4 +177,7 @@ private:
     const VersionKeeper* m_versions = nullptr;
     std::vector<CopyStep> m_steps;
     qsizetype m_stepRootLength = -1;
+    bool m_root = false;
+    QByteArray m_traitsPath;
+    std::unique_ptr<struct CopyTraits> m_traits;
 };

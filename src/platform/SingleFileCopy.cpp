@@ -70,8 +70,8 @@ MaybeFailure renameIntoPlace(int dir, const QByteArray& temporary, const QByteAr
 } // namespace
 
 SingleFileCopy::SingleFileCopy(CaseIndex& caseIndex, FolderOpener& folders, DataCopier& data,
-                               const Hook& beforeCommit)
-    : m_caseIndex(caseIndex), m_folders(folders), m_data(data), m_beforeCommit(beforeCommit)
+                               const Hook& beforeCommit, CopyTraits traits)
+    : m_caseIndex(caseIndex), m_folders(folders), m_data(data), m_beforeCommit(beforeCommit), m_traits(traits)
 {}
 
 MaybeFailure SingleFileCopy::run(int sourceDir, const QByteArray& sourceName, int targetDir,
@@ -259,7 +259,7 @@ MaybeFailure SingleFileCopy::keepOwnerAndRights(int out)
     // root must not leave a person's files owned by root); a new file made by
     // root gets the source's owner, as its owner's own copy would. A new file
     // of anyone else is theirs, in the group the folder gives it.
-    const bool root = ::geteuid() == 0;
+    const bool root = m_traits.root;
     uid_t owner = m_exists ? m_destination.st_uid : (root ? m_source.st_uid : now.st_uid);
     gid_t group = m_exists ? m_destination.st_gid : (root ? m_source.st_gid : now.st_gid);
     if ((now.st_uid != owner || now.st_gid != group) && ::fchown(out, owner, group) != 0) {
@@ -391,7 +391,7 @@ void SingleFileCopy::keepTimeAfterRename()
     struct stat now
     {
     };
-    if (!m_temporaryLock.valid() || ::fstat(m_temporaryLock.get(), &now) != 0)
+    if (!m_traits.renameMayStamp || !m_temporaryLock.valid() || ::fstat(m_temporaryLock.get(), &now) != 0)
         return;
     const qint64 drift = Nanoseconds(now.st_mtim) - Nanoseconds(m_source.st_mtim);
     if (drift >= -2000000000 && drift <= 2000000000)

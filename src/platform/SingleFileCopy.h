@@ -22,6 +22,16 @@ struct VersionPlace
     qsizetype rootLength = -1;
 };
 
+// What a copy needs to know of the run and of the destination's folder,
+// found once per run or per folder rather than per file.
+struct CopyTraits
+{
+    bool root = false; // the program runs as root
+    // The destination's file system may stamp a renamed file with the time of
+    // the rename (FAT through FUSE): the copy's time is then checked after.
+    bool renameMayStamp = true;
+};
+
 // One file copied the safe way, step by step: the source is opened (never a
 // device or a pipe, and through a link only where one was expected), the
 // destination is resolved (its own spelling; a link there is refused), a
@@ -36,7 +46,8 @@ public:
 
     // beforeCommit, when set, runs after the data is copied, before the copy
     // is put in place.
-    SingleFileCopy(CaseIndex& caseIndex, FolderOpener& folders, DataCopier& data, const Hook& beforeCommit);
+    SingleFileCopy(CaseIndex& caseIndex, FolderOpener& folders, DataCopier& data, const Hook& beforeCommit,
+                   CopyTraits traits = {});
     SingleFileCopy(const SingleFileCopy&) = delete;
     SingleFileCopy& operator=(const SingleFileCopy&) = delete;
 
@@ -75,6 +86,7 @@ private:
     FolderOpener& m_folders;
     DataCopier& m_data;
     const Hook& m_beforeCommit;
+    CopyTraits m_traits;
     const DestinationSeen* m_seen = nullptr;
 
     FileDescriptor m_in;
