@@ -4,6 +4,8 @@
 #include "session/Captions.h"
 #include "session/Session.h"
 
+#include <QCoreApplication>
+
 void EditProfileOptions(Session& session)
 {
     if (!session.jobMayStart())
@@ -11,9 +13,11 @@ void EditProfileOptions(Session& session)
     const QString profile = session.currentProfilePath();
     // The options are kept by the profile's path: a profile not saved yet has none.
     if (profile.isEmpty()) {
-        session.host().showNotice({QStringLiteral("Save the profile first: its options are kept by the "
-                                                  "profile's file."),
-                                   AppTitle, Prompter::Icon::Information});
+        session.host().showNotice(
+            {QCoreApplication::translate("ProfileOptions",
+                                         "Save the profile first: its options are kept by the "
+                                         "profile's file."),
+             AppTitle, Prompter::Icon::Information});
         return;
     }
     SyncMemory memory;

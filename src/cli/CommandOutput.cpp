@@ -31,19 +31,16 @@ void insertPath(QJsonObject& object, const QString& key, const QByteArray& nativ
 
 } // namespace
 
-QString StatusCode(const QString& status)
+QString StatusCode(ResultStatus status)
 {
-    static const std::pair<const char*, const char*> Codes[] = {
-        {"New File", "new"},
-        {"OverWrite", "overwrite"},
-        {"Conflict", "conflict"},
-        {"Delete", "delete"},
-    };
-    for (const auto& [text, code] : Codes) {
-        if (status == QLatin1String(text))
-            return QLatin1String(code);
+    // Scripts read the code, whatever language the prose status is shown in.
+    switch (status) {
+    case ResultStatus::OverWrite: return QStringLiteral("overwrite");
+    case ResultStatus::Conflict: return QStringLiteral("conflict");
+    case ResultStatus::Delete: return QStringLiteral("delete");
+    case ResultStatus::NewFile: break;
     }
-    return status.trimmed().toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+    return QStringLiteral("new");
 }
 
 void print(FILE* stream, const QString& text)
@@ -86,7 +83,7 @@ QJsonArray rowsJson(const ResultListModel& list)
         const ResultRow& row = list.row(i);
         QJsonObject object{
             {QStringLiteral("status"), list.subItem(i, 3)},
-            {QStringLiteral("statusCode"), StatusCode(list.subItem(i, 3))},
+            {QStringLiteral("statusCode"), StatusCode(list.row(i).status)},
             {QStringLiteral("modified"), isoTime(row.modifiedNs)},
             {QStringLiteral("sizeBytes"), row.sizeBytes},
             {QStringLiteral("sizeKB"), row.sizeKB},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/ResultListModel.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -21,9 +23,8 @@ class TextListModel;
 constexpr int JsonSchemaVersion = 1;
 
 // The machine-readable code of a row's status, beside its text in JSON:
-// "New File" is "new", "OverWrite" "overwrite"; any other status its text in
-// lower case, blanks as dashes ("Conflict" is "conflict").
-QString StatusCode(const QString& status);
+// "new", "overwrite", "conflict" or "delete".
+QString StatusCode(ResultStatus status);
 
 // Writes text in the locale's encoding.
 void print(FILE* stream, const QString& text);

@@ -1,5 +1,6 @@
 #include "memory/SyncMemory.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -111,16 +112,16 @@ SyncMemory::~SyncMemory()
 
 MaybeFailure SyncMemory::failure(const char* what) const
 {
-    return Failure::withText(QStringLiteral("The sync memory ") + m_file + QStringLiteral(" could not be ") +
-                             QLatin1String(what) + QStringLiteral(" (") +
-                             QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "out of memory") +
-                             QStringLiteral(")"));
+    const QString reason = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "out of memory");
+    return Failure::withText(
+        QCoreApplication::translate("SyncMemory", "The sync memory %1 could not be %2 (%3)")
+            .arg(m_file, QCoreApplication::translate("SyncMemory", what), reason));
 }
 
 MaybeFailure SyncMemory::exec(const char* sql)
 {
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        return failure("written");
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "written"));
     return std::nullopt;
 }
 
@@ -135,7 +136,7 @@ MaybeFailure SyncMemory::open()
     if (sqlite3_open_v2(QFile::encodeName(m_file).constData(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
                         nullptr) != SQLITE_OK) {
-        MaybeFailure why = failure("opened");
+        MaybeFailure why = failure(QT_TRANSLATE_NOOP("SyncMemory", "opened"));
         sqlite3_close(m_db);
         m_db = nullptr;
         return why;
@@ -154,7 +155,7 @@ MaybeFailure SyncMemory::profileId(const QString& profile, bool create, qint64* 
     *id = -1;
     Statement find(m_db, "SELECT id FROM profiles WHERE path = ?1");
     if (!find.ok())
-        return failure("read");
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
     find.bind(1, utf8(profile));
     if (find.step() == SQLITE_ROW) {
         *id = find.integer(0);
@@ -165,7 +166,7 @@ MaybeFailure SyncMemory::profileId(const QString& profile, bool create, qint64* 
     Statement add(m_db, "INSERT INTO profiles(path) VALUES(?1)");
     add.bind(1, utf8(profile));
     if (!add.ok() || !add.run())
-        return failure("written");
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "written"));
     *id = sqlite3_last_insert_rowid(m_db);
     return std::nullopt;
 }
@@ -175,7 +176,7 @@ MaybeFailure SyncMemory::entryId(qint64 profile, const EntryKey& entry, bool cre
     *id = -1;
     Statement find(m_db, "SELECT id FROM entries WHERE profile = ?1 AND source = ?2 AND target = ?3");
     if (!find.ok())
-        return failure("read");
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
     find.bind(1, profile);
     find.bind(2, utf8(entry.source));
     find.bind(3, utf8(entry.target));
@@ -190,7 +191,7 @@ MaybeFailure SyncMemory::entryId(qint64 profile, const EntryKey& entry, bool cre
     add.bind(2, utf8(entry.source));
     add.bind(3, utf8(entry.target));
     if (!add.ok() || !add.run())
-        return failure("written");
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "written"));
     *id = sqlite3_last_insert_rowid(m_db);
     return std::nullopt;
 }
@@ -205,7 +206,7 @@ MaybeFailure SyncMemory::options(const QString& profile, ProfileOptions* options
         return why;
     Statement find(m_db, "SELECT memory, keep_days FROM profiles WHERE path = ?1");
     if (!find.ok())
-        return failure("read");
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
     find.bind(1, utf8(profile));
     if (find.step() == SQLITE_ROW) {
         options->memory = find.integer(0) != 0;
@@ -226,7 +227,7 @@ MaybeFailure SyncMemory::setOptions(const QString& profile, const ProfileOptions
     set.bind(2, options.memory ? 1 : 0);
     set.bind(3, options.keepVersionsDays);
     if (!set.ok() || !set.run())
-        return failure("written");
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "written"));
     return std::nullopt;
 }
 
@@ -255,13 +256,13 @@ MaybeFailure SyncMemory::loadRecord(const QString& profile, const EntryKey& entr
     Statement rows(m_db, "SELECT path, source_size, source_time, target_size, target_time FROM files "
                          "WHERE entry = ?1");
     if (!rows.ok())
-        return failure("read");
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
     rows.bind(1, entryRow);
     int result = SQLITE_ROW;
     while ((result = rows.step()) == SQLITE_ROW)
         files->push_back({rows.bytes(0), rows.state(1), rows.state(3)});
     if (result != SQLITE_DONE)
-        return failure("read");
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
     return std::nullopt;
 }
 
@@ -285,7 +286,7 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, const std::vector<Entry
     Statement insert(m_db, "INSERT OR REPLACE INTO files(entry, path, source_size, source_time, target_size, "
                            "target_time) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
     if (!clear.ok() || !mark.ok() || !insert.ok())
-        return rollBack(failure("written"));
+        return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
     for (const EntryRecord& record : records) {
         qint64 entryRow = -1;
         if (MaybeFailure why = entryId(profileRow, record.entry, true, &entryRow))
@@ -293,14 +294,14 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, const std::vector<Entry
         clear.bind(1, entryRow);
         mark.bind(1, entryRow);
         if (!clear.run() || !mark.run())
-            return rollBack(failure("written"));
+            return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
         for (const RecordedFile& file : record.files) {
             insert.bind(1, entryRow);
             insert.bind(2, file.relPath);
             insert.bind(3, file.source);
             insert.bind(5, file.target);
             if (!insert.run())
-                return rollBack(failure("written"));
+                return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
         }
     }
 
@@ -324,7 +325,7 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, const std::vector<Entry
         oldRuns.bind(1, profileRow);
         add.bind(1, profileRow);
         if (!oldSteps.ok() || !oldRuns.ok() || !add.ok() || !oldSteps.run() || !oldRuns.run() || !add.run())
-            return rollBack(failure("written"));
+            return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
         run = sqlite3_last_insert_rowid(m_db);
     }
     Statement addStep(m_db,
@@ -332,7 +333,7 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, const std::vector<Entry
                       "had_record, source_size, source_time, target_size, target_time) "
                       "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
     if (!addStep.ok())
-        return rollBack(failure("written"));
+        return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
     for (const RunStep& step : steps) {
         addStep.bind(1, run);
         addStep.bind(2, seq++);
@@ -356,7 +357,7 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, const std::vector<Entry
                 addStep.bindNull(column);
         }
         if (!addStep.run())
-            return rollBack(failure("written"));
+            return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
     }
     if (MaybeFailure why = exec("COMMIT"))
         return rollBack(why);
@@ -380,7 +381,7 @@ MaybeFailure SyncMemory::lastRun(const QString& profile, std::vector<RunStep>* s
                          "s.target_time FROM steps s LEFT JOIN entries e ON e.id = s.entry "
                          "WHERE s.run = (SELECT MAX(id) FROM runs WHERE profile = ?1) ORDER BY s.seq");
     if (!rows.ok())
-        return failure("read");
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
     rows.bind(1, profileRow);
     int result = SQLITE_ROW;
     while ((result = rows.step()) == SQLITE_ROW) {
@@ -402,7 +403,7 @@ MaybeFailure SyncMemory::lastRun(const QString& profile, std::vector<RunStep>* s
         steps->push_back(std::move(step));
     }
     if (result != SQLITE_DONE)
-        return failure("read");
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
     return std::nullopt;
 }
 
@@ -425,7 +426,7 @@ MaybeFailure SyncMemory::finishUndo(const QString& profile, const std::vector<Ru
     Statement insert(m_db, "INSERT OR REPLACE INTO files(entry, path, source_size, source_time, target_size, "
                            "target_time) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
     if (!remove.ok() || !insert.ok())
-        return rollBack(failure("written"));
+        return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
     for (const RunStep& step : undone) {
         if (!step.hasEntry)
             continue;
@@ -447,14 +448,14 @@ MaybeFailure SyncMemory::finishUndo(const QString& profile, const std::vector<Ru
             ok = remove.run();
         }
         if (!ok)
-            return rollBack(failure("written"));
+            return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
     }
     Statement oldSteps(m_db, "DELETE FROM steps WHERE run IN (SELECT id FROM runs WHERE profile = ?1)");
     Statement oldRuns(m_db, "DELETE FROM runs WHERE profile = ?1");
     oldSteps.bind(1, profileRow);
     oldRuns.bind(1, profileRow);
     if (!oldSteps.ok() || !oldRuns.ok() || !oldSteps.run() || !oldRuns.run())
-        return rollBack(failure("written"));
+        return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
     if (MaybeFailure why = exec("COMMIT"))
         return rollBack(why);
     return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include "platform/FileDescriptor.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,71 +19,78 @@ Failure FolderIsALink()
 // A source folder replaced by a link after the scan: followed, it could read from outside the pair.
 Failure SourceFolderIsALink()
 {
-    return Failure::withText(
-        QStringLiteral("A folder of the source is a symbolic link, which is not followed "
-                       "out of the pair: not copied"),
-        ELOOP);
+    return Failure::withText(QCoreApplication::translate(
+                                 "Copy", "A folder of the source is a symbolic link, which is not followed "
+                                         "out of the pair: not copied"),
+                             ELOOP);
 }
 
 // A file the scan saw as a file is a link now.
 Failure SourceIsALinkNow()
 {
     return Failure::withText(
-        QStringLiteral("The source file was replaced by a symbolic link after the scan: not copied"), ELOOP);
+        QCoreApplication::translate(
+            "Copy", "The source file was replaced by a symbolic link after the scan: not copied"),
+        ELOOP);
 }
 
 // As root, a link is only followed to a file that its own owner could read.
 Failure LinkOwnerCannotRead()
 {
-    return Failure::withText(QStringLiteral("The source is a symbolic link to a file that the link's owner "
+    return Failure::withText(
+        QCoreApplication::translate("Copy", "The source is a symbolic link to a file that the link's owner "
                                             "may not read: not copied"),
-                             EACCES);
+        EACCES);
 }
 
 Failure NotARegularFile()
 {
-    return Failure::withText(QStringLiteral("Not a regular file (a device, pipe or socket): not copied"));
+    return Failure::withText(
+        QCoreApplication::translate("Copy", "Not a regular file (a device, pipe or socket): not copied"));
 }
 
 Failure CaseTwinAtDestination()
 {
-    return Failure::withText(QStringLiteral(
+    return Failure::withText(QCoreApplication::translate(
+        "Copy",
         "A file whose name differs only in letter case is at the destination, and its file system does not "
         "tell such names apart: not copied"));
 }
 
 Failure SourceChangedSinceScan()
 {
-    return Failure::withText(QStringLiteral("The source file changed after the scan: not copied"));
+    return Failure::withText(
+        QCoreApplication::translate("Copy", "The source file changed after the scan: not copied"));
 }
 
 Failure DestinationIsALink()
 {
-    return Failure::withText(
-        QStringLiteral("The destination is a symbolic link: not written through, and not replaced"));
+    return Failure::withText(QCoreApplication::translate(
+        "Copy", "The destination is a symbolic link: not written through, and not replaced"));
 }
 
 Failure LinkLeadsNowhere()
 {
-    return Failure::withText(QStringLiteral("The symbolic link points to nothing: not copied"));
+    return Failure::withText(
+        QCoreApplication::translate("Copy", "The symbolic link points to nothing: not copied"));
 }
 
 Failure LinkToAFolder()
 {
-    return Failure::withText(
-        QStringLiteral("The symbolic link points to a folder, which is not followed: not copied"));
+    return Failure::withText(QCoreApplication::translate(
+        "Copy", "The symbolic link points to a folder, which is not followed: not copied"));
 }
 
 Failure ChangedSinceScan()
 {
-    return Failure::withText(
-        QStringLiteral("The file at the destination changed after the scan: not replaced"));
+    return Failure::withText(QCoreApplication::translate(
+        "Copy", "The file at the destination changed after the scan: not replaced"));
 }
 
 Failure SourceChangedDuringCopy()
 {
-    return Failure::withText(
-        QStringLiteral("The source file changed while it was being copied: not replaced"));
+    return Failure::withText(QCoreApplication::translate(
+        "Copy", "The source file changed while it was being copied: not replaced"));
 }
 
 qint64 Nanoseconds(const struct timespec& t)

@@ -4,6 +4,8 @@
 #include "platform/SingleFileCopy.h"
 #include "platform/Versions.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -128,7 +130,8 @@ FileCopier::Outcome FileCopier::removeFile(const QByteArray& folder, const QByte
     }
     if (seen && (!S_ISREG(st.st_mode) || st.st_size != seen->sizeBytes ||
                  Nanoseconds(st.st_mtim) != seen->modifiedNs)) {
-        outcome.failure = Failure::withText(QStringLiteral("The file changed after the scan: not deleted"));
+        outcome.failure = Failure::withText(
+            QCoreApplication::translate("Copy", "The file changed after the scan: not deleted"));
         return outcome;
     }
     CopyStep step;
@@ -142,10 +145,11 @@ FileCopier::Outcome FileCopier::removeFile(const QByteArray& folder, const QByte
         const FileDescriptor versions = m_folders.openPath(place.folder, true, &failure, place.rootLength);
         QByteArray kept;
         if (!versions.valid() || (failure = RenameAsFreeName(dir.get(), name, versions.get(), name, &kept))) {
-            outcome.failure = Failure::withText(QStringLiteral("The file could not be kept as a version (") +
-                                                    (failure ? failure->text : SystemErrorText(EIO)) +
-                                                    QStringLiteral("): not deleted"),
-                                                failure ? failure->error : EIO);
+            outcome.failure = Failure::withText(
+                QCoreApplication::translate("Copy", "The file could not be kept as a version (") +
+                    (failure ? failure->text : SystemErrorText(EIO)) +
+                    QCoreApplication::translate("Copy", "): not deleted"),
+                failure ? failure->error : EIO);
             return outcome;
         }
         step.keptAs = place.folder + '/' + kept;
@@ -178,10 +182,11 @@ MaybeFailure FileCopier::undo(const CopyStep& step)
     const bool asLeft = there && S_ISREG(st.st_mode) && st.st_size == step.sizeBytes &&
                         Nanoseconds(st.st_mtim) == step.modifiedNs;
     if (step.kind == CopyStep::Kind::Removed ? there : (there && !asLeft))
-        return Failure::withText(
-            QStringLiteral("The file changed after that synchronization: left as it is"));
+        return Failure::withText(QCoreApplication::translate(
+            "Copy", "The file changed after that synchronization: left as it is"));
     if (step.kind != CopyStep::Kind::Created && step.keptAs.isEmpty())
-        return Failure::withText(QStringLiteral("No version of the file was kept: it cannot be put back"));
+        return Failure::withText(
+            QCoreApplication::translate("Copy", "No version of the file was kept: it cannot be put back"));
     if (step.kind == CopyStep::Kind::Created) {
         if (there && ::unlinkat(dir.get(), name.constData(), 0) != 0)
             return Failure::fromErrno(errno);
@@ -198,12 +203,13 @@ MaybeFailure FileCopier::undo(const CopyStep& step)
     const QByteArray keptName = step.keptAs.mid(step.keptAs.lastIndexOf('/') + 1);
     const FileDescriptor versions = m_folders.openPath(keptFolder, false, &failure, step.rootLength);
     if (!versions.valid())
-        return Failure::withText(QStringLiteral("The version kept is gone: the file cannot be put back"));
+        return Failure::withText(
+            QCoreApplication::translate("Copy", "The version kept is gone: the file cannot be put back"));
     // The version takes the file's place in one step; the file the run left
     // there, when it had one, is the one checked above.
     if (::renameat(versions.get(), keptName.constData(), dir.get(), name.constData()) != 0)
-        return errno == ENOENT ? Failure::withText(
-                                     QStringLiteral("The version kept is gone: the file cannot be put back"))
+        return errno == ENOENT ? Failure::withText(QCoreApplication::translate(
+                                     "Copy", "The version kept is gone: the file cannot be put back"))
                                : Failure::fromErrno(errno);
     touched(dir.get());
     return std::nullopt;

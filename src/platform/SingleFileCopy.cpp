@@ -8,6 +8,8 @@
 #include "platform/FileSystem.h"
 #include "platform/FolderPath.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -326,10 +328,11 @@ qint64 SingleFileCopy::modifiedNs() const
 MaybeFailure SingleFileCopy::putInPlaceKeeping(const struct stat& now)
 {
     auto cannotKeep = [](int error) {
-        return Failure::withText(
-            QStringLiteral("The file at the destination could not be kept as a version (") +
-                SystemErrorText(error) + QStringLiteral("): not replaced"),
-            error);
+        return Failure::withText(QCoreApplication::translate(
+                                     "Copy", "The file at the destination could not be kept as a version (") +
+                                     SystemErrorText(error) +
+                                     QCoreApplication::translate("Copy", "): not replaced"),
+                                 error);
     };
     MaybeFailure failure;
     FileDescriptor versions = m_folders.openPath(m_version->folder, true, &failure, m_version->rootLength);

@@ -3,6 +3,7 @@
 #include "platform/TextEncoding.h"
 #include "session/ListViewModel.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 #include <QtEndian>
 
@@ -77,40 +78,52 @@ MaybeFailure checkText(const QString& text, const QString& name, bool folder, En
 {
     if (text.contains(QChar::Null))
         return Failure::withText(
-            QStringLiteral("The %1 holds a NUL character, which a profile cannot keep. Remove it.")
+            QCoreApplication::translate(
+                "ProfileEntry", "The %1 holds a NUL character, which a profile cannot keep. Remove it.")
                 .arg(name));
     const QByteArray bytes = encodeText(text, encoding);
     if (decodeText(bytes, encoding) != text)
-        return Failure::withText(QStringLiteral("The %1 holds a broken character that a profile cannot keep. "
-                                                "Remove it, and type the character again.")
-                                     .arg(name));
+        return Failure::withText(
+            QCoreApplication::translate("ProfileEntry",
+                                        "The %1 holds a broken character that a profile cannot keep. "
+                                        "Remove it, and type the character again.")
+                .arg(name));
     if (folder && text.startsWith(QLatin1Char(' ')))
-        return Failure::withText(QStringLiteral("The %1 begins with a blank, which would be lost when the "
-                                                "profile is saved and opened again. Remove the blank, or "
-                                                "choose a folder whose path does not begin with one.")
-                                     .arg(name));
+        return Failure::withText(
+            QCoreApplication::translate("ProfileEntry",
+                                        "The %1 begins with a blank, which would be lost when the "
+                                        "profile is saved and opened again. Remove the blank, or "
+                                        "choose a folder whose path does not begin with one.")
+                .arg(name));
     if (folder && text.endsWith(QLatin1Char(' ')))
-        return Failure::withText(QStringLiteral("The %1 ends with a blank, which would be lost when the "
-                                                "profile is saved and opened again. Remove the blank, or "
-                                                "choose a folder whose name does not end with one.")
-                                     .arg(name));
+        return Failure::withText(
+            QCoreApplication::translate("ProfileEntry",
+                                        "The %1 ends with a blank, which would be lost when the "
+                                        "profile is saved and opened again. Remove the blank, or "
+                                        "choose a folder whose name does not end with one.")
+                .arg(name));
     if (bytes.size() > ProfileEntry::TextWidth) {
-        const QString advice = folder ? QStringLiteral("Choose a folder with a shorter path.")
-                                      : QStringLiteral("Shorten the list.");
+        const QString advice =
+            folder ? QCoreApplication::translate("ProfileEntry", "Choose a folder with a shorter path.")
+                   : QCoreApplication::translate("ProfileEntry", "Shorten the list.");
         if (encoding == Encoding::Windows1252)
-            return Failure::withText(QStringLiteral("The %1 is %2 characters long, and a profile keeps at "
-                                                    "most %3. %4")
-                                         .arg(name)
-                                         .arg(bytes.size())
-                                         .arg(ProfileEntry::TextWidth)
-                                         .arg(advice));
-        return Failure::withText(QStringLiteral("The %1 takes %2 bytes, and a profile keeps at most %3 (this "
-                                                "entry is stored as UTF-8, where a letter beyond A to Z "
-                                                "takes two to four bytes). %4")
-                                     .arg(name)
-                                     .arg(bytes.size())
-                                     .arg(ProfileEntry::TextWidth)
-                                     .arg(advice));
+            return Failure::withText(
+                QCoreApplication::translate("ProfileEntry",
+                                            "The %1 is %2 characters long, and a profile keeps at "
+                                            "most %3. %4")
+                    .arg(name)
+                    .arg(bytes.size())
+                    .arg(ProfileEntry::TextWidth)
+                    .arg(advice));
+        return Failure::withText(
+            QCoreApplication::translate("ProfileEntry",
+                                        "The %1 takes %2 bytes, and a profile keeps at most %3 (this "
+                                        "entry is stored as UTF-8, where a letter beyond A to Z "
+                                        "takes two to four bytes). %4")
+                .arg(name)
+                .arg(bytes.size())
+                .arg(ProfileEntry::TextWidth)
+                .arg(advice));
     }
     return std::nullopt;
 }
@@ -200,10 +213,10 @@ MaybeFailure CheckStorable(const ProfileEntry& entry)
         QString name;
         bool folder;
     } texts[] = {
-        {entry.source, QStringLiteral("source folder"), true},
-        {entry.target, QStringLiteral("target folder"), true},
-        {entry.include, QStringLiteral("include list"), false},
-        {entry.exclude, QStringLiteral("exclude list"), false},
+        {entry.source, QCoreApplication::translate("ProfileEntry", "source folder"), true},
+        {entry.target, QCoreApplication::translate("ProfileEntry", "target folder"), true},
+        {entry.include, QCoreApplication::translate("ProfileEntry", "include list"), false},
+        {entry.exclude, QCoreApplication::translate("ProfileEntry", "exclude list"), false},
     };
     for (const auto& text : texts) {
         if (MaybeFailure failure = checkText(text.text, text.name, text.folder, encoding))
@@ -219,11 +232,15 @@ bool IsDamagedEntry(const QString& source, const QString& target)
 
 QString DamagedEntryNotice(const QString& source, const QString& target, const QString& notDone)
 {
-    return QStringLiteral("The entry with the Folders   ") + shownFolder(source) +
-           QStringLiteral("   and   ") + shownFolder(target) +
-           QStringLiteral("   is damaged: a folder holds a NUL character (shown as \\0), which no folder "
-                          "name can have. ") +
-           notDone + QStringLiteral(" Type the folder again in the entry's Properties.");
+    return QCoreApplication::translate("ProfileEntry", "The entry with the Folders   ") +
+           shownFolder(source) + QCoreApplication::translate("ProfileEntry", "   and   ") +
+           shownFolder(target) +
+           QCoreApplication::translate(
+               "ProfileEntry",
+               "   is damaged: a folder holds a NUL character (shown as \\0), which no folder "
+               "name can have. ") +
+           notDone +
+           QCoreApplication::translate("ProfileEntry", " Type the folder again in the entry's Properties.");
 }
 
 void ProfileEntry::appendRow(TextListModel& list) const

@@ -5,6 +5,7 @@
 #include "scan/Pairing.h"
 #include "session/Session.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 
@@ -135,10 +136,12 @@ private:
         const QString folder = isSource ? m_entry.sourceText : m_entry.targetText;
         m_session.scanProblems().push_back(
             {QString(), m_entry.sourceText, m_entry.targetText,
-             QStringLiteral("The folder ") + folder + QStringLiteral(" lost ") + QString::number(lost) +
-                 QStringLiteral(" of the ") + QString::number(recorded) +
-                 QStringLiteral(" files it held at the last run (a stick or share not mounted?): no "
-                                "deletion is proposed for this entry")});
+             QCoreApplication::translate(
+                 "ScanDriver", "The folder %1 lost %2 of the %3 files it held at the last run (a "
+                               "stick or share not mounted?): no deletion is proposed for this entry")
+                 .arg(folder)
+                 .arg(lost)
+                 .arg(recorded)});
         return true;
     }
 

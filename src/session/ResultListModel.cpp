@@ -3,6 +3,8 @@
 #include "platform/NativePath.h"
 #include "session/DateTimeText.h"
 
+#include <QCoreApplication>
+
 ResultListModel::ResultListModel(const QString& name, QObject* parent)
     : StoredRowsModel(name, true, parent), m_locale(QLocale::system())
 {}
@@ -48,12 +50,12 @@ QString ResultListModel::subItem(int row, int k) const
 QString ResultListModel::statusText(ResultStatus status)
 {
     switch (status) {
-    case ResultStatus::OverWrite: return QStringLiteral("OverWrite");
-    case ResultStatus::Conflict: return QStringLiteral("Conflict");
-    case ResultStatus::Delete: return QStringLiteral("Delete");
+    case ResultStatus::OverWrite: return QCoreApplication::translate("ResultList", "OverWrite");
+    case ResultStatus::Conflict: return QCoreApplication::translate("ResultList", "Conflict");
+    case ResultStatus::Delete: return QCoreApplication::translate("ResultList", "Delete");
     case ResultStatus::NewFile: break;
     }
-    return QStringLiteral("New File");
+    return QCoreApplication::translate("ResultList", "New File");
 }
 
 void ResultListModel::setTextFormat(const QLocale& locale, int utcOffsetSeconds)
@@ -88,7 +90,8 @@ QString ResultListModel::toolTip(int row0, int column0) const
     const bool fromTarget = name() == QLatin1String("ListView2");
     const QString own = side(r.modifiedNs, r.sizeBytes);
     const QString other = side(r.destinationModifiedNs, r.destinationSizeBytes);
-    return QStringLiteral("Changed on both sides since the last run.\nSource: %1\nTarget: %2\n"
-                          "Check it to let the newer one win.")
+    return QCoreApplication::translate("ResultList",
+                                       "Changed on both sides since the last run.\nSource: %1\nTarget: %2\n"
+                                       "Check it to let the newer one win.")
         .arg(fromTarget ? other : own, fromTarget ? own : other);
 }

@@ -6,6 +6,8 @@
 #include "session/Captions.h"
 #include "session/Session.h"
 
+#include <QCoreApplication>
+
 UndoReport UndoLastRun(const QString& profile)
 {
     UndoReport report;
@@ -41,9 +43,10 @@ void UndoLastSynchronization(Session& session)
         return;
     const QString profile = session.currentProfilePath();
     if (profile.isEmpty()) {
-        session.host().showNotice({QStringLiteral("Save the profile first: Undo works on the runs of a saved "
-                                                  "profile."),
-                                   AppTitle, Prompter::Icon::Information});
+        session.host().showNotice(
+            {QCoreApplication::translate("Undo", "Save the profile first: Undo works on the runs of a saved "
+                                                 "profile."),
+             AppTitle, Prompter::Icon::Information});
         return;
     }
     const Session::JobScope job(session);
@@ -53,10 +56,10 @@ void UndoLastSynchronization(Session& session)
     // What the lists showed is no longer what is on disk.
     session.syncPlan().runOpen = false;
     if (report.nothingToUndo) {
-        session.host().showNotice(
-            {QStringLiteral("There is nothing to undo: no synchronization of this profile "
-                            "changed a file since the last Undo."),
-             AppTitle, Prompter::Icon::Information});
+        session.host().showNotice({QCoreApplication::translate(
+                                       "Undo", "There is nothing to undo: no synchronization of this profile "
+                                               "changed a file since the last Undo."),
+                                   AppTitle, Prompter::Icon::Information});
         return;
     }
     session.errorsList().clear();
@@ -68,9 +71,11 @@ void UndoLastSynchronization(Session& session)
         errors.setSubItem(r, 2, path.left(slash));
         errors.setSubItem(r, 3, refusal.reason);
     }
-    QString text = QStringLiteral("Undo Last Synchronization put back %1 change(s).").arg(report.reverted);
+    QString text = QCoreApplication::translate("Undo", "Undo Last Synchronization put back %1 change(s).")
+                       .arg(report.reverted);
     if (!report.refused.empty())
-        text += QStringLiteral(" %1 file(s) changed since and were left as they are: see the error list.")
+        text += QCoreApplication::translate(
+                    "Undo", " %1 file(s) changed since and were left as they are: see the error list.")
                     .arg(report.refused.size());
     if (!report.failure.isEmpty())
         text += QLatin1Char('\n') + report.failure;
