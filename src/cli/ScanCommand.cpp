@@ -2,6 +2,7 @@
 
 #include "platform/NativePath.h"
 #include "scan/ScanDriver.h"
+#include "session/DateTimeText.h"
 #include "session/Session.h"
 #include "sync/Synchronize.h"
 
@@ -143,7 +144,7 @@ int ScanCommand::execute()
         if (!json && verbosity() != Verbosity::Quiet)
             print(stdout, QCoreApplication::translate("velmora-cli", "%1 files copied, %2 KB, %3 errors\n")
                               .arg(c.filesCopied)
-                              .arg(c.kbCopied)
+                              .arg(GroupedNumberText(c.kbCopied, m_session.locale()))
                               .arg(c.syncErrorCount));
     }
     return finish(document, json);
