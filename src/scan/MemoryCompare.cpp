@@ -179,6 +179,14 @@ private:
                 newerWins(relPath, source, target, nullptr);
             return;
         }
+        // The same file on both sides (a Copy All, or a run killed before its
+        // record was written, copied it): in step, whatever changed.
+        if (source.state.present() && target.state.present() &&
+            source.state.sizeBytes == target.state.sizeBytes &&
+            sameTime(source.state.modifiedNs, target.state.modifiedNs)) {
+            m_plan.settled.push_back(now);
+            return;
+        }
         const bool sourceChanged = !same(source.state, recorded->source);
         const bool targetChanged = !same(target.state, recorded->target);
         if (!sourceChanged && !targetChanged) {

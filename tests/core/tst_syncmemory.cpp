@@ -38,6 +38,7 @@ enum class Edit {
     NewOnBothDiffering,
     SourceChangedWithinTheSecond,
     TargetNewerOutOfStep,
+    CopiedOverByCopyAll,
 };
 
 } // namespace
@@ -181,6 +182,9 @@ private Q_SLOTS:
         QTest::newRow("a change within the same second still travels")
             << Edit::SourceChangedWithinTheSecond << QStringList{l1 + "OverWrite checked"} << "first!"
             << "first!";
+        QTest::newRow("the same file on both sides (a Copy All): in step")
+            << Edit::CopiedOverByCopyAll << QStringList{} << "second"
+            << "second";
         QTest::newRow("left out of step by the last run: newer wins")
             << Edit::TargetNewerOutOfStep << QStringList{l2 + "OverWrite checked"} << "newer"
             << "newer";
@@ -220,6 +224,14 @@ private Q_SLOTS:
         case Edit::SourceChangedWithinTheSecond:
             m_tree->write(QStringLiteral("src/a.txt"), "first!", -1);
             m_tree->setModified(QStringLiteral("src/a.txt"), Old, 400000000);
+            break;
+        case Edit::CopiedOverByCopyAll:
+            // Left out of step by one run, then copied across outside a synchronisation.
+            m_tree->write(QStringLiteral("src/a.txt"), "second", New);
+            ScanFiles(*m_session);
+            m_session->listView1().setChecked(1, false);
+            SynchronizeUpdatedFiles(*m_session);
+            m_tree->write(QStringLiteral("dst/a.txt"), "second", New);
             break;
         case Edit::TargetNewerOutOfStep:
             // A newer target left unchecked by one run is proposed again by the next.
