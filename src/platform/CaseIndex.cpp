@@ -52,6 +52,9 @@ bool CaseIndex::lists(int folderFd, const QByteArray& name)
 
 void CaseIndex::remember(int folderFd, const QByteArray& name)
 {
+    // Nothing read yet (the usual case): nothing to keep up to date.
+    if (m_indexes.empty())
+        return;
     struct stat st
     {
     };

@@ -91,7 +91,9 @@ QByteArray NewTemporaryName()
 {
     static constexpr char Alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     QByteArray name = TemporaryPrefix;
-    name += QByteArray::number(static_cast<qint64>(::getpid()));
+    // The program never copies from a forked child, so its process id is asked once.
+    static const pid_t pid = ::getpid();
+    name += QByteArray::number(static_cast<qint64>(pid));
     name += '-';
     for (size_t i = 0; i < RandomLength; ++i)
         name += Alphabet[QRandomGenerator::global()->bounded(static_cast<int>(sizeof(Alphabet) - 1))];

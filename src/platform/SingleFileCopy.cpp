@@ -211,8 +211,10 @@ MaybeFailure SingleFileCopy::createTemporary(FileDescriptor* out)
         struct stat st
         {
         };
-        if (::fstat(out->get(), &st) == 0 && st.st_nlink > 0)
+        if (::fstat(out->get(), &st) == 0 && st.st_nlink > 0) {
+            m_temporaryMade = st;
             return std::nullopt;
+        }
         out->reset();
     }
     return Failure::fromErrno(EAGAIN);
@@ -252,10 +254,9 @@ MaybeFailure SingleFileCopy::writeTemporary()
 // them.
 MaybeFailure SingleFileCopy::keepOwnerAndRights(int out)
 {
-    struct stat now
-    {
-    };
-    if (::fstat(out, &now) != 0)
+    // The owner and group the file was made with: writing its data changed neither.
+    struct stat now = m_temporaryMade;
+    if (now.st_nlink == 0 && ::fstat(out, &now) != 0)
         return Failure::fromErrno(errno);
     // A replaced file keeps its owner where the system allows it (a run as
     // root must not leave a person's files owned by root); a new file made by

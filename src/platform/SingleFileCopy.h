@@ -99,6 +99,7 @@ private:
     bool m_replaced = false;
     QByteArray m_keptAs;
     QByteArray m_temporary;
+    struct stat m_temporaryMade = {}; // the temporary file as it was made (no links: not known)
     // Holds the lock on the temporary file until it is put in place or dropped.
     FileDescriptor m_temporaryLock;
 };
