@@ -45,6 +45,51 @@ int64_t nanoseconds(const struct timespec& time)
     return result;
 }
 
+int64_t nanoseconds(const struct statx_timestamp& time)
+{
+    return nanoseconds(timespec{static_cast<time_t>(time.tv_sec), static_cast<long>(time.tv_nsec)});
+}
+
+// What the walk reads of an entry's status.
+struct EntryStatus
+{
+    mode_t mode = 0;
+    int64_t sizeBytes = 0;
+    int64_t modifiedNs = 0;
+};
+
+// The status of name in the folder, of the link itself or of what it points
+// to. statx is asked for the type, the size and the time alone; where the
+// kernel (or a sandbox) has no statx, fstatat does it.
+bool statusOf(int folderFd, const char* name, bool followLink, EntryStatus* status)
+{
+    static std::atomic<bool> haveStatx{true};
+    const int flags = followLink ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (haveStatx.load(std::memory_order_relaxed)) {
+        struct statx sx
+        {
+        };
+        if (::statx(folderFd, name, flags, STATX_TYPE | STATX_SIZE | STATX_MTIME, &sx) == 0) {
+            status->mode = sx.stx_mode;
+            status->sizeBytes = static_cast<int64_t>(sx.stx_size);
+            status->modifiedNs = nanoseconds(sx.stx_mtime);
+            return true;
+        }
+        if (errno != ENOSYS && errno != EPERM)
+            return false;
+        haveStatx.store(false, std::memory_order_relaxed);
+    }
+    struct stat st
+    {
+    };
+    if (::fstatat(folderFd, name, &st, flags) != 0)
+        return false;
+    status->mode = st.st_mode;
+    status->sizeBytes = static_cast<int64_t>(st.st_size);
+    status->modifiedNs = nanoseconds(st.st_mtim);
+    return true;
+}
+
 // Opens a folder below parentFd by a relative path of one or more names, never
 // through a symbolic link.
 int openFolderBelow(int parentFd, const char* relative, bool oneName)
@@ -251,18 +296,18 @@ private:
 
     void handleEntry(int fd, uint32_t folder, unsigned char type, const char* name, size_t length)
     {
-        struct stat st = {};
+        EntryStatus st;
         // Without a type from the folder listing the status is read first, and
         // serves the file as well.
         const bool known = type == DT_UNKNOWN;
         if (known) {
-            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            if (!statusOf(fd, name, false, &st))
                 return;
-            if (S_ISDIR(st.st_mode))
+            if (S_ISDIR(st.mode))
                 type = DT_DIR;
-            else if (S_ISLNK(st.st_mode))
+            else if (S_ISLNK(st.mode))
                 type = DT_LNK;
-            else if (S_ISREG(st.st_mode))
+            else if (S_ISREG(st.mode))
                 type = DT_REG;
             else
                 return;
@@ -280,8 +325,8 @@ private:
                 clearStaleTemporary(fd, name, length, false);
                 return;
             }
-            if (!m_visitor.wantsFile(folder, name, length) ||
-                (!known && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) || !S_ISREG(st.st_mode))
+            if (!m_visitor.wantsFile(folder, name, length) || (!known && !statusOf(fd, name, false, &st)) ||
+                !S_ISREG(st.mode))
                 return;
             break;
         case DT_LNK:
@@ -290,14 +335,13 @@ private:
                 clearStaleTemporary(fd, name, length, true);
                 return;
             }
-            if (!m_visitor.wantsFile(folder, name, length) || ::fstatat(fd, name, &st, 0) != 0 ||
-                !S_ISREG(st.st_mode))
+            if (!m_visitor.wantsFile(folder, name, length) || !statusOf(fd, name, true, &st) ||
+                !S_ISREG(st.mode))
                 return;
             break;
         default: return;
         }
-        m_visitor.file(folder, name, length, nanoseconds(st.st_mtim), static_cast<int64_t>(st.st_size),
-                       type == DT_LNK);
+        m_visitor.file(folder, name, length, st.modifiedNs, st.sizeBytes, type == DT_LNK);
     }
 
     bool m_subFolders;

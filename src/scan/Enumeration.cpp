@@ -3,6 +3,15 @@
 #include "platform/FolderWalk.h"
 #include "session/Session.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
+
 namespace {
 
 // The folded form of a path: each name folded on its own.
@@ -21,20 +30,29 @@ std::string foldedPath(const char* path, size_t length)
     return folded;
 }
 
+// A walk runs on the calling thread, which then lets window events in as it
+// goes, or on a thread of its own beside the walk of the pair's other folder.
+// Only the calling thread may let window events run: a walk on a thread of
+// its own polls the stop flags alone.
 class TableFiller final : public FolderWalkVisitor
 {
 public:
     TableFiller(Session& session, const SearchPatterns& patterns, FileTable& table, int16_t copyOrNot,
-                const ExcludeList& excludes, std::optional<FolderIdentity> avoid)
+                const ExcludeList& excludes, std::optional<FolderIdentity> avoid,
+                std::atomic<bool>* pairStop = nullptr)
         : m_session(session), m_patterns(patterns), m_table(table), m_copyOrNot(copyOrNot),
           m_excludes(excludes), m_groups(static_cast<size_t>(std::max(0, patterns.count() - 1))),
-          m_avoid(avoid)
+          m_avoid(avoid), m_pairStop(pairStop)
     {}
 
     bool mayEnter(dev_t device, ino_t inode) override
     {
-        if (m_avoid && *m_avoid == FolderIdentity{device, inode})
+        if (m_avoid && *m_avoid == FolderIdentity{device, inode}) {
             m_report.overlaps = true;
+            // The entry is not scanned: the other walk need not go on.
+            if (m_pairStop)
+                m_pairStop->store(true, std::memory_order_relaxed);
+        }
         return !m_report.overlaps;
     }
 
@@ -53,6 +71,8 @@ public:
 
     bool stopRequested() override
     {
+        if (m_pairStop)
+            return m_session.cancelRequested() || m_pairStop->load(std::memory_order_relaxed);
         m_session.yieldSometimes();
         return m_session.cancelRequested();
     }
@@ -98,8 +118,48 @@ private:
     std::vector<std::vector<FileTable::Row>> m_groups;
     int m_group = -1;
     std::optional<FolderIdentity> m_avoid;
+    std::atomic<bool>* m_pairStop;
     EnumerationReport m_report;
 };
+
+// How many walks are still under way, for the thread that waits for them.
+class WalksUnderWay
+{
+public:
+    explicit WalksUnderWay(int count) : m_count(count) {}
+
+    void oneEnded()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        --m_count;
+        m_ended.notify_all();
+    }
+
+    // Waits up to the given time; true once every walk has ended.
+    bool waitFor(std::chrono::milliseconds time)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_ended.wait_for(lock, time, [this] { return m_count == 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    int m_count;
+};
+
+// A walk's own thread takes no signals: a stop signal of the command-line
+// tool reaches the thread that waits, and no folder read is interrupted by it.
+void blockSignalsOfThisThread()
+{
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
+
+// The waiting thread lets window events in this often at most; the session
+// decides whether each turn really yields.
+constexpr std::chrono::milliseconds WaitSlice{5};
 
 } // namespace
 
@@ -159,6 +219,47 @@ EnumerationReport FillFileTable(Session& session, const QByteArray& root, FileTa
 {
     const SearchPatterns compiled(patterns);
     return FindFilesAPI(session, root, compiled, table, includeSubDirs, copyOrNot, excludes, avoid);
+}
+
+EntryReports FillFileTables(Session& session, const SideToFill& source, const SideToFill& target,
+                            const QStringList& patterns, bool includeSubDirs, const ExcludeList& excludes)
+{
+    const SearchPatterns compiled(patterns);
+    if (session.cancelRequested() || compiled.count() == 0)
+        return {};
+    std::atomic<bool> pairStop{false};
+    TableFiller sourceFiller(session, compiled, *source.table, source.copyOrNot, excludes, source.avoid,
+                             &pairStop);
+    TableFiller targetFiller(session, compiled, *target.table, target.copyOrNot, excludes, target.avoid,
+                             &pairStop);
+    WalksUnderWay underWay(2);
+    auto walk = [&underWay, includeSubDirs](const QByteArray& root, TableFiller& filler) {
+        WalkFolderTree(root, includeSubDirs, filler);
+        underWay.oneEnded();
+    };
+    // Where no thread can be had, the walk runs here, without yielding.
+    auto start = [&walk](const QByteArray& root, TableFiller& filler) {
+        try {
+            return std::thread([&walk, &root, &filler] {
+                blockSignalsOfThisThread();
+                walk(root, filler);
+            });
+        } catch (const std::system_error&) {
+            walk(root, filler);
+            return std::thread();
+        }
+    };
+    std::thread sourceWalk = start(source.root, sourceFiller);
+    std::thread targetWalk = start(target.root, targetFiller);
+    while (!underWay.waitFor(WaitSlice))
+        session.yieldSometimes();
+    for (std::thread* thread : {&sourceWalk, &targetWalk}) {
+        if (thread->joinable())
+            thread->join();
+    }
+    sourceFiller.finish();
+    targetFiller.finish();
+    return {sourceFiller.takeReport(), targetFiller.takeReport()};
 }
 
 EnumerationReport FindFilesAPI(Session& session, const QByteArray& path, const SearchPatterns& patterns,

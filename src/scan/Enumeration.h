@@ -70,6 +70,32 @@ EnumerationReport FillFileTable(Session& session, const QByteArray& root, FileTa
                                 const ExcludeList& excludes = ExcludeList(),
                                 std::optional<FolderIdentity> avoid = std::nullopt);
 
+// One folder of an entry for FillFileTables: the table its walk fills, the
+// copy flag of its rows and the other folder of the pair, which its walk must
+// not meet.
+struct SideToFill
+{
+    QByteArray root;
+    FileTable* table = nullptr;
+    int16_t copyOrNot = 0;
+    std::optional<FolderIdentity> avoid;
+};
+
+struct EntryReports
+{
+    EnumerationReport source;
+    EnumerationReport target;
+};
+
+// The two folders of an entry, each filled as FillFileTable fills it, walked at
+// the same time on threads of their own: the tables and reports are those of
+// two FillFileTable calls. The calling thread lets window events in while it
+// waits; the walks poll CancelRequested per folder entry, and a walk that
+// meets the other folder stops the other walk as well.
+EntryReports FillFileTables(Session& session, const SideToFill& source, const SideToFill& target,
+                            const QStringList& patterns, bool includeSubDirs,
+                            const ExcludeList& excludes = ExcludeList());
+
 // The walk itself, relative to the enumeration root path.
 EnumerationReport FindFilesAPI(Session& session, const QByteArray& path, const SearchPatterns& patterns,
                                FileTable& table, bool includeSubDirs, int16_t copyOrNot,

@@ -147,12 +147,12 @@ void scanEntry(Session& session, int row)
     const qint16 flagT = FlagValue(profiles.subItem(row, 6));
     const QStringList patterns = filter.searchPatterns();
     const ExcludeList excludes(filter.ExcludeNone ? QStringList() : filter.ExcludeExts);
-    const EnumerationReport sourceReport =
-        FillFileTable(session, sourceRoot, SourceTable, patterns, includeSubDirs, flagS, excludes, targetId);
-    const EnumerationReport targetReport = sourceReport.overlaps
-                                               ? EnumerationReport{}
-                                               : FillFileTable(session, targetRoot, TargetTable, patterns,
-                                                               includeSubDirs, flagT, excludes, sourceId);
+    // The two folders are walked at the same time, each into its own table.
+    const EntryReports reports =
+        FillFileTables(session, {sourceRoot, &SourceTable, flagS, targetId},
+                       {targetRoot, &TargetTable, flagT, sourceId}, patterns, includeSubDirs, excludes);
+    const EnumerationReport& sourceReport = reports.source;
+    const EnumerationReport& targetReport = reports.target;
     if (sourceReport.overlaps || targetReport.overlaps) {
         overlapNotice();
         return;

@@ -1,6 +1,8 @@
 // The folder walk into a FileTable: which files are recorded, in which order,
 // under which RelPath, with which size and time; what it passes over; how a
-// cancel stops it; trees deeper than a path may be long.
+// cancel stops it, one walk or both of an entry's at once; trees deeper than a
+// path may be long.
+#include "FaultSupport.h"
 #include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "platform/FileSystem.h"
@@ -14,6 +16,7 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -118,6 +121,36 @@ void removeTreeAt(int parentFd, const char* name)
     }
     ::closedir(dir);
     ::unlinkat(parentFd, name, AT_REMOVEDIR);
+}
+
+// The process whose command line names the given file: a stick's driver.
+pid_t processNaming(const QString& file)
+{
+    const QByteArray needle = QFile::encodeName(file);
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& process : processes) {
+        bool number = false;
+        const pid_t pid = process.toInt(&number);
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(process));
+        if (number && pid != ::getpid() && cmdline.open(QIODevice::ReadOnly) &&
+            cmdline.readAll().contains(needle))
+            return pid;
+    }
+    return 0;
+}
+
+// How many threads of this process wait for the answer of a FUSE driver.
+int threadsWaitingOnADriver()
+{
+    int waiting = 0;
+    const QStringList threads =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& thread : threads) {
+        QFile wchan(QStringLiteral("/proc/self/task/%1/wchan").arg(thread));
+        if (wchan.open(QIODevice::ReadOnly) && wchan.readAll().trimmed() == "request_wait_answer")
+            ++waiting;
+    }
+    return waiting;
 }
 
 } // namespace
@@ -414,6 +447,77 @@ private Q_SLOTS:
         QCOMPARE(cut, all.mid(0, cut.size()));
         // A walk started while the flag is set records nothing.
         QCOMPARE(fill(root(), {"*.*"}).count(), size_t(0));
+    }
+
+    // Each folder of a pair has a stick in it whose driver is paused, as a
+    // hung stick or network share would be: both walks stall there, the
+    // cancel comes while they wait, and neither records another file once the
+    // driver answers. The rows before the stall stay.
+    void cancelStopsBothWalksWithinOneFile()
+    {
+        const QStringList sides{QStringLiteral("src"), QStringLiteral("dst")};
+        for (const QString& side : sides) {
+            for (int i = 0; i < 30; ++i)
+                m_tree->write(QStringLiteral("%1/f%2.txt").arg(side).arg(i), "f");
+            for (int i = 0; i < 60; ++i)
+                m_tree->write(QStringLiteral("%1/sub%2/g%3.txt").arg(side).arg(i % 6).arg(i), "g");
+        }
+        Faults::Stick sticks[2];
+        pid_t drivers[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            const QString image = m_tree->path(sides[i] + QStringLiteral(".img"));
+            const QString gate = m_tree->path(sides[i] + QStringLiteral("/gate"));
+            QString reason;
+            if (!sticks[i].mount(QStringLiteral("FAT"), image, gate, &reason))
+                QSKIP(qPrintable(reason));
+            for (int f = 0; f < 20; ++f)
+                m_tree->write(sides[i] + QStringLiteral("/gate/s%1.txt").arg(f), "s");
+            drivers[i] = processNaming(image);
+            if (drivers[i] <= 0)
+                QSKIP("the stick's driver process cannot be found");
+        }
+        const auto resume = qScopeGuard([&drivers] {
+            for (const pid_t driver : drivers)
+                ::kill(driver, SIGCONT);
+        });
+        for (const pid_t driver : drivers)
+            QVERIFY(::kill(driver, SIGSTOP) == 0);
+
+        // The cancel comes once both walks wait on their stick. Where the
+        // waiting cannot be seen, the drivers go on after a while and the
+        // test is skipped.
+        bool cancelledWhileBothWaited = false;
+        m_host->onYield = [&](int yields) {
+            if (m_session->cancelRequested())
+                return;
+            const bool bothWait = threadsWaitingOnADriver() == 2;
+            if (bothWait)
+                m_session->setCancelRequested(true);
+            if (bothWait || yields > 4000) {
+                cancelledWhileBothWaited = bothWait;
+                for (const pid_t driver : drivers)
+                    ::kill(driver, SIGCONT);
+            }
+        };
+        FileTable cut[2];
+        const EntryReports reports =
+            FillFileTables(*m_session, {QFile::encodeName(m_tree->path(sides[0])), &cut[0], 1, {}},
+                           {QFile::encodeName(m_tree->path(sides[1])), &cut[1], 1, {}}, {"*.*"}, true);
+        m_host->onYield = nullptr;
+        if (!cancelledWhileBothWaited)
+            QSKIP("the walks cannot be seen waiting on a paused driver here (no wchan in /proc)");
+        QVERIFY(reports.source.unreadable.empty());
+        QVERIFY(reports.target.unreadable.empty());
+
+        m_session->setCancelRequested(false);
+        for (int i = 0; i < 2; ++i) {
+            const QList<QByteArray> all = relPaths(fill(QFile::encodeName(m_tree->path(sides[i])), {"*.*"}));
+            qsizetype stall = 0;
+            while (stall < all.size() && !all[stall].startsWith("gate/"))
+                ++stall;
+            QVERIFY(stall < all.size());
+            QCOMPARE(relPaths(cut[i]), all.mid(0, stall));
+        }
     }
 
     void treeDeeperThanAPathMayBeLong()

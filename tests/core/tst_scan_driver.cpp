@@ -1,12 +1,20 @@
 // The Scan command from start to end: status panels, progress, pointer,
 // questions about missing folders, the entries it visits, the totals, the end
-// texts, cancel, and the four scan commands.
+// texts, cancel, and the four scan commands; its two walks at once list what
+// one walk after the other lists.
+#include "FaultSupport.h"
 #include "ProfileRows.h"
 #include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "app/ScanAndSync.h"
+#include "platform/FileSystem.h"
+#include "platform/FolderWalk.h"
+#include "platform/NativePath.h"
 #include "profile/ProfileEntry.h"
 #include "profile/ProfileFile.h"
+#include "scan/Compare.h"
+#include "scan/Enumeration.h"
+#include "scan/ExtensionFilter.h"
 #include "scan/ScanDriver.h"
 #include "session/Session.h"
 #include "sync/Synchronize.h"
@@ -14,6 +22,9 @@
 #include <QDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +35,31 @@ QStringList names(const ResultListModel& list)
     for (int i = 1; i <= list.count(); ++i)
         result.append(list.text(i));
     return result;
+}
+
+// Every cell and mark of a list's rows, one text a row.
+QStringList rowTexts(const ResultListModel& list)
+{
+    QStringList rows;
+    for (int i = 1; i <= list.count(); ++i) {
+        const ResultRow& r = list.row(i);
+        rows.append(QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                        .arg(QString::fromLatin1(r.name.toHex()), displayPath(r.sourceFolder),
+                             displayPath(r.targetFolder), QString::fromLatin1(r.destinationName.toHex()),
+                             ResultListModel::statusText(r.status), QString::number(r.modifiedNs),
+                             QString::number(r.sizeBytes), QString::number(r.copyOrNot),
+                             QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                                 .arg(r.checked)
+                                 .arg(r.hasIcon)
+                                 .arg(r.destinationExisted)
+                                 .arg(r.destinationModifiedNs)
+                                 .arg(r.destinationSizeBytes)
+                                 .arg(r.sourceIsLink)
+                                 .arg(r.sourceRootLength)
+                                 .arg(r.targetRootLength)
+                                 .arg(r.memoryEntry)));
+    }
+    return rows;
 }
 
 QList<double> values(const std::vector<Host::Progress>& history)
@@ -72,6 +108,49 @@ private:
     const QStringList& panels(int panel) const
     {
         return m_host->panelHistory[static_cast<size_t>(panel - 1)];
+    }
+
+    static constexpr const char* NotUtf8Names[] = {"src/\xff\xfe-bytes.txt", "dst/caf\xe9.doc"};
+
+    // Names in several scripts, names that differ only in case, a name that is
+    // not UTF-8, links to a file, to a folder, out of the tree and to nothing,
+    // and enough plain files that the two walks overlap in time.
+    void makeMixedPair()
+    {
+        const QString s = QStringLiteral("src/");
+        const QString t = QStringLiteral("dst/");
+        m_tree->write(s + QStringLiteral("Ärger.txt"), "new", 2000);
+        m_tree->write(t + QStringLiteral("ärger.txt"), "old", 1000);
+        m_tree->write(s + QStringLiteral("Σίσυφος.doc"), "greek", 1000);
+        m_tree->write(s + QStringLiteral("Привет/мир.txt"), "old", 1000);
+        m_tree->write(t + QStringLiteral("привет/МИР.txt"), "newer", 3000);
+        m_tree->write(s + QStringLiteral("日本語/ファイル.txt"), "same", 1500);
+        m_tree->write(t + QStringLiteral("日本語/ファイル.txt"), "same", 1500);
+        m_tree->write(t + QStringLiteral("مرحبا.txt"), "arabic", 1000);
+        m_tree->write(t + QStringLiteral("שלום/קובץ.doc"), "hebrew", 1000);
+        m_tree->write(s + QStringLiteral("नमस्ते/गहरा/फ़ाइल.txt"), "deep", 1000);
+        m_tree->write(s + QStringLiteral("README"), "upper", 1000);
+        m_tree->write(s + QStringLiteral("readme"), "lower", 1000);
+        m_tree->write(t + QStringLiteral("Readme"), "mixed", 500);
+        m_tree->write(s + QStringLiteral("😀.txt"), "old", 1000);
+        m_tree->write(t + QStringLiteral("😀.txt"), "new", 2000);
+        for (const char* name : NotUtf8Names)
+            m_tree->writeNative(name, "latin-1", 1000);
+        m_tree->write(QStringLiteral("outside.txt"), "outside", 1000);
+        for (int i = 0; i < 400; ++i) {
+            const QString name = QStringLiteral("bulk/f%1/n%2.%3")
+                                     .arg(i % 20)
+                                     .arg(i)
+                                     .arg(QLatin1String(i % 3 ? "txt" : "doc"));
+            m_tree->write(s + name, "bulk", 1000 + i % 7);
+            m_tree->write(t + name, "bulk", 1000 + i % 5);
+        }
+        const QByteArray src = QFile::encodeName(path(QStringLiteral("src")));
+        const QByteArray dst = QFile::encodeName(path(QStringLiteral("dst")));
+        QVERIFY(::symlink("Ärger.txt", (src + "/link-to-file.txt").constData()) == 0);
+        QVERIFY(::symlink("Привет", (src + "/link-to-folder").constData()) == 0);
+        QVERIFY(::symlink("nowhere.txt", (src + "/broken.txt").constData()) == 0);
+        QVERIFY(::symlink("../outside.txt", (dst + "/outside-link.txt").constData()) == 0);
     }
 
 private Q_SLOTS:
@@ -472,6 +551,121 @@ private Q_SLOTS:
         QVERIFY(!m_session->jobRunning());
         QCOMPARE(names(m_session->listView1()), (QStringList{"a.txt", "b.txt"}));
         QCOMPARE(panels(1).count(QStringLiteral("Ready")), 1);
+    }
+
+    void bothWalksAtOnceListAsOneAfterTheOther_data()
+    {
+        QTest::addColumn<QString>("include");
+        QTest::addColumn<QString>("exclude");
+        QTest::addColumn<qint16>("subDirs");
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("every file") << "*"
+                                    << "" << qint16(1) << false;
+        QTest::newRow("every file, folders that cannot be read") << "*"
+                                                                 << "" << qint16(1) << true;
+        QTest::newRow("two extensions") << "doc, txt"
+                                        << "" << qint16(1) << true;
+        QTest::newRow("exclude list") << "*"
+                                      << "doc" << qint16(1) << true;
+        QTest::newRow("sub-folders off") << "*"
+                                         << "" << qint16(0) << true;
+    }
+
+    // The scan walks the two folders at the same time. Its rows, their order,
+    // the totals and the folders it could not read are those of the two
+    // walks made one after the other on this thread, compared as the driver
+    // compares them.
+    void bothWalksAtOnceListAsOneAfterTheOther()
+    {
+        QFETCH(QString, include);
+        QFETCH(QString, exclude);
+        QFETCH(qint16, subDirs);
+        QFETCH(bool, unreadable);
+        makeMixedPair();
+        // Root reads every folder: without its power to override permissions
+        // in this thread, the walks' threads started from it lack it too.
+        const QList<QByteArray> locked{QFile::encodeName(path(QStringLiteral("src/locked"))),
+                                       QFile::encodeName(path(QStringLiteral("dst/Привет/sealed")))};
+        const auto unlock = qScopeGuard([this, &locked] {
+            for (const QByteArray& folder : locked)
+                ::chmod(folder.constData(), 0755);
+            // Path-based removal cannot name these: the test removes them itself.
+            for (const char* name : NotUtf8Names)
+                ::unlink(m_tree->nativePath(name).constData());
+        });
+        std::unique_ptr<Faults::NoPermissionOverride> noOverride;
+        if (unreadable) {
+            m_tree->write(QStringLiteral("src/locked/hidden.txt"), "hidden", 1000);
+            m_tree->write(QStringLiteral("dst/Привет/sealed/inside.txt"), "sealed", 1000);
+            for (const QByteArray& folder : locked)
+                QVERIFY(::chmod(folder.constData(), 0) == 0);
+            noOverride = std::make_unique<Faults::NoPermissionOverride>();
+            const int fd = ::open(locked.first().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::close(fd);
+                QSKIP("this process cannot give up root's power to read any folder");
+            }
+        }
+        ProfileEntry entry;
+        entry.source = path(QStringLiteral("src"));
+        entry.target = path(QStringLiteral("dst"));
+        entry.include = include;
+        entry.exclude = exclude;
+        entry.includeSubDirs = subDirs;
+        entry.appendRow(m_session->profileList());
+
+        // One walk after the other, on this thread.
+        const QByteArray source = QFile::encodeName(entry.source);
+        const QByteArray target = QFile::encodeName(entry.target);
+        ExtensionFilter filter;
+        filter.readIncludeText(include);
+        filter.readExcludeText(exclude);
+        const ExcludeList excludes(filter.ExcludeNone ? QStringList() : filter.ExcludeExts);
+        const std::optional<FolderIdentity> sourceId = subDirs ? IdentityOf(source) : std::nullopt;
+        const std::optional<FolderIdentity> targetId = subDirs ? IdentityOf(target) : std::nullopt;
+        FileTable sourceTable;
+        FileTable targetTable;
+        const EnumerationReport sourceReport = FillFileTable(
+            *m_session, source, sourceTable, filter.searchPatterns(), subDirs != 0, 1, excludes, targetId);
+        const EnumerationReport targetReport = FillFileTable(
+            *m_session, target, targetTable, filter.searchPatterns(), subDirs != 0, 1, excludes, sourceId);
+        QCOMPARE(sourceReport.unreadable.size(), size_t(unreadable && subDirs ? 1 : 0));
+        QCOMPARE(targetReport.unreadable.size(), size_t(unreadable && subDirs ? 1 : 0));
+        QStringList expectedProblems;
+        for (const EnumerationReport* report : {&sourceReport, &targetReport}) {
+            for (const EnumerationReport::Unreadable& folder : report->unreadable)
+                expectedProblems.append(displayPath(folder.relPath));
+        }
+        const int64_t timeStep = std::max(TimeGranularityNs(source), TimeGranularityNs(target));
+        Session::ScanTotals& totals = m_session->totals();
+        totals = {};
+        CompareTables(*m_session, sourceTable, targetTable, m_session->listView1(), m_session->listView2(),
+                      source, target, timeStep);
+        std::swap(totals.sourceFileCount, totals.targetFileCount);
+        std::swap(totals.sourceSizeKB, totals.targetSizeKB);
+        CompareTables(*m_session, targetTable, sourceTable, m_session->listView2(), m_session->listView1(),
+                      target, source, timeStep);
+        std::swap(totals.sourceFileCount, totals.targetFileCount);
+        std::swap(totals.sourceSizeKB, totals.targetSizeKB);
+        const QStringList expected1 = rowTexts(m_session->listView1());
+        const QStringList expected2 = rowTexts(m_session->listView2());
+        const Session::ScanTotals expectedTotals = totals;
+        QVERIFY(!expected1.isEmpty());
+        QVERIFY(!expected2.isEmpty());
+
+        // The scan, with its two walks at once.
+        ScanUpdatedFiles(*m_session);
+        QCOMPARE(rowTexts(m_session->listView1()), expected1);
+        QCOMPARE(rowTexts(m_session->listView2()), expected2);
+        QCOMPARE(m_session->totals().sourceFileCount, expectedTotals.sourceFileCount);
+        QCOMPARE(m_session->totals().sourceSizeKB, expectedTotals.sourceSizeKB);
+        QCOMPARE(m_session->totals().targetFileCount, expectedTotals.targetFileCount);
+        QCOMPARE(m_session->totals().targetSizeKB, expectedTotals.targetSizeKB);
+        QStringList problems;
+        for (const Session::ScanProblem& problem : m_session->scanProblems())
+            problems.append(problem.name);
+        QCOMPARE(problems, expectedProblems);
+        QCOMPARE(m_session->panel(1), QStringLiteral("Ready  "));
     }
 
     void entriesRemovedDuringTheScan()
