@@ -170,6 +170,12 @@ private:
                 const RecordedFile* recorded)
     {
         const RecordedFile now{relPath, source.state, target.state};
+        // Missing where a folder could not be read: not known to be gone.
+        if (recorded && ((!source.state.present() && underUnreadable(relPath, m_entry.unreadableSource)) ||
+                         (!target.state.present() && underUnreadable(relPath, m_entry.unreadableTarget)))) {
+            m_plan.settled.push_back(*recorded);
+            return;
+        }
         if (!recorded) {
             if (inStep(source, target))
                 m_plan.settled.push_back(now);

@@ -3,6 +3,7 @@
 // travel, changes on both sides are shown as conflicts, an older version put
 // back travels, and a side that vanished proposes no deletion. Versions keep
 // what a run replaces or deletes, and Undo puts it back.
+#include "FaultSupport.h"
 #include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "TreeSnapshot.h"
@@ -17,6 +18,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -314,18 +319,32 @@ private Q_SLOTS:
 
     void unreadableFolderIsNoDeletion()
     {
-        if (::geteuid() == 0)
-            QSKIP("root reads every folder: an unreadable one cannot be made");
         setUpProfile({true, 0});
         m_tree->write(QStringLiteral("src/sub/a.txt"), "x", Old);
         m_tree->write(QStringLiteral("dst/sub/a.txt"), "x", Old);
         m_tree->write(QStringLiteral("src/b.txt"), "x", Old);
         m_tree->write(QStringLiteral("dst/b.txt"), "x", Old);
         scanAndSync();
-        QFile::setPermissions(m_tree->path(QStringLiteral("src/sub")), QFileDevice::WriteOwner);
+        const QByteArray locked = QFile::encodeName(m_tree->path(QStringLiteral("src/sub")));
+        QVERIFY(::chmod(locked.constData(), 0) == 0);
+        {
+            const Faults::NoPermissionOverride noOverride;
+            const int fd = ::open(locked.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::close(fd);
+                ::chmod(locked.constData(), 0700);
+                QSKIP("this process cannot give up root's power to read any folder");
+            }
+            ScanFiles(*m_session);
+        }
+        QVERIFY(::chmod(locked.constData(), 0700) == 0);
+        // The file in the folder that could not be read is not taken for deleted.
+        QCOMPARE(rows(), QStringList());
+        QCOMPARE(scanProblemTexts().size(), 1);
+        SynchronizeUpdatedFiles(*m_session);
+        QVERIFY(m_tree->exists(QStringLiteral("dst/sub/a.txt")));
+        // Readable again: still in step, the record kept it.
         ScanFiles(*m_session);
-        QFile::setPermissions(m_tree->path(QStringLiteral("src/sub")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(rows(), QStringList());
     }
 
