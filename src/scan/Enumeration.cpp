@@ -30,6 +30,74 @@ std::string foldedPath(const char* path, size_t length)
     return folded;
 }
 
+// The two walks of an entry as the thread that waits for them sees them: how
+// many are still under way and, when the session gives the window a turn at
+// every step (a yield interval of 0), the turns. Then each walk takes one
+// folder entry per turn, as a walk on the calling thread would, so that
+// whatever the window does in its turn (a cancel, say) comes between two
+// entries of each walk.
+class PairOfWalks
+{
+public:
+    PairOfWalks(int count, bool turnByTurn) : m_running(count), m_turnByTurn(turnByTurn) {}
+
+    bool turnByTurn() const { return m_turnByTurn.load(std::memory_order_relaxed); }
+
+    // The walks go on without waiting for turns.
+    void endTurns()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_turnByTurn.store(false, std::memory_order_relaxed);
+        m_changed.notify_all();
+    }
+
+    void oneEnded()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        --m_running;
+        m_changed.notify_all();
+    }
+
+    // A walk's step: waits for a turn given after the walk's last one.
+    void awaitTurn(uint64_t* lastTurn)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_turn > *lastTurn || !turnByTurn(); });
+        *lastTurn = m_turn;
+        ++m_takenThisTurn;
+        m_changed.notify_all();
+    }
+
+    // Gives a turn and waits up to the given time for each walk under way to
+    // take it; true once every walk has ended. A walk held up elsewhere (a
+    // slow file system) does not hold up the window's next turn.
+    bool giveTurn(std::chrono::milliseconds time)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_turn;
+        m_takenThisTurn = 0;
+        m_changed.notify_all();
+        return m_changed.wait_for(lock, time, [this] {
+            return m_running == 0 || m_takenThisTurn >= m_running;
+        }) && m_running == 0;
+    }
+
+    // Waits up to the given time; true once every walk has ended.
+    bool waitFor(std::chrono::milliseconds time)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, time, [this] { return m_running == 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_running;
+    std::atomic<bool> m_turnByTurn;
+    uint64_t m_turn = 0;
+    int m_takenThisTurn = 0;
+};
+
 // A walk runs on the calling thread, which then lets window events in as it
 // goes, or on a thread of its own beside the walk of the pair's other folder.
 // Only the calling thread may let window events run: a walk on a thread of
@@ -39,10 +107,10 @@ class TableFiller final : public FolderWalkVisitor
 public:
     TableFiller(Session& session, const SearchPatterns& patterns, FileTable& table, int16_t copyOrNot,
                 const ExcludeList& excludes, std::optional<FolderIdentity> avoid,
-                std::atomic<bool>* pairStop = nullptr)
+                std::atomic<bool>* pairStop = nullptr, PairOfWalks* pair = nullptr)
         : m_session(session), m_patterns(patterns), m_table(table), m_copyOrNot(copyOrNot),
           m_excludes(excludes), m_groups(static_cast<size_t>(std::max(0, patterns.count() - 1))),
-          m_avoid(avoid), m_pairStop(pairStop)
+          m_avoid(avoid), m_pairStop(pairStop), m_pair(pair)
     {}
 
     bool mayEnter(dev_t device, ino_t inode) override
@@ -71,8 +139,11 @@ public:
 
     bool stopRequested() override
     {
-        if (m_pairStop)
+        if (m_pairStop) {
+            if (m_pair && m_pair->turnByTurn())
+                m_pair->awaitTurn(&m_lastTurn);
             return m_session.cancelRequested() || m_pairStop->load(std::memory_order_relaxed);
+        }
         m_session.yieldSometimes();
         return m_session.cancelRequested();
     }
@@ -119,33 +190,9 @@ private:
     int m_group = -1;
     std::optional<FolderIdentity> m_avoid;
     std::atomic<bool>* m_pairStop;
+    PairOfWalks* m_pair;
+    uint64_t m_lastTurn = 0;
     EnumerationReport m_report;
-};
-
-// How many walks are still under way, for the thread that waits for them.
-class WalksUnderWay
-{
-public:
-    explicit WalksUnderWay(int count) : m_count(count) {}
-
-    void oneEnded()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        --m_count;
-        m_ended.notify_all();
-    }
-
-    // Waits up to the given time; true once every walk has ended.
-    bool waitFor(std::chrono::milliseconds time)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_ended.wait_for(lock, time, [this] { return m_count == 0; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_ended;
-    int m_count;
 };
 
 // A walk's own thread takes no signals: a stop signal of the command-line
@@ -228,31 +275,43 @@ EntryReports FillFileTables(Session& session, const SideToFill& source, const Si
     if (session.cancelRequested() || compiled.count() == 0)
         return {};
     std::atomic<bool> pairStop{false};
+    PairOfWalks pair(2, session.yieldInterval() == 0);
     TableFiller sourceFiller(session, compiled, *source.table, source.copyOrNot, excludes, source.avoid,
-                             &pairStop);
+                             &pairStop, &pair);
     TableFiller targetFiller(session, compiled, *target.table, target.copyOrNot, excludes, target.avoid,
-                             &pairStop);
-    WalksUnderWay underWay(2);
-    auto walk = [&underWay, includeSubDirs](const QByteArray& root, TableFiller& filler) {
+                             &pairStop, &pair);
+    auto walk = [&pair, includeSubDirs](const QByteArray& root, TableFiller& filler) {
         WalkFolderTree(root, includeSubDirs, filler);
-        underWay.oneEnded();
+        pair.oneEnded();
     };
-    // Where no thread can be had, the walk runs here, without yielding.
-    auto start = [&walk](const QByteArray& root, TableFiller& filler) {
-        try {
-            return std::thread([&walk, &root, &filler] {
-                blockSignalsOfThisThread();
-                walk(root, filler);
-            });
-        } catch (const std::system_error&) {
-            walk(root, filler);
-            return std::thread();
+    // Where no thread can be had, the walks run here one after the other,
+    // without yielding.
+    bool threadless = false;
+    auto start = [&walk, &threadless, &pair](const QByteArray& root, TableFiller& filler) {
+        if (!threadless) {
+            try {
+                return std::thread([&walk, &root, &filler] {
+                    blockSignalsOfThisThread();
+                    walk(root, filler);
+                });
+            } catch (const std::system_error&) {
+                threadless = true;
+                pair.endTurns();
+            }
         }
+        walk(root, filler);
+        return std::thread();
     };
     std::thread sourceWalk = start(source.root, sourceFiller);
     std::thread targetWalk = start(target.root, targetFiller);
-    while (!underWay.waitFor(WaitSlice))
-        session.yieldSometimes();
+    if (pair.turnByTurn()) {
+        do
+            session.yieldNow();
+        while (!pair.giveTurn(WaitSlice));
+    } else {
+        while (!pair.waitFor(WaitSlice))
+            session.yieldSometimes();
+    }
     for (std::thread* thread : {&sourceWalk, &targetWalk}) {
         if (thread->joinable())
             thread->join();

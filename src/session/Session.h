@@ -184,6 +184,7 @@ public:
     // Whether yieldSometimes would yield now: a job flushes what the window
     // should show before it yields.
     bool yieldDue() const { return m_yieldInterval == 0 || m_sinceYield.hasExpired(m_yieldInterval); }
+    qint64 yieldInterval() const { return m_yieldInterval; }
     void setYieldInterval(qint64 milliseconds) { m_yieldInterval = milliseconds; }
 
 Q_SIGNALS:
