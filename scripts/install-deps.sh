@@ -9,14 +9,15 @@ packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libsqlite3-dev)
 # for CPack) and checks it with lintian, makes the translations template
 # (lupdate and its CMake package from Qt's tools), and mounts FAT and exFAT
 # images as sticks through their FUSE drivers. Fuzzing builds with clang and its libFuzzer runtime; the copy
-# benchmark sets rsync beside cp.
+# benchmark sets rsync beside cp; the window benchmark runs the window under a
+# virtual X server (xvfb-run needs xauth) with a session bus of its own.
 if [[ "${1:-}" == "--for-tests" ]]; then
   packages+=(clang-format desktop-file-utils appstream man-db shared-mime-info dpkg-dev file
             fusefat exfat-fuse dosfstools exfatprogs dbus-daemon lintian qt6-tools-dev qt6-l10n-tools)
 elif [[ "${1:-}" == "--for-fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
 elif [[ "${1:-}" == "--for-bench" ]]; then
-  packages+=(rsync)
+  packages+=(rsync xvfb xauth dbus-daemon)
 elif [[ "${1:-}" == "--for-package" ]]; then
   packages+=(dpkg-dev file lintian)
 fi

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Window benchmark: the real window's unattended run (started with a profile,
+# it scans and synchronises, then stays open) against `velmora-cli sync` of the
+# same profile on the same trees, the two taking turns, each run on freshly
+# made trees. The window tells the end of its run by a desktop notification; a
+# stand-in notification service on a private session bus notes when it came.
+#
+#   bench/window.sh [FILES-PER-SIDE=100000]
+#
+# Two cases: trees where 2 % of each side's files are listed (newer or on one
+# side only), and a first synchronisation into an empty target, which lists
+# and copies 99 % of the source's files. RUNS (default 5) runs of each;
+# medians are reported, with the load average before and after.
+#
+# Runs under a virtual X server (xvfb-run, from Debian's xvfb) when there is
+# one, else on Qt's offscreen platform; needs dbus-run-session (dbus-daemon).
+# scripts/install-deps.sh --for-bench installs both. BUILD_DIR (default
+# build-bench) is built in Release; BENCH_DIR (default a new folder under /tmp)
+# receives the trees, removed at the end unless BENCH_KEEP=1.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+files=${1:-100000}
+runs=${RUNS:-5}
+build=${BUILD_DIR:-$root/build-bench}
+
+if [[ "${VELMORA_WINDOW_BENCH_INNER:-0}" != 1 ]]; then
+    for tool in dbus-run-session; do
+        command -v "$tool" >/dev/null || {
+            echo "$tool is missing: scripts/install-deps.sh --for-bench" >&2
+            exit 1
+        }
+    done
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF >/dev/null
+    ninja -C "$build" -j2 bench_make_trees bench_notification_listener velmora velmora-cli >/dev/null
+    export VELMORA_WINDOW_BENCH_INNER=1
+    if command -v xvfb-run >/dev/null; then
+        exec xvfb-run -a -s "-screen 0 1600x1200x24" dbus-run-session -- "$0" "$@"
+    fi
+    echo "xvfb-run is missing: the window runs on the offscreen platform" >&2
+    export QT_QPA_PLATFORM=offscreen
+    exec dbus-run-session -- "$0" "$@"
+fi
+
+work=${BENCH_DIR:-$(mktemp -d /tmp/velmora-window-bench-XXXXXX)}
+cleanup() {
+    if [[ -n "${window_pid:-}" ]]; then
+        kill "$window_pid" 2>/dev/null || true
+    fi
+    if [[ "${BENCH_KEEP:-0}" != 1 ]]; then
+        rm -rf "${work:?}/trees" "$work/home" "$work/listener.out" "$work/bench.pfl"
+        rmdir "$work" 2>/dev/null || true
+    fi
+}
+trap cleanup EXIT
+
+# Both programs keep their settings, file-type registration and records in
+# here, never in the real home.
+export HOME=$work/home
+export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_STATE_HOME=$HOME/.local/state
+export XDG_CACHE_HOME=$HOME/.cache
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME"
+
+now() { echo "$EPOCHREALTIME"; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+trees=$work/trees
+profile=$work/bench.pfl
+# Fresh trees for every run: a synchronisation changes them.
+make_trees() {
+    rm -rf "$trees"
+    "$build/bench/bench_make_trees" "$trees" "$files" $((files / 100 > 0 ? files / 100 : 1))
+    if [[ $1 == first ]]; then
+        rm -rf "$trees/TGT"
+        mkdir "$trees/TGT"
+    fi
+    # Warm the cache, as for the other program.
+    find "$trees" -printf '%s %T@\n' >/dev/null
+}
+
+# Each run leaves its seconds in $seconds.
+cli_run() {
+    local start end
+    start=$(now)
+    "$build/src/velmora-cli" sync "$profile" >/dev/null
+    end=$(now)
+    seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
+}
+
+# The window from its start to its run's end, as the notification service saw it.
+window_run() {
+    local out=$work/listener.out listener start ended
+    rm -f "$out"
+    "$build/bench/bench_notification_listener" >"$out" &
+    listener=$!
+    until grep -q '^ready' "$out" 2>/dev/null; do
+        kill -0 "$listener" 2>/dev/null || {
+            echo "the notification service did not start" >&2
+            exit 1
+        }
+        sleep 0.02
+    done
+    start=$(now)
+    "$build/src/velmora" "$profile" >/dev/null 2>&1 &
+    window_pid=$!
+    while kill -0 "$listener" 2>/dev/null; do
+        kill -0 "$window_pid" 2>/dev/null || {
+            echo "the window ended before its run did" >&2
+            exit 1
+        }
+        sleep 0.05
+    done
+    wait "$listener" || true
+    kill "$window_pid" 2>/dev/null || true
+    wait "$window_pid" 2>/dev/null || true
+    window_pid=
+    ended=$(sed -nE 's/^ended=([0-9.]+).*/\1/p' "$out")
+    seconds=$(awk -v a="$start" -v b="$ended" 'BEGIN { printf "%.4f", b - a }')
+}
+
+rm -f "$profile"
+mkdir -p "$trees/SRC" "$trees/TGT"
+"$build/src/velmora-cli" add-entry "$profile" --source "$trees/SRC" --target "$trees/TGT" >/dev/null
+
+echo "window: $(if [[ -n "${DISPLAY:-}" ]]; then echo "X server $DISPLAY"; else echo "offscreen"; fi); $files files a side; medians of $runs runs"
+for case in rescan first; do
+    if [[ $case == rescan ]]; then
+        title="trees with 2 % of each side listed (scan and synchronise)"
+    else
+        title="first synchronisation into an empty target (99 % of the source listed and copied)"
+    fi
+    echo
+    echo "== $title =="
+    echo "load average before: $(load)"
+    cli_times=()
+    window_times=()
+    for ((i = 0; i < runs; i++)); do
+        make_trees "$case"
+        cli_run
+        cli_times+=("$seconds")
+        make_trees "$case"
+        window_run
+        window_times+=("$seconds")
+    done
+    cli_median=$(printf '%s\n' "${cli_times[@]}" | median)
+    window_median=$(printf '%s\n' "${window_times[@]}" | median)
+    echo "  velmora-cli sync:        $(printf '%s ' "${cli_times[@]}")"
+    echo "  window unattended run:   $(printf '%s ' "${window_times[@]}")"
+    awk -v c="$cli_median" -v w="$window_median" 'BEGIN {
+        printf "  medians: velmora-cli %.3f s, window %.3f s, ratio window / velmora-cli %.2f\n", c, w, w / c
+    }'
+    echo "load average after: $(load)"
+done
