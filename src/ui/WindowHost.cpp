@@ -9,12 +9,35 @@
 
 void WindowHost::showPanel(int panel, const QString& text)
 {
-    m_window.showPanel(panel, text);
+    if (panel < 1 || panel > int(m_pendingPanels.size()))
+        return;
+    const size_t i = size_t(panel - 1);
+    m_pendingPanels[i] = text;
+    m_panelPending[i] = true;
+    if (!m_busy)
+        showPending();
 }
 
 void WindowHost::showProgress(const Progress& progress)
 {
-    m_window.showProgress(progress);
+    m_pendingProgress = progress;
+    m_progressPending = true;
+    if (!m_busy)
+        showPending();
+}
+
+void WindowHost::showPending()
+{
+    for (size_t i = 0; i < m_pendingPanels.size(); ++i) {
+        if (m_panelPending[i]) {
+            m_panelPending[i] = false;
+            m_window.showPanel(int(i) + 1, m_pendingPanels[i]);
+        }
+    }
+    if (m_progressPending) {
+        m_progressPending = false;
+        m_window.showProgress(m_pendingProgress);
+    }
 }
 
 void WindowHost::setBusyPointer(bool busy)
@@ -22,14 +45,17 @@ void WindowHost::setBusyPointer(bool busy)
     if (busy == m_busy)
         return;
     m_busy = busy;
-    if (busy)
+    if (busy) {
         QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    else
+    } else {
+        showPending();
         QApplication::restoreOverrideCursor();
+    }
 }
 
 void WindowHost::yieldToEvents()
 {
+    showPending();
     QCoreApplication::processEvents();
 }
 
@@ -50,21 +76,25 @@ void WindowHost::showMainWindow()
 
 void WindowHost::showErrorList()
 {
+    showPending();
     m_window.showErrorList();
 }
 
 void WindowHost::runEntryDialog(EntryEditor& editor)
 {
+    showPending();
     m_window.runEntryDialog(editor);
 }
 
 bool WindowHost::showWelcome(const QString& message)
 {
+    showPending();
     return m_window.showWelcome(message);
 }
 
 void WindowHost::closeMainWindow()
 {
+    showPending();
     m_window.close();
 }
 
@@ -85,6 +115,7 @@ void WindowHost::notifyRunEnded(const QString& summary, const QString& body)
 
 bool WindowHost::editProfileOptions(ProfileOptions& options)
 {
+    showPending();
     ProfileOptionsDialog dialog(options, &m_window);
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -1,24 +1,46 @@
 #pragma once
 
 #include "session/Host.h"
+#include "session/Session.h"
+
+#include <QString>
+
+#include <array>
 
 class MainForm;
 
 // The Host of the window: the screen parts go to MainForm's widgets, the
 // questions and dialogs to a Prompter (message boxes, or a scripted one in tests).
+//
+// While a job shows the busy pointer, the status panels and the progress bar
+// are drawn at the window's turns (the job yields every few milliseconds)
+// rather than at every change: a synchronisation changes four panels and the
+// bar per file, and drawing each costs more than copying a small file. They
+// are drawn before the window takes events, before any question or dialog,
+// and when the busy pointer goes; otherwise at once.
 class WindowHost : public Host
 {
 public:
     WindowHost(MainForm& window, Prompter& prompter) : m_window(window), m_prompter(prompter) {}
 
-    Answer askYesNo(const Question& question) override { return m_prompter.askYesNo(question); }
-    void showNotice(const Notice& notice) override { m_prompter.showNotice(notice); }
+    Answer askYesNo(const Question& question) override
+    {
+        showPending();
+        return m_prompter.askYesNo(question);
+    }
+    void showNotice(const Notice& notice) override
+    {
+        showPending();
+        m_prompter.showNotice(notice);
+    }
     std::optional<QString> chooseFile(const FileDialogRequest& request) override
     {
+        showPending();
         return m_prompter.chooseFile(request);
     }
     std::optional<QString> browseForFolder(const QString& title, const QString& preselected) override
     {
+        showPending();
         return m_prompter.browseForFolder(title, preselected);
     }
     void beep() override { m_prompter.beep(); }
@@ -44,7 +66,14 @@ public:
     bool editProfileOptions(ProfileOptions& options) override;
 
 private:
+    // Draws the panels and the progress that changed since they were last drawn.
+    void showPending();
+
     MainForm& m_window;
     Prompter& m_prompter;
     bool m_busy = false;
+    std::array<QString, Session::PanelCount> m_pendingPanels;
+    std::array<bool, Session::PanelCount> m_panelPending{};
+    Progress m_pendingProgress;
+    bool m_progressPending = false;
 };

@@ -14,6 +14,8 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <cmath>
+
 class StatusBarTest : public QObject
 {
     Q_OBJECT
@@ -40,6 +42,48 @@ private Q_SLOTS:
         gui.session.setPanel(1, QStringLiteral("Canceled "));
         QCOMPARE(gui.window.panelLabel(3)->text(), QStringLiteral("Errors : 2"));
         QCOMPARE(gui.window.panelLabel(1)->text(), QStringLiteral("Canceled "));
+    }
+
+    void drawnAtTheWindowsTurnsDuringAJob_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("the window's turn") << "turn";
+        QTest::newRow("the busy pointer goes") << "pointer";
+        QTest::newRow("a question") << "question";
+    }
+
+    // While a job shows the busy pointer, the panels and the progress bar are
+    // drawn when the window gets its turn, before a question and when the
+    // pointer goes, not at every change: a synchronisation changes them for
+    // every file. Between jobs, at once.
+    void drawnAtTheWindowsTurnsDuringAJob()
+    {
+        QFETCH(QString, then);
+        GuiHarness gui;
+        gui.session.setProgressRange(0, 100);
+        gui.session.setBusyPointer(true);
+        for (int file = 1; file <= 3; ++file) {
+            gui.session.setPanel(2, QStringLiteral("file %1").arg(file));
+            gui.session.setProgressValue(file * 10);
+        }
+        QCOMPARE(gui.window.panelLabel(2)->text(), QString());
+        QCOMPARE(gui.window.progressBar()->value(), 0);
+        if (then == QLatin1String("turn")) {
+            gui.session.yieldNow();
+        } else if (then == QLatin1String("pointer")) {
+            gui.session.setBusyPointer(false);
+        } else {
+            gui.prompter.answers.push_back(Prompter::Answer::Yes);
+            const Prompter::Question question{QStringLiteral("Go on?"), QString(), Prompter::Icon::Question,
+                                              Prompter::Answer::Yes};
+            QCOMPARE(gui.session.host().askYesNo(question), Prompter::Answer::Yes);
+        }
+        QCOMPARE(gui.window.panelLabel(2)->text(), QStringLiteral("file 3"));
+        QCOMPARE(gui.window.progressBar()->value(),
+                 int(std::lround(0.3 * gui.window.progressBar()->maximum())));
+        gui.session.setBusyPointer(false);
+        gui.session.setPanel(2, QStringLiteral("done"));
+        QCOMPARE(gui.window.panelLabel(2)->text(), QStringLiteral("done"));
     }
 
     // Panel 1 is half as wide as each of the others, whatever the texts say.
