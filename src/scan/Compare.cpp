@@ -27,6 +27,25 @@ qsizetype RootLength(const QByteArray& root)
     return length;
 }
 
+// The folder texts of the rows a comparison lists, made once for a run of
+// rows of one folder: the rows share one text instead of each holding a copy.
+class FolderText
+{
+public:
+    template <typename Make> const QByteArray& of(uint32_t folder, const Make& make)
+    {
+        if (folder != m_folder || m_text.isNull()) {
+            m_folder = folder;
+            m_text = make();
+        }
+        return m_text;
+    }
+
+private:
+    uint32_t m_folder = FileTable::NoFolder;
+    QByteArray m_text;
+};
+
 } // namespace
 
 QByteArray ParentFolder(const QByteArray& path)
@@ -119,6 +138,14 @@ void CompareTables(Session& session, FileTable& A, FileTable& B, ResultListModel
         const std::string_view name = table.name(row);
         return QByteArray(name.data(), static_cast<qsizetype>(name.size()));
     };
+    // The folders of A's and B's rows, and where A's rows without a partner go.
+    FolderText folderA, folderB, destinationA;
+    auto folderOfA = [&](size_t a) {
+        return folderA.of(A.folderOf(a), [&] { return ParentFolder(JoinRoot(thisSideRoot, A.RelPath(a))); });
+    };
+    auto folderOfB = [&](uint32_t b) {
+        return folderB.of(B.folderOf(b), [&] { return ParentFolder(JoinRoot(otherSideRoot, B.RelPath(b))); });
+    };
 
     for (size_t a = 0; a < A.count(); ++a) {
         if (A.Done(a))
@@ -134,33 +161,31 @@ void CompareTables(Session& session, FileTable& A, FileTable& B, ResultListModel
         uint32_t b = pairing.partnerOf(a);
         if (b != NoRow && B.Done(b))
             b = NoRow;
-        const QByteArray relA = A.RelPath(a);
-        const QByteArray nameA = nameOf(A, a);
+        // Paths are made for the rows listed only: most files are in step.
         if (b == NoRow) {
-            PendingRow row{ParentFolder(JoinRoot(thisSideRoot, relA)),
-                           nameA,
-                           ParentFolder(JoinRoot(otherSideRoot, pairing.destinationOf(a))),
-                           {},
-                           A.isLink(a)};
+            PendingRow row{
+                folderOfA(a),
+                nameOf(A, a),
+                destinationA.of(
+                    A.folderOf(a),
+                    [&] { return ParentFolder(JoinRoot(otherSideRoot, pairing.destinationOf(a))); }),
+                {},
+                A.isLink(a)};
             AddResultItem(session, pendingA, row, ResultStatus::NewFile, A.Modified(a), A.sizeBytes(a),
                           A.CopyOrNot(a), {}, thisSideRoot, otherSideRoot);
             AddToTotal(totals.sourceFileCount, 1);
             AddToTotal(totals.sourceSizeKB, A.SizeKB(a));
         } else {
-            const QByteArray relB = B.RelPath(b);
-            const QByteArray nameB = nameOf(B, b);
             const int newer = NewerOf(A.Modified(a), B.Modified(b), timeStepNs);
             if (newer > 0) {
-                PendingRow row{ParentFolder(JoinRoot(thisSideRoot, relA)), nameA,
-                               ParentFolder(JoinRoot(otherSideRoot, relB)), nameB, A.isLink(a)};
+                PendingRow row{folderOfA(a), nameOf(A, a), folderOfB(b), nameOf(B, b), A.isLink(a)};
                 AddResultItem(session, pendingA, row, ResultStatus::OverWrite, A.Modified(a), A.sizeBytes(a),
                               A.CopyOrNot(a), {true, B.Modified(b), B.sizeBytes(b)}, thisSideRoot,
                               otherSideRoot);
                 AddToTotal(totals.sourceFileCount, 1);
                 AddToTotal(totals.sourceSizeKB, A.SizeKB(a));
             } else if (newer < 0) {
-                PendingRow row{ParentFolder(JoinRoot(otherSideRoot, relB)), nameB,
-                               ParentFolder(JoinRoot(thisSideRoot, relA)), nameA, B.isLink(b)};
+                PendingRow row{folderOfB(b), nameOf(B, b), folderOfA(a), nameOf(A, a), B.isLink(b)};
                 AddResultItem(session, pendingB, row, ResultStatus::OverWrite, B.Modified(b), B.sizeBytes(b),
                               B.CopyOrNot(b), {true, A.Modified(a), A.sizeBytes(a)}, otherSideRoot,
                               thisSideRoot);

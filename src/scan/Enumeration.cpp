@@ -136,6 +136,7 @@ public:
     }
 
     EnumerationReport takeReport() { return std::move(m_report); }
+    const FileTable& table() const { return m_table; }
 
     bool stopRequested() override
     {
@@ -280,8 +281,12 @@ EntryReports FillFileTables(Session& session, const SideToFill& source, const Si
                              &pairStop, &pair);
     TableFiller targetFiller(session, compiled, *target.table, target.copyOrNot, excludes, target.avoid,
                              &pairStop, &pair);
-    auto walk = [&pair, includeSubDirs](const QByteArray& root, TableFiller& filler) {
+    // Each walk also puts its table in order and indexes it, at the same time as the other.
+    auto walk = [&pair, &session, &pairStop, includeSubDirs](const QByteArray& root, TableFiller& filler) {
         WalkFolderTree(root, includeSubDirs, filler);
+        filler.finish();
+        if (!session.cancelRequested() && !pairStop.load(std::memory_order_relaxed))
+            filler.table().buildIndex();
         pair.oneEnded();
     };
     // Where no thread can be had, the walks run here one after the other,
@@ -316,8 +321,6 @@ EntryReports FillFileTables(Session& session, const SideToFill& source, const Si
         if (thread->joinable())
             thread->join();
     }
-    sourceFiller.finish();
-    targetFiller.finish();
     return {sourceFiller.takeReport(), targetFiller.takeReport()};
 }
 

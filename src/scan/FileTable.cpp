@@ -1,5 +1,6 @@
 #include "scan/FileTable.h"
 
+#include "platform/NameFolding.h"
 #include "session/DateTimeText.h"
 
 #include <algorithm>
@@ -7,7 +8,22 @@
 
 namespace {
 
-constexpr size_t NameChunkSize = 256 * 1024;
+// Names are stored in chunks of this size; a name (at most 65535 bytes) never
+// spans two. A name's place is its chunk, its offset in it and its length.
+constexpr int ChunkBits = 18;
+constexpr size_t NameChunkSize = size_t(1) << ChunkBits;
+constexpr size_t MaxNameLength = UINT16_MAX;
+
+uint64_t placeOf(size_t chunk, size_t offset, size_t length)
+{
+    return (((uint64_t(chunk) << ChunkBits) | offset) << 16) | length;
+}
+
+// The slot a hash starts at among count slots.
+size_t slotOf(uint64_t hash, size_t count)
+{
+    return size_t((uint64_t(uint32_t(hash >> 32)) * count) >> 32);
+}
 
 } // namespace
 
@@ -23,23 +39,25 @@ FileTable& FileTable::operator=(FileTable&&) noexcept = default;
 
 uint64_t FileTable::storeName(const char* name, size_t length)
 {
-    if (length > NameChunkSize || m_chunks.empty() || m_chunkUsed + length > m_chunkSize) {
-        m_chunkSize = std::max(length, NameChunkSize);
-        m_chunks.push_back(std::make_unique_for_overwrite<char[]>(m_chunkSize));
+    length = std::min(length, MaxNameLength);
+    if (m_chunks.empty() || m_chunkUsed + length > NameChunkSize) {
+        m_chunks.push_back(std::make_unique_for_overwrite<char[]>(NameChunkSize));
         m_chunkUsed = 0;
     }
-    const uint64_t place = (uint64_t(m_chunks.size() - 1) << 32) | m_chunkUsed;
+    const uint64_t place = placeOf(m_chunks.size() - 1, m_chunkUsed, length);
     if (length > 0)
         std::memcpy(m_chunks.back().get() + m_chunkUsed, name, length);
     m_chunkUsed += length;
     return place;
 }
 
-const char* FileTable::nameAt(uint64_t place) const
+std::string_view FileTable::nameAt(uint64_t place) const
 {
-    if (m_chunks.empty())
-        return "";
-    return m_chunks[place >> 32].get() + (place & 0xffffffffu);
+    const size_t length = place & 0xffff;
+    if (length == 0)
+        return {};
+    const uint64_t at = place >> 16;
+    return {m_chunks[at >> ChunkBits].get() + (at & (NameChunkSize - 1)), length};
 }
 
 uint32_t FileTable::addFolder(uint32_t parent, const char* name, size_t length)
@@ -47,8 +65,7 @@ uint32_t FileTable::addFolder(uint32_t parent, const char* name, size_t length)
     Folder folder;
     folder.parent = parent;
     folder.depth = parent == NoFolder ? 0 : m_folders[parent].depth + 1;
-    folder.nameLength = static_cast<uint16_t>(std::min<size_t>(length, UINT16_MAX));
-    folder.name = storeName(name, folder.nameLength);
+    folder.name = storeName(name, length);
     m_folders.push_back(folder);
     return static_cast<uint32_t>(m_folders.size() - 1);
 }
@@ -57,18 +74,28 @@ FileTable::Row FileTable::makeRow(uint32_t folder, const char* name, size_t leng
                                   int64_t sizeBytes, int16_t copyOrNot, bool isLink)
 {
     Row row;
-    row.nameLength = static_cast<uint16_t>(std::min<size_t>(length, UINT16_MAX));
-    row.name = storeName(name, row.nameLength);
+    row.name = storeName(name, length);
     row.modifiedNs = modifiedNs;
     row.sizeBytes = sizeBytes;
-    row.folderAndDone = folder | (isLink ? LinkBit : 0);
+    row.folderAndFlags = (folder & FolderMask) | (isLink ? LinkBit : 0);
     row.copyOrNot = copyOrNot;
     return row;
 }
 
+void FileTable::appendRow(const Row& row)
+{
+    if (m_copyOrNot.empty() || m_copyOrNot.back().second != row.copyOrNot)
+        m_copyOrNot.emplace_back(count(), row.copyOrNot);
+    m_names.push_back(row.name);
+    m_modified.push_back(row.modifiedNs);
+    m_sizes.push_back(row.sizeBytes);
+    m_folderAndFlags.push_back(row.folderAndFlags);
+}
+
 void FileTable::appendRows(const std::vector<Row>& rows)
 {
-    m_rows.insert(m_rows.end(), rows.begin(), rows.end());
+    for (const Row& row : rows)
+        appendRow(row);
 }
 
 void FileTable::addRow(const QByteArray& relPath, int64_t modifiedNs, int64_t sizeBytes, int16_t copyOrNot)
@@ -92,7 +119,7 @@ void FileTable::addRow(const QByteArray& relPath, int64_t modifiedNs, int64_t si
         uint32_t child = NoFolder;
         for (uint32_t i = folder + 1; i < m_folders.size(); ++i) {
             if (m_folders[i].parent == folder &&
-                folderName(i) == std::string_view(part.constData(), part.size())) {
+                folderName(i) == std::string_view(part.constData(), size_t(part.size()))) {
                 child = i;
                 break;
             }
@@ -106,16 +133,12 @@ void FileTable::addRow(const QByteArray& relPath, int64_t modifiedNs, int64_t si
                       copyOrNot));
 }
 
-std::string_view FileTable::name(size_t row) const
+int16_t FileTable::CopyOrNot(size_t row) const
 {
-    const Row& r = m_rows[row];
-    return {nameAt(r.name), r.nameLength};
-}
-
-std::string_view FileTable::folderName(uint32_t folder) const
-{
-    const Folder& f = m_folders[folder];
-    return {nameAt(f.name), f.nameLength};
+    const auto after =
+        std::upper_bound(m_copyOrNot.begin(), m_copyOrNot.end(), row,
+                         [](size_t r, const std::pair<size_t, int16_t>& run) { return r < run.first; });
+    return after == m_copyOrNot.begin() ? 0 : std::prev(after)->second;
 }
 
 QByteArray FileTable::folderPath(uint32_t folder) const
@@ -145,15 +168,82 @@ QByteArray FileTable::RelPath(size_t row) const
 
 int64_t FileTable::SizeKB(size_t row) const
 {
-    return SizeKBOf(m_rows[row].sizeBytes);
+    return SizeKBOf(m_sizes[row]);
 }
 
 QString FileTable::ModifiedText(size_t row, const QLocale& locale, int utcOffsetSeconds) const
 {
-    return ModifiedTimeText(m_rows[row].modifiedNs, locale, utcOffsetSeconds);
+    return ModifiedTimeText(m_modified[row], locale, utcOffsetSeconds);
 }
 
 QString FileTable::SizeKBText(size_t row, const QLocale& locale) const
 {
     return GroupedNumberText(SizeKB(row), locale);
+}
+
+uint64_t FileTable::hashOf(uint32_t folder, std::string_view name) const
+{
+    return CombinePathHash(folder, FoldedNameHash(name.data(), name.size()));
+}
+
+void FileTable::buildIndex() const
+{
+    const size_t rows = count();
+    // Five slots for three rows: short runs of taken slots, at a few bytes a row.
+    const size_t slots = std::max<size_t>(16, rows + rows * 2 / 3 + 1);
+    m_slots.assign(slots, NoRow);
+    m_twins.assign(rows, false);
+    for (size_t row = 0; row < rows; ++row) {
+        const uint32_t folder = folderOf(row);
+        const std::string_view own = name(row);
+        size_t slot = slotOf(hashOf(folder, own), slots);
+        // Rows that fold alike in one folder meet in one run of taken slots.
+        while (m_slots[slot] != NoRow) {
+            const uint32_t other = m_slots[slot];
+            if (folderOf(other) == folder) {
+                const std::string_view otherName = name(other);
+                if (FoldedNamesEqual(own.data(), own.size(), otherName.data(), otherName.size())) {
+                    m_twins[row] = true;
+                    m_twins[other] = true;
+                }
+            }
+            slot = slot + 1 == slots ? 0 : slot + 1;
+        }
+        m_slots[slot] = uint32_t(row);
+    }
+    m_indexedRows = rows;
+}
+
+void FileTable::indexIfStale() const
+{
+    if (m_slots.empty() || m_indexedRows != count())
+        buildIndex();
+}
+
+bool FileTable::hasTwin(size_t row) const
+{
+    indexIfStale();
+    return m_twins[row];
+}
+
+void FileTable::rowsNamedLike(uint32_t folder, std::string_view name, std::vector<uint32_t>* rows,
+                              std::vector<std::string_view>* names) const
+{
+    rows->clear();
+    names->clear();
+    indexIfStale();
+    const size_t slots = m_slots.size();
+    for (size_t slot = slotOf(hashOf(folder, name), slots); m_slots[slot] != NoRow;
+         slot = slot + 1 == slots ? 0 : slot + 1) {
+        const uint32_t row = m_slots[slot];
+        if (folderOf(row) != folder)
+            continue;
+        const std::string_view other = this->name(row);
+        if (FoldedNamesEqual(name.data(), name.size(), other.data(), other.size()))
+            rows->push_back(row);
+    }
+    // In row order, as the names were found.
+    std::sort(rows->begin(), rows->end());
+    for (const uint32_t row : *rows)
+        names->push_back(this->name(row));
 }

@@ -9,25 +9,55 @@
 #include <string_view>
 #include <vector>
 
+// Values kept in blocks that never move: a growing array copies nothing and
+// holds at most one block it does not use yet, where a vector would hold twice
+// its values for a moment each time it grows.
+template <typename T> class BlockArray
+{
+public:
+    void push_back(T value)
+    {
+        if ((m_size & BlockMask) == 0)
+            m_blocks.push_back(std::make_unique_for_overwrite<T[]>(BlockSize));
+        m_blocks.back()[m_size & BlockMask] = value;
+        ++m_size;
+    }
+    T& operator[](size_t i) { return m_blocks[i >> BlockBits][i & BlockMask]; }
+    const T& operator[](size_t i) const { return m_blocks[i >> BlockBits][i & BlockMask]; }
+    size_t size() const { return m_size; }
+
+private:
+    static constexpr size_t BlockBits = 12;
+    static constexpr size_t BlockSize = size_t(1) << BlockBits;
+    static constexpr size_t BlockMask = BlockSize - 1;
+
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    size_t m_size = 0;
+};
+
 // The files found under one root: per row the path below the root (RelPath),
 // the last-write time (Modified), the size (SizeKB), the copy flag of the
-// enumeration (CopyOrNot) and the comparison's Done mark. Rows are kept
-// compact: a folder number and the name's place in a shared store of names,
-// the time in nanoseconds, the size in bytes. The texts are made on demand.
+// enumeration (CopyOrNot) and the comparison's Done mark. A row is its name,
+// stored once in a store of names, a folder number, the time in nanoseconds
+// and the size in bytes, each kept in an array of its own; the copy flag is
+// kept once for each run of rows that share it. The texts are made on demand.
+//
+// The index finds the rows of a folder whose names fold alike (the scan's
+// matching rule, platform/NameFolding.h): a table of row numbers with five
+// slots for every three rows, without an object of its own per file.
 class FileTable
 {
 public:
     static constexpr uint32_t NoFolder = UINT32_MAX;
+    static constexpr uint32_t NoRow = UINT32_MAX;
 
+    // A row on its way into the table (see makeRow and appendRow).
     struct Row
     {
-        uint64_t name = 0; // place of the name in the name store
+        uint64_t name = 0; // place and length of the name in the name store
         int64_t modifiedNs = 0;
         int64_t sizeBytes = 0;
-        // The folder's number; the top bit is the Done mark, the next one says
-        // the file was found as a symbolic link to a file.
-        uint32_t folderAndDone = 0;
-        uint16_t nameLength = 0;
+        uint32_t folderAndFlags = 0;
         int16_t copyOrNot = 0;
     };
 
@@ -42,24 +72,24 @@ public:
     // A row for a file of folder, not yet in the table (see appendRow).
     Row makeRow(uint32_t folder, const char* name, size_t length, int64_t modifiedNs, int64_t sizeBytes,
                 int16_t copyOrNot, bool isLink = false);
-    void appendRow(const Row& row) { m_rows.push_back(row); }
+    void appendRow(const Row& row);
     void appendRows(const std::vector<Row>& rows);
     // A row given by its RelPath ("sub/deeper/a.txt"), for tables made by hand.
     void addRow(const QByteArray& relPath, int64_t modifiedNs, int64_t sizeBytes, int16_t copyOrNot);
 
-    size_t count() const { return m_rows.size(); }
+    size_t count() const { return m_folderAndFlags.size(); }
 
     // The row's path below the root, folder names joined by "/", the file name last.
     QByteArray RelPath(size_t row) const;
-    std::string_view name(size_t row) const;
-    int64_t Modified(size_t row) const { return m_rows[row].modifiedNs; }
-    int64_t sizeBytes(size_t row) const { return m_rows[row].sizeBytes; }
+    std::string_view name(size_t row) const { return nameAt(m_names[row]); }
+    int64_t Modified(size_t row) const { return m_modified[row]; }
+    int64_t sizeBytes(size_t row) const { return m_sizes[row]; }
     int64_t SizeKB(size_t row) const;
-    int16_t CopyOrNot(size_t row) const { return m_rows[row].copyOrNot; }
-    bool Done(size_t row) const { return (m_rows[row].folderAndDone & DoneBit) != 0; }
-    void setDone(size_t row) { m_rows[row].folderAndDone |= DoneBit; }
-    uint32_t folderOf(size_t row) const { return m_rows[row].folderAndDone & ~(DoneBit | LinkBit); }
-    bool isLink(size_t row) const { return (m_rows[row].folderAndDone & LinkBit) != 0; }
+    int16_t CopyOrNot(size_t row) const;
+    bool Done(size_t row) const { return (m_folderAndFlags[row] & DoneBit) != 0; }
+    void setDone(size_t row) { m_folderAndFlags[row] |= DoneBit; }
+    uint32_t folderOf(size_t row) const { return m_folderAndFlags[row] & FolderMask; }
+    bool isLink(size_t row) const { return (m_folderAndFlags[row] & LinkBit) != 0; }
 
     // The texts of the cells: the locale's general date-time (the date alone at
     // midnight, local time by the given offset) and the KB grouped by the locale.
@@ -70,31 +100,51 @@ public:
     size_t folderCount() const { return m_folders.size(); }
     uint32_t parentOf(uint32_t folder) const { return m_folders[folder].parent; }
     uint32_t depthOf(uint32_t folder) const { return m_folders[folder].depth; }
-    std::string_view folderName(uint32_t folder) const;
+    std::string_view folderName(uint32_t folder) const { return nameAt(m_folders[folder].name); }
     // The folder's path below the root ("" for a root).
     QByteArray folderPath(uint32_t folder) const;
+
+    // Makes the index of the rows by folder and folded name; the lookups below
+    // make it themselves when rows came after it. Made by the walk's own
+    // thread, so that the two sides of an entry index at the same time.
+    void buildIndex() const;
+    // Whether another row of the same folder has a name that folds alike.
+    bool hasTwin(size_t row) const;
+    // The rows of folder whose names fold like name, in row order, and their names.
+    void rowsNamedLike(uint32_t folder, std::string_view name, std::vector<uint32_t>* rows,
+                       std::vector<std::string_view>* names) const;
 
 private:
     static constexpr uint32_t DoneBit = 0x80000000u;
     static constexpr uint32_t LinkBit = 0x40000000u;
+    static constexpr uint32_t FolderMask = 0x3fffffffu;
 
     struct Folder
     {
         uint64_t name = 0;
         uint32_t parent = NoFolder;
         uint32_t depth = 0;
-        uint16_t nameLength = 0;
     };
 
     uint64_t storeName(const char* name, size_t length);
-    const char* nameAt(uint64_t place) const;
+    std::string_view nameAt(uint64_t place) const;
+    uint64_t hashOf(uint32_t folder, std::string_view name) const;
+    void indexIfStale() const;
 
-    std::vector<Row> m_rows;
+    BlockArray<uint64_t> m_names;
+    BlockArray<int64_t> m_modified;
+    BlockArray<int64_t> m_sizes;
+    BlockArray<uint32_t> m_folderAndFlags;
+    // The copy flag from each first row on, until the next.
+    std::vector<std::pair<size_t, int16_t>> m_copyOrNot;
     std::vector<Folder> m_folders;
     // Names live in chunks that never move, so that a growing table copies no name.
     std::vector<std::unique_ptr<char[]>> m_chunks;
     size_t m_chunkUsed = 0;
-    size_t m_chunkSize = 0;
+    // The index: open addressing over row numbers, NoRow for a free slot.
+    mutable std::vector<uint32_t> m_slots;
+    mutable std::vector<bool> m_twins; // per row: hasTwin
+    mutable size_t m_indexedRows = 0;
 };
 
 // bytes / 1024, a half rounded up.

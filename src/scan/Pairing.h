@@ -12,22 +12,12 @@
 
 inline constexpr uint32_t NoRow = UINT32_MAX;
 
-// The names of one side grouped by folder and folded name, so that a name's
-// group (the names of its folder that fold alike) is found at once.
+// The sub-folders of one side grouped by parent and folded name, so that a
+// folder's group (the folders of its parent whose names fold alike) is found
+// at once. (The files of a side are found through the table's own index.)
 class NameGroups
 {
 public:
-    // Files by their folder, or folders by their parent.
-    static NameGroups ofFiles(const FileTable& table)
-    {
-        NameGroups groups;
-        groups.m_members.reserve(table.count());
-        for (size_t row = 0; row < table.count(); ++row)
-            groups.add(table.folderOf(row), table.name(row), static_cast<uint32_t>(row));
-        groups.sort();
-        return groups;
-    }
-
     static NameGroups ofFolders(const FileTable& table)
     {
         NameGroups groups;
@@ -93,9 +83,8 @@ class Pairing
 {
 public:
     Pairing(const FileTable& a, const FileTable& b)
-        : m_a(a), m_b(b), m_filesA(NameGroups::ofFiles(a)), m_filesB(NameGroups::ofFiles(b)),
-          m_folderPartner(a.folderCount(), FileTable::NoFolder), m_destination(a.folderCount()),
-          m_destinationMade(a.folderCount(), false)
+        : m_a(a), m_b(b), m_folderPartner(a.folderCount(), FileTable::NoFolder),
+          m_destination(a.folderCount()), m_destinationMade(a.folderCount(), false)
     {
         const NameGroups foldersA = NameGroups::ofFolders(a);
         const NameGroups foldersB = NameGroups::ofFolders(b);
@@ -134,10 +123,15 @@ public:
         if (folderB == FileTable::NoFolder)
             return NoRow;
         const std::string_view name = m_a.name(a);
-        m_filesA.find(m_a.folderOf(a), name, &m_mine, &m_mineNames,
-                      [this](uint32_t row) { return m_a.name(row); });
-        m_filesB.find(folderB, name, &m_others, &m_otherNames,
-                      [this](uint32_t row) { return m_b.name(row); });
+        m_b.rowsNamedLike(folderB, name, &m_others, &m_otherNames);
+        if (m_otherNames.empty())
+            return NoRow;
+        // Most names are the only one of their kind in their folder.
+        if (m_a.hasTwin(a)) {
+            m_a.rowsNamedLike(m_a.folderOf(a), name, &m_mine, &m_mineNames);
+        } else {
+            m_mineNames.assign(1, name);
+        }
         const long partner = PairedName(m_mineNames, m_otherNames, name);
         return partner < 0 ? NoRow : m_others[static_cast<size_t>(partner)];
     }
@@ -175,8 +169,6 @@ private:
 
     const FileTable& m_a;
     const FileTable& m_b;
-    NameGroups m_filesA;
-    NameGroups m_filesB;
     std::vector<uint32_t> m_folderPartner;
     std::vector<QByteArray> m_destination;
     std::vector<bool> m_destinationMade;
