@@ -28,6 +28,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD
 ninja -C "$build" -j2 bench_make_trees bench_scan velmora-cli >/dev/null
 
 work=${BENCH_DIR:-$(mktemp -d /tmp/velmora-bench-XXXXXX)}
+mkdir -p "$work"
 cleanup() {
     if [[ "${BENCH_KEEP:-0}" != 1 ]]; then
         for size in "${sizes[@]}"; do

@@ -43,6 +43,7 @@ if [[ "${VELMORA_WINDOW_BENCH_INNER:-0}" != 1 ]]; then
 fi
 
 work=${BENCH_DIR:-$(mktemp -d /tmp/velmora-window-bench-XXXXXX)}
+mkdir -p "$work"
 cleanup() {
     if [[ -n "${window_pid:-}" ]]; then
         kill "$window_pid" 2>/dev/null || true

@@ -133,8 +133,11 @@ MaybeFailure SyncMemory::open()
     QDir().mkpath(QFileInfo(m_file).absolutePath());
     QFile::setPermissions(QFileInfo(m_file).absolutePath(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // A connection is used by one thread only (a scan reads the record on a
+    // thread of its own): no lock around each call.
     if (sqlite3_open_v2(QFile::encodeName(m_file).constData(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW |
+                            SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         MaybeFailure why = failure(QT_TRANSLATE_NOOP("SyncMemory", "opened"));
         sqlite3_close(m_db);
@@ -253,6 +256,11 @@ MaybeFailure SyncMemory::loadRecord(const QString& profile, const EntryKey& entr
     Statement recorded(m_db, "SELECT recorded FROM entries WHERE id = ?1");
     recorded.bind(1, entryRow);
     *known = recorded.ok() && recorded.step() == SQLITE_ROW && recorded.integer(0) != 0;
+    // Counted first, so that a large record is read into its place without moving.
+    Statement count(m_db, "SELECT COUNT(*) FROM files WHERE entry = ?1");
+    count.bind(1, entryRow);
+    if (count.ok() && count.step() == SQLITE_ROW)
+        files->reserve(size_t(count.integer(0)));
     Statement rows(m_db, "SELECT path, source_size, source_time, target_size, target_time FROM files "
                          "WHERE entry = ?1");
     if (!rows.ok())

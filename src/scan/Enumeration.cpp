@@ -196,15 +196,6 @@ private:
     EnumerationReport m_report;
 };
 
-// A walk's own thread takes no signals: a stop signal of the command-line
-// tool reaches the thread that waits, and no folder read is interrupted by it.
-void blockSignalsOfThisThread()
-{
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, nullptr);
-}
-
 // The waiting thread lets window events in this often at most; the session
 // decides whether each turn really yields.
 constexpr std::chrono::milliseconds WaitSlice{5};
@@ -269,6 +260,15 @@ EnumerationReport FillFileTable(Session& session, const QByteArray& root, FileTa
     return FindFilesAPI(session, root, compiled, table, includeSubDirs, copyOrNot, excludes, avoid);
 }
 
+// A walk's own thread takes no signals: a stop signal of the command-line
+// tool reaches the thread that waits, and no folder read is interrupted by it.
+void BlockSignalsOfThisThread()
+{
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
+
 EntryReports FillFileTables(Session& session, const SideToFill& source, const SideToFill& target,
                             const QStringList& patterns, bool includeSubDirs, const ExcludeList& excludes)
 {
@@ -296,7 +296,7 @@ EntryReports FillFileTables(Session& session, const SideToFill& source, const Si
         if (!threadless) {
             try {
                 return std::thread([&walk, &root, &filler] {
-                    blockSignalsOfThisThread();
+                    BlockSignalsOfThisThread();
                     walk(root, filler);
                 });
             } catch (const std::system_error&) {

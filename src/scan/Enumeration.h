@@ -81,6 +81,10 @@ struct SideToFill
     std::optional<FolderIdentity> avoid;
 };
 
+// Blocks every signal in the calling thread, a helper thread of a scan:
+// signals go to the thread that waits for it.
+void BlockSignalsOfThisThread();
+
 struct EntryReports
 {
     EnumerationReport source;

@@ -247,3 +247,17 @@ void FileTable::rowsNamedLike(uint32_t folder, std::string_view name, std::vecto
     for (const uint32_t row : *rows)
         names->push_back(this->name(row));
 }
+
+uint32_t FileTable::rowNamed(uint32_t folder, std::string_view name) const
+{
+    indexIfStale();
+    const size_t slots = m_slots.size();
+    // A name that is exactly another folds like it, so it is in the same run of slots.
+    for (size_t slot = slotOf(hashOf(folder, name), slots); m_slots[slot] != NoRow;
+         slot = slot + 1 == slots ? 0 : slot + 1) {
+        const uint32_t row = m_slots[slot];
+        if (folderOf(row) == folder && this->name(row) == name)
+            return row;
+    }
+    return NoRow;
+}

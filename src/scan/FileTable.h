@@ -113,6 +113,8 @@ public:
     // The rows of folder whose names fold like name, in row order, and their names.
     void rowsNamedLike(uint32_t folder, std::string_view name, std::vector<uint32_t>* rows,
                        std::vector<std::string_view>* names) const;
+    // The row of folder named exactly name, or NoRow.
+    uint32_t rowNamed(uint32_t folder, std::string_view name) const;
 
 private:
     static constexpr uint32_t DoneBit = 0x80000000u;

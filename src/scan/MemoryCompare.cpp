@@ -6,10 +6,60 @@
 #include "session/Session.h"
 
 #include <QCoreApplication>
-#include <QHash>
-#include <QSet>
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
+
+constexpr uint32_t NoRecord = UINT32_MAX;
+
+// Where each recorded file is in a table: its row, found by folder and exact
+// name through the table's own index, so that the scan makes no path text
+// for a file the record knows.
+struct RecordPlaces
+{
+    std::vector<uint32_t> recordOfRow; // per row of the table: its record, or NoRecord
+    std::vector<bool> found;           // per record: whether the table has it
+
+    RecordPlaces(const FileTable& table, const std::vector<RecordedFile>& record)
+        : recordOfRow(table.count(), NoRecord), found(record.size(), false)
+    {
+        std::vector<QByteArray> folderPaths;
+        folderPaths.reserve(table.folderCount());
+        std::unordered_map<std::string_view, uint32_t> folders;
+        folders.reserve(table.folderCount());
+        for (uint32_t folder = 0; folder < table.folderCount(); ++folder) {
+            folderPaths.push_back(table.folderPath(folder));
+            const QByteArray& path = folderPaths.back();
+            folders.emplace(std::string_view(path.constData(), size_t(path.size())), folder);
+        }
+        // The record comes in order of its paths: files of one folder mostly follow each other.
+        std::string_view lastFolderPath;
+        uint32_t lastFolder = FileTable::NoFolder;
+        for (size_t i = 0; i < record.size(); ++i) {
+            const QByteArray& relPath = record[i].relPath;
+            const std::string_view path(relPath.constData(), size_t(relPath.size()));
+            const size_t slash = path.rfind('/');
+            const std::string_view folderPath =
+                slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+            const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+            if (lastFolder == FileTable::NoFolder || folderPath != lastFolderPath) {
+                const auto it = folders.find(folderPath);
+                lastFolder = it == folders.end() ? FileTable::NoFolder : it->second;
+                lastFolderPath = folderPath;
+                if (lastFolder == FileTable::NoFolder)
+                    continue;
+            }
+            const uint32_t row = table.rowNamed(lastFolder, name);
+            if (row != FileTable::NoRow) {
+                recordOfRow[row] = uint32_t(i);
+                found[i] = true;
+            }
+        }
+    }
+};
 
 struct Side
 {
@@ -26,28 +76,30 @@ public:
           m_listed1(session.listView1()), m_listed2(session.listView2()), m_toTarget(source, target),
           m_toSource(target, source)
     {
-        m_byPath.reserve(qsizetype(entry.record.size()));
-        for (size_t i = 0; i < entry.record.size(); ++i)
-            m_byPath.insert(entry.record[i].relPath, i);
         m_used.assign(entry.record.size(), false);
         m_plan.entry = {entry.sourceText, entry.targetText};
+        // Most files are in step at most scans.
+        m_plan.settled.reserve(std::max(entry.record.size(), std::max(source.count(), target.count())));
         m_planIndex = qint32(session.syncPlan().entries.size());
     }
 
     void run()
     {
-        m_sourceVanished = vanished(&RecordedFile::source, m_source, m_entry.unreadableSource);
-        m_targetVanished = vanished(&RecordedFile::target, m_target, m_entry.unreadableTarget);
+        const RecordPlaces onSource(m_source, m_entry.record);
+        const RecordPlaces onTarget(m_target, m_entry.record);
+        m_sourceVanished = vanished(&RecordedFile::source, m_source, onSource, m_entry.unreadableSource);
+        m_targetVanished = vanished(&RecordedFile::target, m_target, onTarget, m_entry.unreadableTarget);
         for (size_t s = 0; s < m_source.count(); ++s) {
             if (!yield())
                 return;
             uint32_t t = m_toTarget.partnerOf(s);
             if (t != NoRow && m_target.Done(t))
                 t = NoRow;
-            const QByteArray relPath = m_source.RelPath(s);
-            const RecordedFile* recorded = find(relPath);
+            // The record of the file by its path on the source side, else by its partner's.
+            const RecordedFile* recorded = use(onSource.recordOfRow[s]);
+            const QByteArray relPath = recorded ? recorded->relPath : m_source.RelPath(s);
             if (!recorded && t != NoRow)
-                recorded = find(m_target.RelPath(t));
+                recorded = use(onTarget.recordOfRow[t]);
             Side source{&m_source, uint32_t(s), {m_source.sizeBytes(s), m_source.Modified(s)}};
             Side target{&m_target, t, {}};
             if (t != NoRow) {
@@ -62,11 +114,11 @@ public:
                 continue;
             if (!yield())
                 return;
-            const QByteArray relPath = m_target.RelPath(t);
+            const RecordedFile* recorded = use(onTarget.recordOfRow[t]);
+            const QByteArray relPath = recorded ? recorded->relPath : m_target.RelPath(t);
             m_target.setDone(t);
             decide(relPath, Side{&m_source, NoRow, {}},
-                   Side{&m_target, uint32_t(t), {m_target.sizeBytes(t), m_target.Modified(t)}},
-                   find(relPath));
+                   Side{&m_target, uint32_t(t), {m_target.sizeBytes(t), m_target.Modified(t)}}, recorded);
         }
         // Recorded files found on neither side now: gone from both, unless a
         // side could not be read where they were.
@@ -91,13 +143,12 @@ private:
         return !m_session.cancelRequested();
     }
 
-    const RecordedFile* find(const QByteArray& relPath)
+    const RecordedFile* use(uint32_t record)
     {
-        const auto it = m_byPath.constFind(relPath);
-        if (it == m_byPath.constEnd())
+        if (record == NoRecord)
             return nullptr;
-        m_used[*it] = true;
-        return &m_entry.record[*it];
+        m_used[record] = true;
+        return &m_entry.record[record];
     }
 
     static bool underUnreadable(const QByteArray& relPath, const std::vector<QByteArray>& folders)
@@ -112,24 +163,21 @@ private:
 
     // A side that lost all its recorded files, or more than half, is more
     // likely a stick not plugged in or a share not mounted than a clean-up.
-    bool vanished(FileState RecordedFile::*side, const FileTable& table,
+    bool vanished(FileState RecordedFile::*side, const FileTable& table, const RecordPlaces& places,
                   const std::vector<QByteArray>& unreadable)
     {
         qint64 recorded = 0;
-        for (const RecordedFile& file : m_entry.record)
-            recorded += (file.*side).present() ? 1 : 0;
-        if (recorded == 0)
-            return false;
-        QSet<QByteArray> present;
-        present.reserve(qsizetype(table.count()));
-        for (size_t row = 0; row < table.count(); ++row)
-            present.insert(table.RelPath(row));
         qint64 lost = 0;
-        for (const RecordedFile& file : m_entry.record) {
-            if ((file.*side).present() && !present.contains(file.relPath) &&
-                !underUnreadable(file.relPath, unreadable))
+        for (size_t i = 0; i < m_entry.record.size(); ++i) {
+            const RecordedFile& file = m_entry.record[i];
+            if (!(file.*side).present())
+                continue;
+            ++recorded;
+            if (!places.found[i] && !underUnreadable(file.relPath, unreadable))
                 ++lost;
         }
+        if (recorded == 0)
+            return false;
         if (table.count() > 0 && lost * 2 <= recorded)
             return false;
         const bool isSource = side == &RecordedFile::source;
@@ -169,7 +217,7 @@ private:
     void decide(const QByteArray& relPath, const Side& source, const Side& target,
                 const RecordedFile* recorded)
     {
-        const RecordedFile now{relPath, source.state, target.state};
+        RecordedFile now{relPath, source.state, target.state};
         // Missing where a folder could not be read: not known to be gone.
         if (recorded && ((!source.state.present() && underUnreadable(relPath, m_entry.unreadableSource)) ||
                          (!target.state.present() && underUnreadable(relPath, m_entry.unreadableTarget)))) {
@@ -178,7 +226,7 @@ private:
         }
         if (!recorded) {
             if (inStep(source, target))
-                m_plan.settled.push_back(now);
+                m_plan.settled.push_back(std::move(now));
             else if (m_entry.recordKnown && source.state.present() && target.state.present())
                 conflict(relPath, source, target, nullptr);
             else
@@ -190,21 +238,21 @@ private:
         if (source.state.present() && target.state.present() &&
             source.state.sizeBytes == target.state.sizeBytes &&
             sameTime(source.state.modifiedNs, target.state.modifiedNs)) {
-            m_plan.settled.push_back(now);
+            m_plan.settled.push_back(std::move(now));
             return;
         }
         const bool sourceChanged = !same(source.state, recorded->source);
         const bool targetChanged = !same(target.state, recorded->target);
         if (!sourceChanged && !targetChanged) {
             if (inStep(source, target))
-                m_plan.settled.push_back(now);
+                m_plan.settled.push_back(std::move(now));
             else if (source.state.present() || target.state.present())
                 newerWins(relPath, source, target, recorded); // left out of step by the last run
             return;
         }
         if (sourceChanged && targetChanged) {
             if (inStep(source, target))
-                m_plan.settled.push_back(now);
+                m_plan.settled.push_back(std::move(now));
             else if (source.state.present() && target.state.present())
                 conflict(relPath, source, target, recorded);
             else if (source.state.present())
@@ -352,7 +400,6 @@ private:
     PendingRows m_pending2{m_listed2};
     Pairing m_toTarget;
     Pairing m_toSource;
-    QHash<QByteArray, size_t> m_byPath;
     std::vector<bool> m_used;
     EntryPlan m_plan;
     qint32 m_planIndex = -1;

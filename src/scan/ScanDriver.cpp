@@ -18,9 +18,57 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 
 namespace {
+
+// An entry's record, read from the sync memory on a thread of its own while
+// the two walks run, so that reading it adds little to a scan's time.
+class RecordLoad
+{
+public:
+    RecordLoad(QString profile, EntryKey entry) : m_profile(std::move(profile)), m_entry(std::move(entry))
+    {
+        try {
+            m_thread = std::thread([this] {
+                BlockSignalsOfThisThread();
+                load();
+            });
+        } catch (const std::system_error&) {
+            load();
+        }
+    }
+    ~RecordLoad() { wait(); }
+    RecordLoad(const RecordLoad&) = delete;
+    RecordLoad& operator=(const RecordLoad&) = delete;
+
+    // Waits for the record; a failure to read it, or none.
+    MaybeFailure wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_failure;
+    }
+    std::vector<RecordedFile> takeFiles() { return std::move(m_files); }
+    bool known() const { return m_known; }
+
+private:
+    void load()
+    {
+        SyncMemory memory;
+        m_failure = memory.loadRecord(m_profile, m_entry, &m_files, &m_known);
+    }
+
+    QString m_profile;
+    EntryKey m_entry;
+    std::vector<RecordedFile> m_files;
+    bool m_known = false;
+    MaybeFailure m_failure;
+    std::thread m_thread;
+};
 
 QString unreadableText(int error)
 {
@@ -141,6 +189,10 @@ void scanEntry(Session& session, int row)
     const double maximum = session.progress().maximum;
     session.setProgressValue(maximum / 4);
 
+    std::optional<RecordLoad> record;
+    if (session.syncPlan().options.memory)
+        record.emplace(session.syncPlan().profile, EntryKey{source, target});
+
     FileTable SourceTable;
     FileTable TargetTable;
     const qint16 flagS = FlagValue(profiles.subItem(row, 5));
@@ -168,7 +220,7 @@ void scanEntry(Session& session, int row)
     // A copy on FAT keeps its time only to 2 s: compared to the second, it
     // would look older at every scan and be copied again for ever.
     const int64_t timeStep = std::max(TimeGranularityNs(sourceRoot), TimeGranularityNs(targetRoot));
-    if (session.syncPlan().options.memory) {
+    if (record) {
         MemoryComparison entry;
         entry.sourceRoot = sourceRoot;
         entry.targetRoot = targetRoot;
@@ -181,13 +233,13 @@ void scanEntry(Session& session, int row)
             entry.unreadableSource.push_back(folder.relPath);
         for (const EnumerationReport::Unreadable& folder : targetReport.unreadable)
             entry.unreadableTarget.push_back(folder.relPath);
-        SyncMemory memory;
-        if (MaybeFailure failure = memory.loadRecord(session.syncPlan().profile, {source, target},
-                                                     &entry.record, &entry.recordKnown)) {
+        if (MaybeFailure failure = record->wait()) {
             // Without its record the entry is compared as without memory,
             // which proposes no deletion.
             addProblem(session, QString(), source, target, failure->text);
         } else {
+            entry.record = record->takeFiles();
+            entry.recordKnown = record->known();
             CompareWithMemory(session, SourceTable, TargetTable, entry);
             session.setProgressValue(maximum * 3 / 4);
             return;
