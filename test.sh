@@ -10,20 +10,24 @@ scripts/install-deps.sh --for-tests
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+# Line tables (-g1) are all a failing test's backtrace and the sanitizers'
+# reports need, and both builds take a quarter less time than with full
+# debugging information.
+line_tables=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_DEBUG="-g1")
 
 echo "== Layers and formatting"
 scripts/check-layers.sh
 scripts/check-format.sh
 
 echo "== Build (warnings are errors)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON "${line_tables[@]}" >/dev/null
 cmake --build build -j "$jobs"
 echo "== Tests"
 (cd build && ctest -j "$jobs" --output-on-failure)
 
 echo "== Build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_WERROR=ON -DVELMORA_SANITIZE=ON \
-      -DVELMORA_BUILD_BENCH=OFF >/dev/null
+      -DVELMORA_BUILD_BENCH=OFF "${line_tables[@]}" >/dev/null
 cmake --build build-asan -j "$jobs"
 echo "== Tests under the sanitizers"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
