@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <sqlite3.h>
+#include <string_view>
 
 namespace {
 
@@ -81,6 +82,12 @@ public:
     {
         const void* data = sqlite3_column_blob(m_stmt, column);
         return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(m_stmt, column));
+    }
+    // Valid until the next step.
+    std::string_view bytesView(int column) const
+    {
+        const void* data = sqlite3_column_blob(m_stmt, column);
+        return {static_cast<const char*>(data), size_t(sqlite3_column_bytes(m_stmt, column))};
     }
     FileState state(int column) const
     {
@@ -237,7 +244,19 @@ MaybeFailure SyncMemory::setOptions(const QString& profile, const ProfileOptions
 MaybeFailure SyncMemory::loadRecord(const QString& profile, const EntryKey& entry,
                                     std::vector<RecordedFile>* files, bool* known)
 {
+    RecordTable table;
+    MaybeFailure why = loadRecord(profile, entry, &table, known);
     files->clear();
+    files->reserve(table.size());
+    for (size_t file = 0; file < table.size(); ++file)
+        files->push_back(table.file(file));
+    return why;
+}
+
+MaybeFailure SyncMemory::loadRecord(const QString& profile, const EntryKey& entry, RecordTable* files,
+                                    bool* known)
+{
+    *files = RecordTable();
     *known = false;
     if (!m_db && !QFileInfo::exists(m_file))
         return std::nullopt;
@@ -256,11 +275,11 @@ MaybeFailure SyncMemory::loadRecord(const QString& profile, const EntryKey& entr
     Statement recorded(m_db, "SELECT recorded FROM entries WHERE id = ?1");
     recorded.bind(1, entryRow);
     *known = recorded.ok() && recorded.step() == SQLITE_ROW && recorded.integer(0) != 0;
-    // Counted first, so that a large record is read into its place without moving.
-    Statement count(m_db, "SELECT COUNT(*) FROM files WHERE entry = ?1");
-    count.bind(1, entryRow);
-    if (count.ok() && count.step() == SQLITE_ROW)
-        files->reserve(size_t(count.integer(0)));
+    // Measured first, so that a large record is read into its place without moving.
+    Statement size(m_db, "SELECT COUNT(*), TOTAL(LENGTH(path)) FROM files WHERE entry = ?1");
+    size.bind(1, entryRow);
+    if (size.ok() && size.step() == SQLITE_ROW)
+        files->reserve(size_t(size.integer(0)), size_t(size.integer(1)));
     Statement rows(m_db, "SELECT path, source_size, source_time, target_size, target_time FROM files "
                          "WHERE entry = ?1");
     if (!rows.ok())
@@ -268,7 +287,7 @@ MaybeFailure SyncMemory::loadRecord(const QString& profile, const EntryKey& entr
     rows.bind(1, entryRow);
     int result = SQLITE_ROW;
     while ((result = rows.step()) == SQLITE_ROW)
-        files->push_back({rows.bytes(0), rows.state(1), rows.state(3)});
+        files->add(rows.bytesView(0), rows.state(1), rows.state(3));
     if (result != SQLITE_DONE)
         return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
     return std::nullopt;

@@ -49,6 +49,7 @@ public:
     // The record of an entry; *known is false when no run recorded it yet.
     MaybeFailure loadRecord(const QString& profile, const EntryKey& entry, std::vector<RecordedFile>* files,
                             bool* known);
+    MaybeFailure loadRecord(const QString& profile, const EntryKey& entry, RecordTable* files, bool* known);
 
     struct EntryRecord
     {

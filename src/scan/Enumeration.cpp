@@ -270,7 +270,8 @@ void BlockSignalsOfThisThread()
 }
 
 EntryReports FillFileTables(Session& session, const SideToFill& source, const SideToFill& target,
-                            const QStringList& patterns, bool includeSubDirs, const ExcludeList& excludes)
+                            const QStringList& patterns, bool includeSubDirs, const ExcludeList& excludes,
+                            const AfterWalks& afterWalks)
 {
     const SearchPatterns compiled(patterns);
     if (session.cancelRequested() || compiled.count() == 0)
@@ -282,33 +283,39 @@ EntryReports FillFileTables(Session& session, const SideToFill& source, const Si
     TableFiller targetFiller(session, compiled, *target.table, target.copyOrNot, excludes, target.avoid,
                              &pairStop, &pair);
     // Each walk also puts its table in order and indexes it, at the same time as the other.
-    auto walk = [&pair, &session, &pairStop, includeSubDirs](const QByteArray& root, TableFiller& filler) {
+    auto walk = [&pair, &session, &pairStop,
+                 includeSubDirs](const QByteArray& root, TableFiller& filler,
+                                 const std::function<void(const FileTable&)>& after) {
         WalkFolderTree(root, includeSubDirs, filler);
         filler.finish();
-        if (!session.cancelRequested() && !pairStop.load(std::memory_order_relaxed))
+        if (!session.cancelRequested() && !pairStop.load(std::memory_order_relaxed)) {
             filler.table().buildIndex();
+            if (after)
+                after(filler.table());
+        }
         pair.oneEnded();
     };
     // Where no thread can be had, the walks run here one after the other,
     // without yielding.
     bool threadless = false;
-    auto start = [&walk, &threadless, &pair](const QByteArray& root, TableFiller& filler) {
+    auto start = [&walk, &threadless, &pair](const QByteArray& root, TableFiller& filler,
+                                             const std::function<void(const FileTable&)>& after) {
         if (!threadless) {
             try {
-                return std::thread([&walk, &root, &filler] {
+                return std::thread([&walk, &root, &filler, &after] {
                     BlockSignalsOfThisThread();
-                    walk(root, filler);
+                    walk(root, filler, after);
                 });
             } catch (const std::system_error&) {
                 threadless = true;
                 pair.endTurns();
             }
         }
-        walk(root, filler);
+        walk(root, filler, after);
         return std::thread();
     };
-    std::thread sourceWalk = start(source.root, sourceFiller);
-    std::thread targetWalk = start(target.root, targetFiller);
+    std::thread sourceWalk = start(source.root, sourceFiller, afterWalks.source);
+    std::thread targetWalk = start(target.root, targetFiller, afterWalks.target);
     if (pair.turnByTurn()) {
         do
             session.yieldNow();

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,6 +82,14 @@ struct SideToFill
     std::optional<FolderIdentity> avoid;
 };
 
+// Work for each walk's thread once its table is whole and indexed (not after
+// a cancel), while the other walk may still run.
+struct AfterWalks
+{
+    std::function<void(const FileTable&)> source;
+    std::function<void(const FileTable&)> target;
+};
+
 // Blocks every signal in the calling thread, a helper thread of a scan:
 // signals go to the thread that waits for it.
 void BlockSignalsOfThisThread();
@@ -98,7 +107,7 @@ struct EntryReports
 // meets the other folder stops the other walk as well.
 EntryReports FillFileTables(Session& session, const SideToFill& source, const SideToFill& target,
                             const QStringList& patterns, bool includeSubDirs,
-                            const ExcludeList& excludes = ExcludeList());
+                            const ExcludeList& excludes = ExcludeList(), const AfterWalks& afterWalks = {});
 
 // The walk itself, relative to the enumeration root path.
 EnumerationReport FindFilesAPI(Session& session, const QByteArray& path, const SearchPatterns& patterns,

@@ -11,55 +11,43 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace {
-
-constexpr uint32_t NoRecord = UINT32_MAX;
-
-// Where each recorded file is in a table: its row, found by folder and exact
-// name through the table's own index, so that the scan makes no path text
-// for a file the record knows.
-struct RecordPlaces
+RecordPlaces::RecordPlaces(const FileTable& table, const RecordTable& record)
+    : recordOfRow(table.count(), NoRecord), found(record.size(), false)
 {
-    std::vector<uint32_t> recordOfRow; // per row of the table: its record, or NoRecord
-    std::vector<bool> found;           // per record: whether the table has it
-
-    RecordPlaces(const FileTable& table, const std::vector<RecordedFile>& record)
-        : recordOfRow(table.count(), NoRecord), found(record.size(), false)
-    {
-        std::vector<QByteArray> folderPaths;
-        folderPaths.reserve(table.folderCount());
-        std::unordered_map<std::string_view, uint32_t> folders;
-        folders.reserve(table.folderCount());
-        for (uint32_t folder = 0; folder < table.folderCount(); ++folder) {
-            folderPaths.push_back(table.folderPath(folder));
-            const QByteArray& path = folderPaths.back();
-            folders.emplace(std::string_view(path.constData(), size_t(path.size())), folder);
+    std::vector<QByteArray> folderPaths;
+    folderPaths.reserve(table.folderCount());
+    std::unordered_map<std::string_view, uint32_t> folders;
+    folders.reserve(table.folderCount());
+    for (uint32_t folder = 0; folder < table.folderCount(); ++folder) {
+        folderPaths.push_back(table.folderPath(folder));
+        const QByteArray& path = folderPaths.back();
+        folders.emplace(std::string_view(path.constData(), size_t(path.size())), folder);
+    }
+    // The record comes in order of its paths: files of one folder mostly follow each other.
+    std::string_view lastFolderPath;
+    uint32_t lastFolder = FileTable::NoFolder;
+    for (size_t i = 0; i < record.size(); ++i) {
+        const std::string_view path = record.relPath(i);
+        const size_t slash = path.rfind('/');
+        const std::string_view folderPath =
+            slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+        const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+        if (lastFolder == FileTable::NoFolder || folderPath != lastFolderPath) {
+            const auto it = folders.find(folderPath);
+            lastFolder = it == folders.end() ? FileTable::NoFolder : it->second;
+            lastFolderPath = folderPath;
+            if (lastFolder == FileTable::NoFolder)
+                continue;
         }
-        // The record comes in order of its paths: files of one folder mostly follow each other.
-        std::string_view lastFolderPath;
-        uint32_t lastFolder = FileTable::NoFolder;
-        for (size_t i = 0; i < record.size(); ++i) {
-            const QByteArray& relPath = record[i].relPath;
-            const std::string_view path(relPath.constData(), size_t(relPath.size()));
-            const size_t slash = path.rfind('/');
-            const std::string_view folderPath =
-                slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-            const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-            if (lastFolder == FileTable::NoFolder || folderPath != lastFolderPath) {
-                const auto it = folders.find(folderPath);
-                lastFolder = it == folders.end() ? FileTable::NoFolder : it->second;
-                lastFolderPath = folderPath;
-                if (lastFolder == FileTable::NoFolder)
-                    continue;
-            }
-            const uint32_t row = table.rowNamed(lastFolder, name);
-            if (row != FileTable::NoRow) {
-                recordOfRow[row] = uint32_t(i);
-                found[i] = true;
-            }
+        const uint32_t row = table.rowNamed(lastFolder, name);
+        if (row != FileTable::NoRow) {
+            recordOfRow[row] = uint32_t(i);
+            found[i] = true;
         }
     }
-};
+}
+
+namespace {
 
 struct Side
 {
@@ -68,27 +56,51 @@ struct Side
     FileState state;
 };
 
+// The path of the row a file was met by, made only when needed: the record's
+// own where the record knows the file by this very path.
+struct RowPath
+{
+    const FileTable* table = nullptr;
+    size_t row = 0;
+    const RecordTable* record = nullptr;
+    uint32_t recordedAs = NoRecord; // the record's file of this path, if any
+
+    QByteArray bytes() const
+    {
+        if (recordedAs == NoRecord)
+            return table->RelPath(row);
+        const std::string_view path = record->relPath(recordedAs);
+        return QByteArray(path.data(), qsizetype(path.size()));
+    }
+};
+
 class EntryComparison
 {
 public:
     EntryComparison(Session& session, FileTable& source, FileTable& target, const MemoryComparison& entry)
-        : m_session(session), m_source(source), m_target(target), m_entry(entry),
+        : m_session(session), m_source(source), m_target(target), m_entry(entry), m_record(*entry.record),
           m_listed1(session.listView1()), m_listed2(session.listView2()), m_toTarget(source, target),
           m_toSource(target, source)
     {
-        m_used.assign(entry.record.size(), false);
+        m_used.assign(m_record.size(), false);
         m_plan.entry = {entry.sourceText, entry.targetText};
-        // Most files are in step at most scans.
-        m_plan.settled.reserve(std::max(entry.record.size(), std::max(source.count(), target.count())));
+        m_plan.recorded = entry.record;
+        // Most files are unchanged at most scans.
+        m_plan.unchanged.reserve(m_record.size());
         m_planIndex = qint32(session.syncPlan().entries.size());
     }
 
     void run()
     {
-        const RecordPlaces onSource(m_source, m_entry.record);
-        const RecordPlaces onTarget(m_target, m_entry.record);
-        m_sourceVanished = vanished(&RecordedFile::source, m_source, onSource, m_entry.unreadableSource);
-        m_targetVanished = vanished(&RecordedFile::target, m_target, onTarget, m_entry.unreadableTarget);
+        // Found by the walks' threads as they ended, else here.
+        const std::shared_ptr<const RecordPlaces> onSourceMade =
+            m_entry.sourcePlaces ? m_entry.sourcePlaces : std::make_shared<RecordPlaces>(m_source, m_record);
+        const std::shared_ptr<const RecordPlaces> onTargetMade =
+            m_entry.targetPlaces ? m_entry.targetPlaces : std::make_shared<RecordPlaces>(m_target, m_record);
+        const RecordPlaces& onSource = *onSourceMade;
+        const RecordPlaces& onTarget = *onTargetMade;
+        m_sourceVanished = vanished(true, m_source, onSource, m_entry.unreadableSource);
+        m_targetVanished = vanished(false, m_target, onTarget, m_entry.unreadableTarget);
         for (size_t s = 0; s < m_source.count(); ++s) {
             if (!yield())
                 return;
@@ -96,9 +108,9 @@ public:
             if (t != NoRow && m_target.Done(t))
                 t = NoRow;
             // The record of the file by its path on the source side, else by its partner's.
-            const RecordedFile* recorded = use(onSource.recordOfRow[s]);
-            const QByteArray relPath = recorded ? recorded->relPath : m_source.RelPath(s);
-            if (!recorded && t != NoRow)
+            uint32_t recorded = use(onSource.recordOfRow[s]);
+            const RowPath relPath{&m_source, s, &m_record, recorded};
+            if (recorded == NoRecord && t != NoRow)
                 recorded = use(onTarget.recordOfRow[t]);
             Side source{&m_source, uint32_t(s), {m_source.sizeBytes(s), m_source.Modified(s)}};
             Side target{&m_target, t, {}};
@@ -114,18 +126,18 @@ public:
                 continue;
             if (!yield())
                 return;
-            const RecordedFile* recorded = use(onTarget.recordOfRow[t]);
-            const QByteArray relPath = recorded ? recorded->relPath : m_target.RelPath(t);
+            const uint32_t recorded = use(onTarget.recordOfRow[t]);
+            const RowPath relPath{&m_target, t, &m_record, recorded};
             m_target.setDone(t);
             decide(relPath, Side{&m_source, NoRow, {}},
                    Side{&m_target, uint32_t(t), {m_target.sizeBytes(t), m_target.Modified(t)}}, recorded);
         }
         // Recorded files found on neither side now: gone from both, unless a
         // side could not be read where they were.
-        for (size_t i = 0; i < m_entry.record.size(); ++i) {
-            if (!m_used[i] && (underUnreadable(m_entry.record[i].relPath, m_entry.unreadableSource) ||
-                               underUnreadable(m_entry.record[i].relPath, m_entry.unreadableTarget)))
-                m_plan.settled.push_back(m_entry.record[i]);
+        for (size_t i = 0; i < m_record.size(); ++i) {
+            if (!m_used[i] && (underUnreadable(m_record.relPath(i), m_entry.unreadableSource) ||
+                               underUnreadable(m_record.relPath(i), m_entry.unreadableTarget)))
+                m_plan.unchanged.push_back(uint32_t(i));
         }
         m_pending1.flush();
         m_pending2.flush();
@@ -143,44 +155,47 @@ private:
         return !m_session.cancelRequested();
     }
 
-    const RecordedFile* use(uint32_t record)
+    uint32_t use(uint32_t record)
     {
-        if (record == NoRecord)
-            return nullptr;
-        m_used[record] = true;
-        return &m_entry.record[record];
+        if (record != NoRecord)
+            m_used[record] = true;
+        return record;
     }
 
-    static bool underUnreadable(const QByteArray& relPath, const std::vector<QByteArray>& folders)
+    static bool underUnreadable(std::string_view relPath, const std::vector<QByteArray>& folders)
     {
         for (const QByteArray& folder : folders) {
-            if (folder.isEmpty() || (relPath.startsWith(folder) && relPath.size() > folder.size() &&
-                                     relPath[folder.size()] == '/'))
+            const std::string_view prefix(folder.constData(), size_t(folder.size()));
+            if (prefix.empty() || (relPath.starts_with(prefix) && relPath.size() > prefix.size() &&
+                                   relPath[prefix.size()] == '/'))
                 return true;
         }
         return false;
     }
+    static bool underUnreadable(const RowPath& relPath, const std::vector<QByteArray>& folders)
+    {
+        const QByteArray path = relPath.bytes();
+        return underUnreadable(std::string_view(path.constData(), size_t(path.size())), folders);
+    }
 
     // A side that lost all its recorded files, or more than half, is more
     // likely a stick not plugged in or a share not mounted than a clean-up.
-    bool vanished(FileState RecordedFile::*side, const FileTable& table, const RecordPlaces& places,
+    bool vanished(bool isSource, const FileTable& table, const RecordPlaces& places,
                   const std::vector<QByteArray>& unreadable)
     {
         qint64 recorded = 0;
         qint64 lost = 0;
-        for (size_t i = 0; i < m_entry.record.size(); ++i) {
-            const RecordedFile& file = m_entry.record[i];
-            if (!(file.*side).present())
+        for (size_t i = 0; i < m_record.size(); ++i) {
+            if (!(isSource ? m_record.source(i) : m_record.target(i)).present())
                 continue;
             ++recorded;
-            if (!places.found[i] && !underUnreadable(file.relPath, unreadable))
+            if (!places.found[i] && !underUnreadable(m_record.relPath(i), unreadable))
                 ++lost;
         }
         if (recorded == 0)
             return false;
         if (table.count() > 0 && lost * 2 <= recorded)
             return false;
-        const bool isSource = side == &RecordedFile::source;
         const QString folder = isSource ? m_entry.sourceText : m_entry.targetText;
         m_session.scanProblems().push_back(
             {QString(), m_entry.sourceText, m_entry.targetText,
@@ -214,23 +229,32 @@ private:
                NewerOf(a.state.modifiedNs, b.state.modifiedNs, m_entry.timeStepNs) == 0;
     }
 
-    void decide(const QByteArray& relPath, const Side& source, const Side& target,
-                const RecordedFile* recorded)
+    // The file goes into the next record as it is now.
+    void settle(const RowPath& relPath, const Side& source, const Side& target, uint32_t recorded)
     {
-        RecordedFile now{relPath, source.state, target.state};
+        if (recorded != NoRecord && relPath.recordedAs == recorded &&
+            source.state == m_record.source(recorded) && target.state == m_record.target(recorded))
+            m_plan.unchanged.push_back(recorded);
+        else
+            m_plan.settled.push_back({relPath.bytes(), source.state, target.state});
+    }
+
+    void decide(const RowPath& relPath, const Side& source, const Side& target, uint32_t recorded)
+    {
         // Missing where a folder could not be read: not known to be gone.
-        if (recorded && ((!source.state.present() && underUnreadable(relPath, m_entry.unreadableSource)) ||
-                         (!target.state.present() && underUnreadable(relPath, m_entry.unreadableTarget)))) {
-            m_plan.settled.push_back(*recorded);
+        if (recorded != NoRecord &&
+            ((!source.state.present() && underUnreadable(relPath, m_entry.unreadableSource)) ||
+             (!target.state.present() && underUnreadable(relPath, m_entry.unreadableTarget)))) {
+            m_plan.unchanged.push_back(recorded);
             return;
         }
-        if (!recorded) {
+        if (recorded == NoRecord) {
             if (inStep(source, target))
-                m_plan.settled.push_back(std::move(now));
+                settle(relPath, source, target, recorded);
             else if (m_entry.recordKnown && source.state.present() && target.state.present())
-                conflict(relPath, source, target, nullptr);
+                conflict(source, target, recorded);
             else
-                newerWins(relPath, source, target, nullptr);
+                newerWins(source, target, recorded);
             return;
         }
         // The same file on both sides (a Copy All, or a run killed before its
@@ -238,23 +262,23 @@ private:
         if (source.state.present() && target.state.present() &&
             source.state.sizeBytes == target.state.sizeBytes &&
             sameTime(source.state.modifiedNs, target.state.modifiedNs)) {
-            m_plan.settled.push_back(std::move(now));
+            settle(relPath, source, target, recorded);
             return;
         }
-        const bool sourceChanged = !same(source.state, recorded->source);
-        const bool targetChanged = !same(target.state, recorded->target);
+        const bool sourceChanged = !same(source.state, m_record.source(recorded));
+        const bool targetChanged = !same(target.state, m_record.target(recorded));
         if (!sourceChanged && !targetChanged) {
             if (inStep(source, target))
-                m_plan.settled.push_back(std::move(now));
+                settle(relPath, source, target, recorded);
             else if (source.state.present() || target.state.present())
-                newerWins(relPath, source, target, recorded); // left out of step by the last run
+                newerWins(source, target, recorded); // left out of step by the last run
             return;
         }
         if (sourceChanged && targetChanged) {
             if (inStep(source, target))
-                m_plan.settled.push_back(std::move(now));
+                settle(relPath, source, target, recorded);
             else if (source.state.present() && target.state.present())
-                conflict(relPath, source, target, recorded);
+                conflict(source, target, recorded);
             else if (source.state.present())
                 copy(source, target, true, ResultStatus::NewFile, recorded);
             else if (target.state.present())
@@ -269,14 +293,13 @@ private:
                  other.state.present() ? ResultStatus::OverWrite : ResultStatus::NewFile, recorded);
         } else if (other.state.present()) {
             if (fromSource ? m_sourceVanished : m_targetVanished)
-                m_plan.settled.push_back(*recorded);
+                m_plan.unchanged.push_back(recorded);
             else
-                deletion(relPath, changed, other, fromSource, recorded);
+                deletion(relPath, other, fromSource, recorded);
         }
     }
 
-    void newerWins(const QByteArray& relPath, const Side& source, const Side& target,
-                   const RecordedFile* recorded)
+    void newerWins(const Side& source, const Side& target, uint32_t recorded)
     {
         if (!target.state.present()) {
             copy(source, target, true, ResultStatus::NewFile, recorded);
@@ -288,16 +311,13 @@ private:
                 copy(source, target, true, ResultStatus::OverWrite, recorded);
             else if (newer < 0)
                 copy(target, source, false, ResultStatus::OverWrite, recorded);
-            else if (recorded)
-                m_plan.settled.push_back(*recorded);
+            else if (recorded != NoRecord)
+                m_plan.unchanged.push_back(recorded);
         }
-        Q_UNUSED(relPath);
     }
 
-    void conflict(const QByteArray& relPath, const Side& source, const Side& target,
-                  const RecordedFile* recorded)
+    void conflict(const Side& source, const Side& target, uint32_t recorded)
     {
-        Q_UNUSED(relPath);
         // Listed where the newer one would travel from, should it be checked.
         const bool sourceNewer = source.state.modifiedNs >= target.state.modifiedNs;
         copy(sourceNewer ? source : target, sourceNewer ? target : source, sourceNewer,
@@ -327,8 +347,7 @@ private:
         return row;
     }
 
-    void copy(const Side& from, const Side& to, bool fromSource, ResultStatus status,
-              const RecordedFile* recorded)
+    void copy(const Side& from, const Side& to, bool fromSource, ResultStatus status, uint32_t recorded)
     {
         const PendingRow place = where(from, to, fromSource);
         const SeenDestination seen{to.state.present(), to.state.modifiedNs,
@@ -341,22 +360,22 @@ private:
         row.checked = status != ResultStatus::Conflict;
         // Done, both sides hold the file copied.
         EntryPlan::Slot slot;
-        slot.after = {recorded ? recorded->relPath : from.table->RelPath(from.row), from.state, from.state};
+        slot.after = {recorded != NoRecord ? m_record.file(recorded).relPath : from.table->RelPath(from.row),
+                      from.state, from.state};
         add(std::move(row), slot, recorded, fromSource, from.state.sizeBytes);
     }
 
-    // The deletion of gone's file travels to other's side, where other's row is.
-    void deletion(const QByteArray& relPath, const Side& gone, const Side& other, bool fromSource,
-                  const RecordedFile* recorded)
+    // The deletion of a file gone from one side travels to the other side,
+    // where other's row is.
+    void deletion(const RowPath& relPath, const Side& other, bool fromSource, uint32_t recorded)
     {
-        Q_UNUSED(gone);
         const QByteArray& goneRoot = fromSource ? m_entry.sourceRoot : m_entry.targetRoot;
         const QByteArray& otherRoot = fromSource ? m_entry.targetRoot : m_entry.sourceRoot;
         const FileTable& table = *other.table;
         const QByteArray otherPath = table.RelPath(other.row);
         PendingRow place;
         place.name = NameFromPath(otherPath);
-        place.folder = ParentFolder(JoinRoot(goneRoot, relPath));
+        place.folder = ParentFolder(JoinRoot(goneRoot, relPath.bytes()));
         place.targetFolder = ParentFolder(JoinRoot(otherRoot, otherPath));
         place.destinationName = place.name;
         const SeenDestination seen{true, other.state.modifiedNs, other.state.sizeBytes};
@@ -368,11 +387,10 @@ private:
         add(std::move(row), slot, recorded, fromSource, other.state.sizeBytes);
     }
 
-    void add(ResultRow row, EntryPlan::Slot slot, const RecordedFile* recorded, bool toList1,
-             qint64 sizeBytes)
+    void add(ResultRow row, EntryPlan::Slot slot, uint32_t recorded, bool toList1, qint64 sizeBytes)
     {
-        if (recorded) {
-            slot.before = *recorded;
+        if (recorded != NoRecord) {
+            slot.before = m_record.file(recorded);
             slot.hadBefore = true;
         }
         row.memoryEntry = m_planIndex;
@@ -394,6 +412,7 @@ private:
     FileTable& m_source;
     FileTable& m_target;
     const MemoryComparison& m_entry;
+    const RecordTable& m_record;
     ResultListModel& m_listed1;
     ResultListModel& m_listed2;
     PendingRows m_pending1{m_listed1};

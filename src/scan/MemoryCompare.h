@@ -7,9 +7,23 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class Session;
+
+constexpr uint32_t NoRecord = UINT32_MAX;
+
+// Where each recorded file is in a table: its row, found by folder and exact
+// name through the table's own index, so that the scan makes no path text
+// for a file the record knows.
+struct RecordPlaces
+{
+    std::vector<uint32_t> recordOfRow; // per row of the table: its record, or NoRecord
+    std::vector<bool> found;           // per record: whether the table has it
+
+    RecordPlaces(const FileTable& table, const RecordTable& record);
+};
 
 // What CompareWithMemory needs of an entry beyond its two tables.
 struct MemoryComparison
@@ -21,7 +35,10 @@ struct MemoryComparison
     int16_t sourceToTarget = 1; // the entry's direction flags
     int16_t targetToSource = 1;
     int64_t timeStepNs = 1;
-    std::vector<RecordedFile> record;
+    std::shared_ptr<const RecordTable> record; // never null
+    // Where the record's files are in each table, when already known.
+    std::shared_ptr<const RecordPlaces> sourcePlaces;
+    std::shared_ptr<const RecordPlaces> targetPlaces;
     bool recordKnown = false; // a run recorded this entry before
     // Folders each side's walk could not read: their files are not gone.
     std::vector<QByteArray> unreadableSource;

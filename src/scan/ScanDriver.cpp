@@ -18,6 +18,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <system_error>
@@ -26,12 +29,14 @@
 namespace {
 
 // An entry's record, read from the sync memory on a thread of its own while
-// the two walks run, so that reading it adds little to a scan's time.
+// the two walks run, so that reading it adds little to a scan's time. Each
+// walk's thread then finds the record's files in its own table.
 class RecordLoad
 {
 public:
     RecordLoad(QString profile, EntryKey entry) : m_profile(std::move(profile)), m_entry(std::move(entry))
     {
+        m_loaded = m_done.get_future().share();
         try {
             m_thread = std::thread([this] {
                 BlockSignalsOfThisThread();
@@ -41,32 +46,47 @@ public:
             load();
         }
     }
-    ~RecordLoad() { wait(); }
-    RecordLoad(const RecordLoad&) = delete;
-    RecordLoad& operator=(const RecordLoad&) = delete;
-
-    // Waits for the record; a failure to read it, or none.
-    MaybeFailure wait()
+    ~RecordLoad()
     {
         if (m_thread.joinable())
             m_thread.join();
+    }
+    RecordLoad(const RecordLoad&) = delete;
+    RecordLoad& operator=(const RecordLoad&) = delete;
+
+    // Waits for the record, from any thread; a failure to read it, or none.
+    const MaybeFailure& wait() const
+    {
+        m_loaded.wait();
         return m_failure;
     }
-    std::vector<RecordedFile> takeFiles() { return std::move(m_files); }
+    std::shared_ptr<const RecordTable> files() const { return m_files; }
     bool known() const { return m_known; }
+
+    // For a walk's thread: where the record's files are in its table.
+    std::function<void(const FileTable&)> placesInto(std::shared_ptr<const RecordPlaces>* places) const
+    {
+        return [this, places](const FileTable& table) {
+            if (!wait())
+                *places = std::make_shared<RecordPlaces>(table, *m_files);
+        };
+    }
 
 private:
     void load()
     {
         SyncMemory memory;
-        m_failure = memory.loadRecord(m_profile, m_entry, &m_files, &m_known);
+        m_failure = memory.loadRecord(m_profile, m_entry, m_files.get(), &m_known);
+        m_done.set_value();
     }
 
     QString m_profile;
     EntryKey m_entry;
-    std::vector<RecordedFile> m_files;
+    std::shared_ptr<RecordTable> m_files = std::make_shared<RecordTable>();
     bool m_known = false;
     MaybeFailure m_failure;
+    std::promise<void> m_done;
+    std::shared_future<void> m_loaded;
     std::thread m_thread;
 };
 
@@ -190,6 +210,8 @@ void scanEntry(Session& session, int row)
     session.setProgressValue(maximum / 4);
 
     std::optional<RecordLoad> record;
+    std::shared_ptr<const RecordPlaces> sourcePlaces;
+    std::shared_ptr<const RecordPlaces> targetPlaces;
     if (session.syncPlan().options.memory)
         record.emplace(session.syncPlan().profile, EntryKey{source, target});
 
@@ -200,9 +222,12 @@ void scanEntry(Session& session, int row)
     const QStringList patterns = filter.searchPatterns();
     const ExcludeList excludes(filter.ExcludeNone ? QStringList() : filter.ExcludeExts);
     // The two folders are walked at the same time, each into its own table.
-    const EntryReports reports =
-        FillFileTables(session, {sourceRoot, &SourceTable, flagS, targetId},
-                       {targetRoot, &TargetTable, flagT, sourceId}, patterns, includeSubDirs, excludes);
+    AfterWalks afterWalks;
+    if (record)
+        afterWalks = {record->placesInto(&sourcePlaces), record->placesInto(&targetPlaces)};
+    const EntryReports reports = FillFileTables(session, {sourceRoot, &SourceTable, flagS, targetId},
+                                                {targetRoot, &TargetTable, flagT, sourceId}, patterns,
+                                                includeSubDirs, excludes, afterWalks);
     const EnumerationReport& sourceReport = reports.source;
     const EnumerationReport& targetReport = reports.target;
     if (sourceReport.overlaps || targetReport.overlaps) {
@@ -233,12 +258,14 @@ void scanEntry(Session& session, int row)
             entry.unreadableSource.push_back(folder.relPath);
         for (const EnumerationReport::Unreadable& folder : targetReport.unreadable)
             entry.unreadableTarget.push_back(folder.relPath);
-        if (MaybeFailure failure = record->wait()) {
+        if (const MaybeFailure& failure = record->wait()) {
             // Without its record the entry is compared as without memory,
             // which proposes no deletion.
             addProblem(session, QString(), source, target, failure->text);
         } else {
-            entry.record = record->takeFiles();
+            entry.record = record->files();
+            entry.sourcePlaces = sourcePlaces;
+            entry.targetPlaces = targetPlaces;
             entry.recordKnown = record->known();
             CompareWithMemory(session, SourceTable, TargetTable, entry);
             session.setProgressValue(maximum * 3 / 4);

@@ -1,9 +1,37 @@
 #include "session/SyncPlan.h"
 
+void RecordTable::reserve(size_t files, size_t pathBytes)
+{
+    m_files.reserve(files);
+    m_paths.reserve(pathBytes);
+}
+
+void RecordTable::add(std::string_view relPath, const FileState& source, const FileState& target)
+{
+    m_files.push_back({m_paths.size(), source, target});
+    m_paths.append(relPath);
+}
+
+std::string_view RecordTable::relPath(size_t file) const
+{
+    const size_t start = m_files[file].pathStart;
+    const size_t end = file + 1 < m_files.size() ? m_files[file + 1].pathStart : m_paths.size();
+    return std::string_view(m_paths).substr(start, end - start);
+}
+
+RecordedFile RecordTable::file(size_t file) const
+{
+    const std::string_view path = relPath(file);
+    return {QByteArray(path.data(), qsizetype(path.size())), source(file), target(file)};
+}
+
 std::vector<RecordedFile> EntryPlan::record() const
 {
-    std::vector<RecordedFile> files = settled;
-    files.reserve(settled.size() + slots.size());
+    std::vector<RecordedFile> files;
+    files.reserve(unchanged.size() + settled.size() + slots.size());
+    for (const uint32_t file : unchanged)
+        files.push_back(recorded->file(file));
+    files.insert(files.end(), settled.begin(), settled.end());
     for (const Slot& slot : slots) {
         if (slot.done ? slot.keepAfter : slot.hadBefore)
             files.push_back(slot.done ? slot.after : slot.before);

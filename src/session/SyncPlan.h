@@ -4,6 +4,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // A file's state on one side as the sync memory keeps it: its size and its
@@ -27,6 +30,33 @@ struct RecordedFile
     QByteArray relPath;
     FileState source;
     FileState target;
+};
+
+// An entry's record as a scan reads it: the paths back to back in one block,
+// and per file where its path starts and its state on each side, so that the
+// record of a large tree is read without an allocation per file.
+class RecordTable
+{
+public:
+    void reserve(size_t files, size_t pathBytes);
+    void add(std::string_view relPath, const FileState& source, const FileState& target);
+
+    size_t size() const { return m_files.size(); }
+    std::string_view relPath(size_t file) const;
+    const FileState& source(size_t file) const { return m_files[file].source; }
+    const FileState& target(size_t file) const { return m_files[file].target; }
+    // The file with a path of its own.
+    RecordedFile file(size_t file) const;
+
+private:
+    struct File
+    {
+        size_t pathStart = 0; // the path ends where the next one starts
+        FileState source;
+        FileState target;
+    };
+    std::string m_paths;
+    std::vector<File> m_files;
 };
 
 // The options a profile keeps beside it (never in the .pfl file): whether
@@ -68,6 +98,10 @@ struct EntryPlan
     };
 
     EntryKey entry;
+    // The files in step, or left as they are: those that stay exactly as the
+    // record read for the scan holds them, by their place in it, and others.
+    std::shared_ptr<const RecordTable> recorded;
+    std::vector<uint32_t> unchanged;
     std::vector<RecordedFile> settled;
     std::vector<Slot> slots;
 
