@@ -16,7 +16,8 @@ CREATE TABLE IF NOT EXISTS profiles(
     memory INTEGER NOT NULL DEFAULT 0, keep_days INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS entries(
     id INTEGER PRIMARY KEY, profile INTEGER NOT NULL, source BLOB NOT NULL, target BLOB NOT NULL,
-    recorded INTEGER NOT NULL DEFAULT 0, UNIQUE(profile, source, target));
+    recorded INTEGER NOT NULL DEFAULT 0, file_count INTEGER NOT NULL DEFAULT 0,
+    path_bytes INTEGER NOT NULL DEFAULT 0, UNIQUE(profile, source, target));
 CREATE TABLE IF NOT EXISTS files(
     entry INTEGER NOT NULL, path BLOB NOT NULL,
     source_size INTEGER, source_time INTEGER, target_size INTEGER, target_time INTEGER,
@@ -272,14 +273,14 @@ MaybeFailure SyncMemory::loadRecord(const QString& profile, const EntryKey& entr
         return why;
     if (entryRow < 0)
         return std::nullopt;
-    Statement recorded(m_db, "SELECT recorded FROM entries WHERE id = ?1");
+    Statement recorded(m_db, "SELECT recorded, file_count, path_bytes FROM entries WHERE id = ?1");
     recorded.bind(1, entryRow);
-    *known = recorded.ok() && recorded.step() == SQLITE_ROW && recorded.integer(0) != 0;
-    // Measured first, so that a large record is read into its place without moving.
-    Statement size(m_db, "SELECT COUNT(*), TOTAL(LENGTH(path)) FROM files WHERE entry = ?1");
-    size.bind(1, entryRow);
-    if (size.ok() && size.step() == SQLITE_ROW)
-        files->reserve(size_t(size.integer(0)), size_t(size.integer(1)));
+    if (recorded.ok() && recorded.step() == SQLITE_ROW) {
+        *known = recorded.integer(0) != 0;
+        // The sizes the last run wrote: a large record is read into its place without moving.
+        files->reserve(size_t(std::max<qint64>(0, recorded.integer(1))),
+                       size_t(std::max<qint64>(0, recorded.integer(2))));
+    }
     Statement rows(m_db, "SELECT path, source_size, source_time, target_size, target_time FROM files "
                          "WHERE entry = ?1");
     if (!rows.ok())
@@ -309,7 +310,7 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, const std::vector<Entry
         return rollBack(why);
 
     Statement clear(m_db, "DELETE FROM files WHERE entry = ?1");
-    Statement mark(m_db, "UPDATE entries SET recorded = 1 WHERE id = ?1");
+    Statement mark(m_db, "UPDATE entries SET recorded = 1, file_count = ?2, path_bytes = ?3 WHERE id = ?1");
     Statement insert(m_db, "INSERT OR REPLACE INTO files(entry, path, source_size, source_time, target_size, "
                            "target_time) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
     if (!clear.ok() || !mark.ok() || !insert.ok())
@@ -319,7 +320,12 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, const std::vector<Entry
         if (MaybeFailure why = entryId(profileRow, record.entry, true, &entryRow))
             return rollBack(why);
         clear.bind(1, entryRow);
+        qint64 pathBytes = 0;
+        for (const RecordedFile& file : record.files)
+            pathBytes += file.relPath.size();
         mark.bind(1, entryRow);
+        mark.bind(2, qint64(record.files.size()));
+        mark.bind(3, pathBytes);
         if (!clear.run() || !mark.run())
             return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
         for (const RecordedFile& file : record.files) {
