@@ -278,6 +278,34 @@ private Q_SLOTS:
                                       "ListView2 only-here.txt New File checked"}));
     }
 
+    // Partners whose names differ only in letter case: the record keeps the
+    // pair by its source name, and the target's side is judged from it.
+    void namesThatDifferInCaseKeepTheirRecord()
+    {
+        setUpProfile({true, 0});
+        m_tree->write(QStringLiteral("src/sub/Notes.TXT"), "first", Old);
+        m_tree->write(QStringLiteral("dst/sub/notes.txt"), "first", Old);
+        m_tree->write(QStringLiteral("src/sub/a.txt"), "kept", Old);
+        m_tree->write(QStringLiteral("dst/sub/a.txt"), "kept", Old);
+        m_tree->write(QStringLiteral("src/b.txt"), "kept", Old);
+        m_tree->write(QStringLiteral("dst/b.txt"), "kept", Old);
+        scanAndSync();
+        QVERIFY(rows().isEmpty());
+        ScanFiles(*m_session);
+        QVERIFY(rows().isEmpty());
+
+        m_tree->write(QStringLiteral("dst/sub/notes.txt"), "second", New);
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/b.txt"))));
+        ScanFiles(*m_session);
+        QCOMPARE(rows(),
+                 (QStringList{"ListView1 b.txt Delete checked", "ListView2 notes.txt OverWrite checked"}));
+        SynchronizeUpdatedFiles(*m_session);
+        QCOMPARE(m_tree->read(QStringLiteral("src/sub/Notes.TXT")), QByteArray("second"));
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/b.txt")));
+        ScanFiles(*m_session);
+        QVERIFY(rows().isEmpty());
+    }
+
     void vanishedSideProposesNoDeletion_data()
     {
         QTest::addColumn<int>("removed"); // of the 4 files recorded on the target
