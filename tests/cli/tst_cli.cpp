@@ -8,6 +8,7 @@
 #include "TreeSnapshot.h"
 #include "profile/ProfileEntry.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -1386,6 +1387,29 @@ private Q_SLOTS:
         const CliRun again = runCli({QStringLiteral("undo"), m_profile});
         QCOMPARE(again.exitCode, 0);
         QVERIFY(again.out.contains("Nothing to undo"));
+    }
+
+    // A source emptied (a stick not mounted under its folder) is no deletion
+    // of every file: scan and sync say why and exit 1, and the target keeps
+    // its files.
+    void vanishedSideIsNoDeletionAndExitsOne()
+    {
+        makePair();
+        QCOMPARE(
+            runCli({QStringLiteral("options"), m_profile, QStringLiteral("--memory"), QStringLiteral("on")})
+                .exitCode,
+            0);
+        QCOMPARE(runCli({QStringLiteral("sync"), m_profile}).exitCode, 0);
+        QVERIFY(QDir(m_tree->path(QStringLiteral("src"))).removeRecursively());
+        QVERIFY(QDir().mkpath(m_tree->path(QStringLiteral("src"))));
+
+        const CliRun scan = runCli({QStringLiteral("scan"), m_profile});
+        QCOMPARE(scan.exitCode, 1);
+        QVERIFY2(scan.err.contains("no deletion is proposed"), scan.err.constData());
+        const CliRun sync = runCli({QStringLiteral("sync"), m_profile});
+        QCOMPARE(sync.exitCode, 1);
+        for (const char* file : {"dst/a.txt", "dst/sub/b.txt", "dst/c.txt"})
+            QVERIFY2(m_tree->exists(QLatin1String(file)), file);
     }
 };
 
