@@ -67,10 +67,7 @@ struct RowPath
 
     QByteArray bytes() const
     {
-        if (recordedAs == NoRecord)
-            return table->RelPath(row);
-        const std::string_view path = record->relPath(recordedAs);
-        return QByteArray(path.data(), qsizetype(path.size()));
+        return recordedAs == NoRecord ? table->RelPath(row) : record->relPathBytes(recordedAs);
     }
 };
 
@@ -360,7 +357,7 @@ private:
         row.checked = status != ResultStatus::Conflict;
         // Done, both sides hold the file copied.
         EntryPlan::Slot slot;
-        slot.after = {recorded != NoRecord ? m_record.file(recorded).relPath : from.table->RelPath(from.row),
+        slot.after = {recorded != NoRecord ? m_record.relPathBytes(recorded) : from.table->RelPath(from.row),
                       from.state, from.state};
         add(std::move(row), slot, recorded, fromSource, from.state.sizeBytes);
     }

@@ -24,7 +24,6 @@
 #include <optional>
 #include <sys/stat.h>
 #include <system_error>
-#include <thread>
 
 namespace {
 
@@ -36,20 +35,14 @@ class RecordLoad
 public:
     RecordLoad(QString profile, EntryKey entry) : m_profile(std::move(profile)), m_entry(std::move(entry))
     {
-        m_loaded = m_done.get_future().share();
         try {
-            m_thread = std::thread([this] {
-                BlockSignalsOfThisThread();
-                load();
-            });
+            m_loaded = std::async(std::launch::async, [this] {
+                           BlockSignalsOfThisThread();
+                           load();
+                       }).share();
         } catch (const std::system_error&) {
-            load();
+            m_loaded = std::async(std::launch::deferred, [this] { load(); }).share();
         }
-    }
-    ~RecordLoad()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
     }
     RecordLoad(const RecordLoad&) = delete;
     RecordLoad& operator=(const RecordLoad&) = delete;
@@ -77,7 +70,6 @@ private:
     {
         SyncMemory memory;
         m_failure = memory.loadRecord(m_profile, m_entry, m_files.get(), &m_known);
-        m_done.set_value();
     }
 
     QString m_profile;
@@ -85,9 +77,8 @@ private:
     std::shared_ptr<RecordTable> m_files = std::make_shared<RecordTable>();
     bool m_known = false;
     MaybeFailure m_failure;
-    std::promise<void> m_done;
+    // The last future of an asynchronous call waits for it as it goes.
     std::shared_future<void> m_loaded;
-    std::thread m_thread;
 };
 
 QString unreadableText(int error)

@@ -19,10 +19,15 @@ std::string_view RecordTable::relPath(size_t file) const
     return std::string_view(m_paths).substr(start, end - start);
 }
 
-RecordedFile RecordTable::file(size_t file) const
+QByteArray RecordTable::relPathBytes(size_t file) const
 {
     const std::string_view path = relPath(file);
-    return {QByteArray(path.data(), qsizetype(path.size())), source(file), target(file)};
+    return QByteArray(path.data(), qsizetype(path.size()));
+}
+
+RecordedFile RecordTable::file(size_t file) const
+{
+    return {relPathBytes(file), source(file), target(file)};
 }
 
 std::vector<RecordedFile> EntryPlan::record() const

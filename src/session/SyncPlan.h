@@ -43,6 +43,7 @@ public:
 
     size_t size() const { return m_files.size(); }
     std::string_view relPath(size_t file) const;
+    QByteArray relPathBytes(size_t file) const;
     const FileState& source(size_t file) const { return m_files[file].source; }
     const FileState& target(size_t file) const { return m_files[file].target; }
     // The file with a path of its own.

@@ -72,14 +72,19 @@ private:
         QVERIFY(!memory.setOptions(profile(), options));
     }
 
+    // The same old file on both sides.
+    void writeBothSides(const QString& path, const QByteArray& content)
+    {
+        m_tree->write(QStringLiteral("src/") + path, content, Old);
+        m_tree->write(QStringLiteral("dst/") + path, content, Old);
+    }
+
     // One file in step on both sides, then a first synchronisation records it.
     void startInStep(ProfileOptions options = {true, 0})
     {
         setUpProfile(options);
-        m_tree->write(QStringLiteral("src/a.txt"), "first", Old);
-        m_tree->write(QStringLiteral("dst/a.txt"), "first", Old);
-        m_tree->write(QStringLiteral("src/keep.txt"), "kept", Old);
-        m_tree->write(QStringLiteral("dst/keep.txt"), "kept", Old);
+        writeBothSides(QStringLiteral("a.txt"), "first");
+        writeBothSides(QStringLiteral("keep.txt"), "kept");
         scanAndSync();
         QVERIFY(rows().isEmpty());
     }
@@ -285,10 +290,8 @@ private Q_SLOTS:
         setUpProfile({true, 0});
         m_tree->write(QStringLiteral("src/sub/Notes.TXT"), "first", Old);
         m_tree->write(QStringLiteral("dst/sub/notes.txt"), "first", Old);
-        m_tree->write(QStringLiteral("src/sub/a.txt"), "kept", Old);
-        m_tree->write(QStringLiteral("dst/sub/a.txt"), "kept", Old);
-        m_tree->write(QStringLiteral("src/b.txt"), "kept", Old);
-        m_tree->write(QStringLiteral("dst/b.txt"), "kept", Old);
+        writeBothSides(QStringLiteral("sub/a.txt"), "kept");
+        writeBothSides(QStringLiteral("b.txt"), "kept");
         scanAndSync();
         QVERIFY(rows().isEmpty());
         ScanFiles(*m_session);
@@ -348,10 +351,8 @@ private Q_SLOTS:
     void unreadableFolderIsNoDeletion()
     {
         setUpProfile({true, 0});
-        m_tree->write(QStringLiteral("src/sub/a.txt"), "x", Old);
-        m_tree->write(QStringLiteral("dst/sub/a.txt"), "x", Old);
-        m_tree->write(QStringLiteral("src/b.txt"), "x", Old);
-        m_tree->write(QStringLiteral("dst/b.txt"), "x", Old);
+        writeBothSides(QStringLiteral("sub/a.txt"), "x");
+        writeBothSides(QStringLiteral("b.txt"), "x");
         scanAndSync();
         const QByteArray locked = QFile::encodeName(m_tree->path(QStringLiteral("src/sub")));
         QVERIFY(::chmod(locked.constData(), 0) == 0);
