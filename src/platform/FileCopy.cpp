@@ -35,14 +35,20 @@ const FileCopier::OpenFolder& FileCopier::targetFolder(const QByteArray& path, q
         m_targetRootLength = rootLength;
         m_target.failure.reset();
         m_target.fd = m_folders.openPath(path, false, &m_target.failure, rootLength);
+        // Missing because it could not be made: that is the reason to tell.
+        if (m_target.failure && m_target.failure->error == ENOENT) {
+            if (const auto unmade = m_unmadeFolders.find(path); unmade != m_unmadeFolders.end())
+                m_target.failure = unmade->second;
+        }
     }
     return m_target;
 }
 
 void FileCopier::makeFolderPath(const QByteArray& path, qsizetype rootLength)
 {
-    MaybeFailure ignored;
-    m_folders.openPath(path, true, &ignored, rootLength);
+    MaybeFailure failure;
+    if (!m_folders.openPath(path, true, &failure, rootLength).valid() && failure)
+        m_unmadeFolders.insert_or_assign(path, *failure);
     // A folder made here may be the one a cached lookup failed on.
     if (path == m_target.path && !m_target.fd.valid()) {
         m_target.path.clear();

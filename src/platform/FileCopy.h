@@ -126,7 +126,8 @@ public:
                     const FailedCallback& failed, const std::function<void()>& perFile = {});
 
     // Creates every folder along path, one level at a time, under exactly the
-    // names given. Failures are ignored. Below
+    // names given. A failure is kept: a copy into the folder then says why
+    // the folder is missing. Below
     // the first rootLength bytes, symbolic links are not followed (as copyFile).
     void makeFolderPath(const QByteArray& path, qsizetype rootLength = -1);
 
@@ -173,6 +174,8 @@ private:
     qsizetype m_targetRootLength = -1;
     // One readable folder per destination file system, for the final syncfs.
     std::map<dev_t, FileDescriptor> m_touched;
+    // Folders makeFolderPath could not make, and why.
+    std::map<QByteArray, Failure> m_unmadeFolders;
     std::function<void(const QByteArray&)> m_beforeCommit;
     const VersionKeeper* m_versions = nullptr;
     std::vector<CopyStep> m_steps;

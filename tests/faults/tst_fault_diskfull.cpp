@@ -176,6 +176,32 @@ private Q_SLOTS:
         QCOMPARE(temporaryFiles(QFile::encodeName(target)), QList<QByteArray>());
     }
 
+    // A folder a copy needs that cannot be made: the copy is listed with the
+    // reason the folder could not be made, not as a file that is missing.
+    void folderThatCannotBeMadeIsListedWithItsReason()
+    {
+        const QString target = m_tree->path(QStringLiteral("dst"));
+        QString reason;
+        if (!prepare(WriteFault::RefusedWrite, target, 0, &reason))
+            QSKIP(qPrintable(reason));
+        m_tree->write(QStringLiteral("src/new/a.txt"), "a", New);
+        const QString profile = m_tree->path(QStringLiteral("folder.pfl"));
+        addEntry(profile, m_tree->path(QStringLiteral("src")), target);
+        engage(WriteFault::RefusedWrite, target);
+
+        const CliRun run = runCli({QStringLiteral("sync"), profile, QStringLiteral("--json")},
+                                  childOptions(WriteFault::RefusedWrite, 0));
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 1);
+        const QJsonArray errors = run.json().value(QStringLiteral("errors")).toArray();
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors[0].toObject().value(QStringLiteral("to")).toString(),
+                 target + QStringLiteral("/new/a.txt"));
+        QCOMPARE(errors[0].toObject().value(QStringLiteral("error")).toString(),
+                 reasonOf(WriteFault::RefusedWrite));
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/new")));
+    }
+
     void profileSaveThatFailsKeepsTheOldFile_data() { failures_data(); }
 
     void profileSaveThatFailsKeepsTheOldFile()
