@@ -118,7 +118,11 @@ for size in "${sizes[@]}"; do
 
     # The first synchronisation brings the trees in step; the one with sync
     # memory then writes its record of them.
+    # Each run ends with a flush of the file system; the trees just made, or
+    # the run before, are written out first so that it waits for its own copies.
+    sync
     sync_plain=$(timed "$cli" sync "$profile")
+    sync
     sync_first=$(timed "$cli" sync "$memory_profile")
     echo "trees in step (nothing listed):"
     measure "$tree" "$scanned" "scan, sync memory off" "--profile $profile" \

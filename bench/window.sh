@@ -76,8 +76,11 @@ make_trees() {
         rm -rf "$trees/TGT"
         mkdir "$trees/TGT"
     fi
-    # Warm the cache, as for the other program.
+    # Warm the cache, as for the other program, and write the new trees to
+    # disk: each run ends with a flush of the file system, which is to wait
+    # for that run's own copies, not for the making of the trees.
     find "$trees" -printf '%s %T@\n' >/dev/null
+    sync
 }
 
 # Each run leaves its seconds in $seconds.
