@@ -6,6 +6,7 @@
 #include "profile/ProfileCommands.h"
 #include "profile/ProfileFile.h"
 #include "scan/ScanDriver.h"
+#include "scan/ScanHeadStart.h"
 #include "session/Captions.h"
 #include "session/Registry.h"
 #include "session/Session.h"
@@ -99,7 +100,15 @@ bool IsOrdinaryFile(const QString& path)
     return info.isFile() && !info.fileName().startsWith(QLatin1Char('.'));
 }
 
-void StartUp(Session& session)
+std::unique_ptr<ScanHeadStart> BeginUnattendedHeadStart(const QString& commandLine)
+{
+    const QString path = ProfilePathFromCommandLine(commandLine);
+    if (path == OpenPlaceholder || !IsOrdinaryFile(path))
+        return nullptr;
+    return ScanHeadStart::Begin(path);
+}
+
+void StartUp(Session& session, std::unique_ptr<ScanHeadStart> headStart)
 {
     Registry& registry = session.registry();
     registry.setPrompter(&session.host());
@@ -142,7 +151,7 @@ void StartUp(Session& session)
     if (!session.commandLine().isEmpty()) {
         // Nobody may be there to answer: a missing folder passes its entry over.
         session.setUnattended(true);
-        ScanUpdatedFiles(session);
+        ScanUpdatedFilesWithHeadStart(session, std::move(headStart));
         // A stop stops the run: a scan cut short is not followed by copies.
         if (!session.cancelRequested()) {
             SynchronizeUpdatedFiles(session);

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "scan/ScanHeadStart.h"
+
 #include <QString>
+
+#include <memory>
 
 class Session;
 
@@ -21,8 +25,13 @@ void CreateListColumns(Session& session);
 // View marks, sets the caption, shows the window, greets a user without a
 // profile or offers the changes kept when the program was last ended,
 // registers the profile file type and, when the program was started with
-// arguments, scans and synchronises at once.
-void StartUp(Session& session);
+// arguments, scans and synchronises at once. That scan takes over the walks
+// of headStart when they are of the entry it scans.
+void StartUp(Session& session, std::unique_ptr<ScanHeadStart> headStart = nullptr);
+
+// For a window started with a profile: the walks of its first entry, begun
+// before the window system is reached; nothing without a profile to read.
+std::unique_ptr<ScanHeadStart> BeginUnattendedHeadStart(const QString& commandLine);
 
 // Shutdown: offers to save a changed profile, then writes the settings.
 void ShutDown(Session& session);

@@ -105,7 +105,9 @@ private:
 class TableFiller final : public FolderWalkVisitor
 {
 public:
-    TableFiller(Session& session, const SearchPatterns& patterns, FileTable& table, int16_t copyOrNot,
+    // Without a pair the walk runs on the session's thread; a pair's walks may
+    // run before any session is there to cancel them.
+    TableFiller(Session* session, const SearchPatterns& patterns, FileTable& table, int16_t copyOrNot,
                 const ExcludeList& excludes, std::optional<FolderIdentity> avoid,
                 std::atomic<bool>* pairStop = nullptr, PairOfWalks* pair = nullptr)
         : m_session(session), m_patterns(patterns), m_table(table), m_copyOrNot(copyOrNot),
@@ -143,10 +145,10 @@ public:
         if (m_pairStop) {
             if (m_pair && m_pair->turnByTurn())
                 m_pair->awaitTurn(&m_lastTurn);
-            return m_session.cancelRequested() || m_pairStop->load(std::memory_order_relaxed);
+            return (m_session && m_session->cancelRequested()) || m_pairStop->load(std::memory_order_relaxed);
         }
-        m_session.yieldSometimes();
-        return m_session.cancelRequested();
+        m_session->yieldSometimes();
+        return m_session->cancelRequested();
     }
 
     bool wantsFile(uint32_t folder, const char* name, size_t length) override
@@ -182,7 +184,7 @@ public:
     }
 
 private:
-    Session& m_session;
+    Session* m_session;
     const SearchPatterns& m_patterns;
     FileTable& m_table;
     int16_t m_copyOrNot;
@@ -269,66 +271,129 @@ void BlockSignalsOfThisThread()
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }
 
-EntryReports FillFileTables(Session& session, const SideToFill& source, const SideToFill& target,
-                            const QStringList& patterns, bool includeSubDirs, const ExcludeList& excludes,
-                            const AfterWalks& afterWalks)
+// What the two walks of an entry share with the thread that waits for them.
+struct EntryWalks::State
 {
-    const SearchPatterns compiled(patterns);
-    if (session.cancelRequested() || compiled.count() == 0)
-        return {};
-    std::atomic<bool> pairStop{false};
-    PairOfWalks pair(2, session.yieldInterval() == 0);
-    TableFiller sourceFiller(session, compiled, *source.table, source.copyOrNot, excludes, source.avoid,
-                             &pairStop, &pair);
-    TableFiller targetFiller(session, compiled, *target.table, target.copyOrNot, excludes, target.avoid,
-                             &pairStop, &pair);
+    State(Session* session, const SideToFill& source, const SideToFill& target, const QStringList& patterns,
+          bool turnByTurn, ExcludeList excludeList)
+        : compiled(patterns), excludes(std::move(excludeList)), pair(2, turnByTurn),
+          sourceFiller(session, compiled, *source.table, source.copyOrNot, excludes, source.avoid, &stop,
+                       &pair),
+          targetFiller(session, compiled, *target.table, target.copyOrNot, excludes, target.avoid, &stop,
+                       &pair)
+    {}
+
+    const SearchPatterns compiled;
+    const ExcludeList excludes;
+    std::atomic<bool> stop{false};
+    PairOfWalks pair;
+    TableFiller sourceFiller;
+    TableFiller targetFiller;
+    std::thread sourceWalk;
+    std::thread targetWalk;
+};
+
+EntryWalks::EntryWalks(Session* session, const SideToFill& source, const SideToFill& target,
+                       const QStringList& patterns, bool includeSubDirs, ExcludeList excludes,
+                       AfterWalks afterWalks)
+    : m_afterWalks(std::move(afterWalks))
+{
+    const bool turnByTurn = session && session->yieldInterval() == 0;
+    m_state = std::make_unique<State>(session, source, target, patterns, turnByTurn, std::move(excludes));
+    State& state = *m_state;
+    if (state.compiled.count() == 0 || (session && session->cancelRequested())) {
+        state.pair.oneEnded();
+        state.pair.oneEnded();
+        return;
+    }
     // Each walk also puts its table in order and indexes it, at the same time as the other.
-    auto walk = [&pair, &session, &pairStop,
-                 includeSubDirs](const QByteArray& root, TableFiller& filler,
-                                 const std::function<void(const FileTable&)>& after) {
+    auto walk = [&state, session, includeSubDirs](const QByteArray& root, TableFiller& filler,
+                                                  const std::function<void(const FileTable&)>& after) {
         WalkFolderTree(root, includeSubDirs, filler);
         filler.finish();
-        if (!session.cancelRequested() && !pairStop.load(std::memory_order_relaxed)) {
+        if (!(session && session->cancelRequested()) && !state.stop.load(std::memory_order_relaxed)) {
             filler.table().buildIndex();
             if (after)
                 after(filler.table());
         }
-        pair.oneEnded();
+        state.pair.oneEnded();
     };
     // Where no thread can be had, the walks run here one after the other,
     // without yielding.
     bool threadless = false;
-    auto start = [&walk, &threadless, &pair](const QByteArray& root, TableFiller& filler,
-                                             const std::function<void(const FileTable&)>& after) {
+    auto start = [&walk, &threadless, &state](const QByteArray& root, TableFiller& filler,
+                                              const std::function<void(const FileTable&)>& after) {
         if (!threadless) {
             try {
-                return std::thread([&walk, &root, &filler, &after] {
+                return std::thread([walk, &root, &filler, &after] {
                     BlockSignalsOfThisThread();
                     walk(root, filler, after);
                 });
             } catch (const std::system_error&) {
                 threadless = true;
-                pair.endTurns();
+                state.pair.endTurns();
             }
         }
         walk(root, filler, after);
         return std::thread();
     };
-    std::thread sourceWalk = start(source.root, sourceFiller, afterWalks.source);
-    std::thread targetWalk = start(target.root, targetFiller, afterWalks.target);
-    if (pair.turnByTurn()) {
-        do
-            session.yieldNow();
-        while (!pair.giveTurn(WaitSlice));
-    } else {
-        while (!pair.waitFor(WaitSlice))
-            session.yieldSometimes();
-    }
-    for (std::thread* thread : {&sourceWalk, &targetWalk}) {
+    m_sourceRoot = source.root;
+    m_targetRoot = target.root;
+    state.sourceWalk = start(m_sourceRoot, state.sourceFiller, m_afterWalks.source);
+    state.targetWalk = start(m_targetRoot, state.targetFiller, m_afterWalks.target);
+}
+
+EntryWalks::~EntryWalks()
+{
+    stop();
+    join();
+}
+
+void EntryWalks::stop()
+{
+    m_state->stop.store(true, std::memory_order_relaxed);
+    m_state->pair.endTurns();
+}
+
+void EntryWalks::join()
+{
+    for (std::thread* thread : {&m_state->sourceWalk, &m_state->targetWalk}) {
         if (thread->joinable())
             thread->join();
     }
-    return {sourceFiller.takeReport(), targetFiller.takeReport()};
+}
+
+bool EntryWalks::waitFor(std::chrono::milliseconds time)
+{
+    return m_state->pair.waitFor(time);
+}
+
+EntryReports EntryWalks::waitWhileYielding(Session& session)
+{
+    if (m_state->pair.turnByTurn()) {
+        do
+            session.yieldNow();
+        while (!m_state->pair.giveTurn(WaitSlice));
+    } else {
+        while (!m_state->pair.waitFor(WaitSlice)) {
+            session.yieldSometimes();
+            // Walks begun before the session had a say hear of a cancel from here.
+            if (session.cancelRequested())
+                stop();
+        }
+    }
+    join();
+    return {m_state->sourceFiller.takeReport(), m_state->targetFiller.takeReport()};
+}
+
+EntryReports FillFileTables(Session& session, const SideToFill& source, const SideToFill& target,
+                            const QStringList& patterns, bool includeSubDirs, const ExcludeList& excludes,
+                            const AfterWalks& afterWalks)
+{
+    if (session.cancelRequested() || SearchPatterns(patterns).count() == 0)
+        return {};
+    EntryWalks walks(&session, source, target, patterns, includeSubDirs, excludes, afterWalks);
+    return walks.waitWhileYielding(session);
 }
 
 EnumerationReport FindFilesAPI(Session& session, const QByteArray& path, const SearchPatterns& patterns,
@@ -337,7 +402,7 @@ EnumerationReport FindFilesAPI(Session& session, const QByteArray& path, const S
 {
     if (session.cancelRequested() || patterns.count() == 0)
         return {};
-    TableFiller filler(session, patterns, table, copyOrNot, excludes, avoid);
+    TableFiller filler(&session, patterns, table, copyOrNot, excludes, avoid);
     WalkFolderTree(path, includeSubDirs, filler);
     filler.finish();
     return filler.takeReport();

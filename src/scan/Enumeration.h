@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,6 +100,41 @@ struct EntryReports
 {
     EnumerationReport source;
     EnumerationReport target;
+};
+
+// The two folders of an entry, each filled as FillFileTable fills it, walked at
+// the same time on threads of their own, begun at construction. Without a
+// session the walks poll only stop(), and can be begun before the session is
+// there: the session that takes them over passes its cancel on as it waits.
+// The tables, the roots' texts and the callbacks are the caller's, and must
+// outlive the walks; destruction stops the walks and waits for them.
+class EntryWalks
+{
+public:
+    EntryWalks(Session* session, const SideToFill& source, const SideToFill& target,
+               const QStringList& patterns, bool includeSubDirs, ExcludeList excludes = ExcludeList(),
+               AfterWalks afterWalks = {});
+    ~EntryWalks();
+    EntryWalks(const EntryWalks&) = delete;
+    EntryWalks& operator=(const EntryWalks&) = delete;
+
+    // Asks both walks to end at their next folder entry; their tables are
+    // then not indexed.
+    void stop();
+    // Waits up to the given time; true once both walks have ended.
+    bool waitFor(std::chrono::milliseconds time);
+    // Waits for both walks, letting window events in as FillFileTables does,
+    // and gives their reports.
+    EntryReports waitWhileYielding(Session& session);
+
+private:
+    void join();
+
+    struct State;
+    QByteArray m_sourceRoot;
+    QByteArray m_targetRoot;
+    AfterWalks m_afterWalks;
+    std::unique_ptr<State> m_state;
 };
 
 // The two folders of an entry, each filled as FillFileTable fills it, walked at

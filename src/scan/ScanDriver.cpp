@@ -8,8 +8,8 @@
 #include "profile/ProfileEntry.h"
 #include "scan/Compare.h"
 #include "scan/Enumeration.h"
-#include "scan/ExtensionFilter.h"
 #include "scan/MemoryCompare.h"
+#include "scan/ScanHeadStart.h"
 #include "session/Captions.h"
 #include "session/DateTimeText.h"
 #include "session/Session.h"
@@ -156,7 +156,7 @@ void loadProfileOptions(Session& session)
         addProblem(session, QString(), plan.profile, QString(), failure->text);
 }
 
-void scanEntry(Session& session, int row)
+void scanEntry(Session& session, int row, ScanHeadStart* headStart)
 {
     TextListModel& profiles = session.profileList();
     const QString source = profiles.text(row);
@@ -172,11 +172,9 @@ void scanEntry(Session& session, int row)
     }
     if (!folderReady(session, source, source, target) || !folderReady(session, target, source, target))
         return;
-    const QByteArray sourceRoot = nativePath(source);
-    const QByteArray targetRoot = nativePath(target);
-    // A tree compared with a copy of itself inside it would copy into itself;
-    // without sub-folders only the very same folder would.
-    const bool includeSubDirs = FlagValue(profiles.subItem(row, 4)) != 0;
+    const EntryWalkPlan plan = PlanEntryWalk(profiles, row);
+    const QByteArray& sourceRoot = plan.sourceRoot;
+    const QByteArray& targetRoot = plan.targetRoot;
     auto overlapNotice = [&] {
         session.host().showNotice(
             {QCoreApplication::translate("ScanDriver",
@@ -185,18 +183,11 @@ void scanEntry(Session& session, int row)
                  .arg(source, target),
              AppTitle, Prompter::Icon::Warning});
     };
-    if (includeSubDirs ? FoldersOverlap(sourceRoot, targetRoot) : SameFolder(sourceRoot, targetRoot)) {
+    if (EntryFoldersOverlap(plan)) {
         overlapNotice();
         return;
     }
-    // A folder can also lie inside the other by a path that no parent chain
-    // shows (a bind mount): the walks look out for the other folder itself.
-    const std::optional<FolderIdentity> sourceId = includeSubDirs ? IdentityOf(sourceRoot) : std::nullopt;
-    const std::optional<FolderIdentity> targetId = includeSubDirs ? IdentityOf(targetRoot) : std::nullopt;
 
-    ExtensionFilter filter;
-    filter.readIncludeText(profiles.subItem(row, 2));
-    filter.readExcludeText(profiles.subItem(row, 3));
     const double maximum = session.progress().maximum;
     session.setProgressValue(maximum / 4);
 
@@ -208,17 +199,28 @@ void scanEntry(Session& session, int row)
 
     FileTable SourceTable;
     FileTable TargetTable;
-    const qint16 flagS = FlagValue(profiles.subItem(row, 5));
-    const qint16 flagT = FlagValue(profiles.subItem(row, 6));
-    const QStringList patterns = filter.searchPatterns();
-    const ExcludeList excludes(filter.ExcludeNone ? QStringList() : filter.ExcludeExts);
-    // The two folders are walked at the same time, each into its own table.
+    const qint16 flagS = plan.sourceToTarget;
+    const qint16 flagT = plan.targetToSource;
+    // The two folders are walked at the same time, each into its own table,
+    // unless walks of this very entry were begun before the scan.
     AfterWalks afterWalks;
     if (record)
         afterWalks = {record->placesInto(&sourcePlaces), record->placesInto(&targetPlaces)};
-    const EntryReports reports = FillFileTables(session, {sourceRoot, &SourceTable, flagS, targetId},
-                                                {targetRoot, &TargetTable, flagT, sourceId}, patterns,
-                                                includeSubDirs, excludes, afterWalks);
+    std::optional<EntryReports> headStartReports;
+    if (headStart)
+        headStartReports = headStart->take(session, plan, SourceTable, TargetTable);
+    if (headStartReports && !session.cancelRequested() && !headStartReports->source.overlaps &&
+        !headStartReports->target.overlaps) {
+        if (afterWalks.source)
+            afterWalks.source(SourceTable);
+        if (afterWalks.target)
+            afterWalks.target(TargetTable);
+    }
+    const EntryReports reports =
+        headStartReports ? std::move(*headStartReports)
+                         : FillFileTables(session, {sourceRoot, &SourceTable, flagS, plan.targetId},
+                                          {targetRoot, &TargetTable, flagT, plan.sourceId}, plan.patterns,
+                                          plan.includeSubDirs, ExcludeList(plan.excludes), afterWalks);
     const EnumerationReport& sourceReport = reports.source;
     const EnumerationReport& targetReport = reports.target;
     if (sourceReport.overlaps || targetReport.overlaps) {
@@ -276,9 +278,7 @@ void scanEntry(Session& session, int row)
     SwapValues(totals.sourceSizeKB, totals.targetSizeKB);
 }
 
-} // namespace
-
-void ScanFiles(Session& session)
+void scanFiles(Session& session, ScanHeadStart* headStart)
 {
     if (session.jobRunning())
         return;
@@ -319,7 +319,7 @@ void ScanFiles(Session& session)
             break;
         if (session.selectedEntriesOnly() && !session.profileList().selected(row))
             continue;
-        scanEntry(session, row);
+        scanEntry(session, row, headStart);
     }
 
     for (ResultListModel* list : {&listView1, &listView2}) {
@@ -348,12 +348,24 @@ void ScanFiles(Session& session)
     session.setProgressValue(session.progress().maximum);
 }
 
+} // namespace
+
+void ScanFiles(Session& session)
+{
+    scanFiles(session, nullptr);
+}
+
 void ScanUpdatedFiles(Session& session)
+{
+    ScanUpdatedFilesWithHeadStart(session, nullptr);
+}
+
+void ScanUpdatedFilesWithHeadStart(Session& session, std::unique_ptr<ScanHeadStart> headStart)
 {
     if (!session.jobMayStart())
         return;
     session.setSelectedEntriesOnly(false);
-    ScanFiles(session);
+    scanFiles(session, headStart.get());
 }
 
 void ScanSelectedEntries(Session& session)

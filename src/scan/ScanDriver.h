@@ -1,5 +1,8 @@
 #pragma once
 
+#include "scan/ScanHeadStart.h"
+
+#include <memory>
 #include <utility>
 
 class Session;
@@ -11,6 +14,10 @@ void ScanFiles(Session& session);
 
 // The scan commands of the menus and the toolbar.
 void ScanUpdatedFiles(Session& session);
+// Scan Updated Files, with walks begun ahead of it (headStart) standing in for
+// the walks of the entry they were planned for; they are stopped when the
+// scan ends.
+void ScanUpdatedFilesWithHeadStart(Session& session, std::unique_ptr<ScanHeadStart> headStart);
 void ScanSelectedEntries(Session& session);
 
 template <typename T> void SwapValues(T& a, T& b)

@@ -2,6 +2,7 @@
 #include "app/Translations.h"
 #include "app/WindowArguments.h"
 #include "platform/Shell.h"
+#include "scan/ScanHeadStart.h"
 #include "session/Session.h"
 #include "ui/MainForm.h"
 #include "ui/TerminationSignal.h"
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -39,8 +41,14 @@ int main(int argc, char* argv[])
     QStringList words;
     for (int i = 1; i < argc; ++i)
         words.append(QString::fromLocal8Bit(argv[i]));
-    if (const int code = answerOnTerminal(ParseWindowArguments(words)); code >= 0)
+    const WindowArguments early = ParseWindowArguments(words);
+    if (const int code = answerOnTerminal(early); code >= 0)
         return code;
+    // An unattended run's scan need not wait for the window system: the walks
+    // of its first entry begin now, and its scan takes them over.
+    std::unique_ptr<ScanHeadStart> headStart;
+    if (!early.commandLine.isEmpty())
+        headStart = BeginUnattendedHeadStart(early.commandLine);
 
     QApplication app(argc, argv);
     InstallTranslations(app);
@@ -49,6 +57,9 @@ int main(int argc, char* argv[])
     const WindowArguments parsed = ParseWindowArguments(arguments);
     if (const int code = answerOnTerminal(parsed); code >= 0)
         return code;
+    // Qt's own options were read as the profile's name: the walks are of no profile.
+    if (parsed.commandLine != early.commandLine)
+        headStart.reset();
     QApplication::setApplicationName(QStringLiteral("velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     // Lets the desktop match the window to the installed entry and its icon.
@@ -69,9 +80,9 @@ int main(int argc, char* argv[])
     // Until start-up has chosen the profile and read the settings, an end
     // would write the settings over with nothing.
     bool started = false;
-    QTimer::singleShot(0, &window, [&session, &started] {
+    QTimer::singleShot(0, &window, [&session, &started, &headStart] {
         started = true;
-        StartUp(session);
+        StartUp(session, std::move(headStart));
     });
 
     // A logout or a service manager's stop: the shutdown runs as when the window closes.

@@ -2,14 +2,18 @@
 // makes no missing folder and passes such an entry over with an error row; a
 // folder it cannot read is listed, never passed over in silence; a one-way
 // entry makes no folders on the side it protects; and a stop during the scan
-// of Scan and Synchronize ends the whole command.
+// of Scan and Synchronize ends the whole command. The walks a window begins
+// before it is up stand in for the scan's own only for the entry, the plan
+// and the folders they walked.
 #include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "app/ScanAndSync.h"
 #include "app/Startup.h"
 #include "profile/ProfileEntry.h"
 #include "profile/ProfileFile.h"
+#include "scan/Enumeration.h"
 #include "scan/ScanDriver.h"
+#include "scan/ScanHeadStart.h"
 #include "sync/Synchronize.h"
 
 #include <QDir>
@@ -36,6 +40,32 @@ private:
         entry.target = m_tree->path(target);
         entry.targetSource = targetSource;
         entry.appendRow(list);
+    }
+
+    // Every row of both lists, the totals and the scan's problems, one text each.
+    QStringList scanOutcome() const
+    {
+        QStringList texts;
+        for (const ResultListModel* list : {&m_session->listView1(), &m_session->listView2()}) {
+            for (int i = 1; i <= list->count(); ++i) {
+                const ResultRow& r = list->row(i);
+                texts << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                             .arg(QString::fromUtf8(r.name), QString::fromUtf8(r.sourceFolder),
+                                  QString::fromUtf8(r.targetFolder), ResultListModel::statusText(r.status))
+                             .arg(r.modifiedNs)
+                             .arg(r.sizeBytes);
+            }
+            texts << QStringLiteral("--");
+        }
+        const Session::ScanTotals& t = m_session->totals();
+        texts << QStringLiteral("%1 %2 %3 %4")
+                     .arg(t.sourceFileCount)
+                     .arg(t.sourceSizeKB)
+                     .arg(t.targetFileCount)
+                     .arg(t.targetSizeKB);
+        for (const Session::ScanProblem& problem : m_session->scanProblems())
+            texts << problem.name + QLatin1Char('|') + problem.source + QLatin1Char('|') + problem.text;
+        return texts;
     }
 
     QStringList errorRows() const
@@ -101,6 +131,152 @@ private Q_SLOTS:
         QCOMPARE(lines.value(0), QStringLiteral("Velmora Backup: run synchronised"));
         QCOMPARE(lines.value(1), QStringLiteral("1 files copied, 1 errors"));
         QVERIFY2(lines.value(2).contains(reason), qPrintable(lines.value(2)));
+    }
+
+    void headStartStandsInForTheWalksItWasPlannedFor_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("walkedAhead");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("first entry") << ""
+                                     << "one" << true;
+        QTest::newRow("first entry's target missing: the second walked ahead") << "first target missing"
+                                                                               << "two" << true;
+        QTest::newRow("profile edited after the walks began: other include list") << "include edited"
+                                                                                  << "one" << false;
+        QTest::newRow("source replaced by another folder of the same path after the walks began")
+            << "source replaced"
+            << "one" << false;
+    }
+
+    // The walks begun before the window stand in for the scan's own walks of
+    // the same entry with the same plan: the scan lists what a scan without
+    // them lists, and lists the folders as they are when the plan or the
+    // folders changed after the walks began.
+    void headStartStandsInForTheWalksItWasPlannedFor()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, walkedAhead);
+        QFETCH(bool, taken);
+        for (const char* side : {"one", "two"}) {
+            const QString root = QString::fromLatin1(side);
+            m_tree->write(root + QStringLiteral("/new.txt"), "new", New);
+            m_tree->write(root + QStringLiteral("/sub/doc.doc"), "doc", New);
+            m_tree->write(root + QStringLiteral("/changed.txt"), "newer", New);
+            m_tree->write(root + QStringLiteral("-copy/changed.txt"), "older", Old);
+            m_tree->write(root + QStringLiteral("-copy/only-here.txt"), "here", Old);
+        }
+        TextListModel list(QStringLiteral("ProfileList"), false);
+        addEntry(list, QStringLiteral("one"),
+                 change == QLatin1String("first target missing") ? QStringLiteral("stick/one")
+                                                                 : QStringLiteral("one-copy"));
+        addEntry(list, QStringLiteral("two"), QStringLiteral("two-copy"));
+        const QString profile = m_tree->path(QStringLiteral("run.pfl"));
+        QVERIFY(!WriteProfileFile(profile, list));
+
+        std::unique_ptr<ScanHeadStart> headStart = BeginUnattendedHeadStart(profile);
+        QVERIFY(headStart);
+        QCOMPARE(headStart->plan().sourceRoot, QFile::encodeName(m_tree->path(walkedAhead)));
+        // The changes come after the walks, which then walked what no longer is.
+        QVERIFY(headStart->waitFor(std::chrono::seconds(30)));
+        if (change == QLatin1String("include edited")) {
+            list.setSubItem(1, 2, QStringLiteral("doc"));
+            QVERIFY(!WriteProfileFile(profile, list));
+        } else if (change == QLatin1String("source replaced")) {
+            // The old folder stays under another name: the new one cannot have its identity.
+            QVERIFY(
+                QDir().rename(m_tree->path(QStringLiteral("one")), m_tree->path(QStringLiteral("old-one"))));
+            m_tree->write(QStringLiteral("one/other.txt"), "other", New);
+        }
+        const EntryWalkPlan before = headStart->plan();
+        QVERIFY(ReadProfileFile(profile, m_session->profileList()).opened());
+        m_session->setUnattended(true);
+        ScanUpdatedFilesWithHeadStart(*m_session, std::move(headStart));
+        const QStringList withHeadStart = scanOutcome();
+        QCOMPARE(PlanEntryWalk(m_session->profileList(), walkedAhead == QLatin1String("two") ? 2 : 1) ==
+                     before,
+                 taken);
+
+        ScanUpdatedFiles(*m_session);
+        QCOMPARE(withHeadStart, scanOutcome());
+        QCOMPARE(m_session->panel(1), QStringLiteral("Ready  "));
+        QVERIFY(m_host->prompter.questions.empty());
+    }
+
+    // The walks are taken once, by the plan they were begun for, and their
+    // tables are those of the two walks made on this thread.
+    void headStartIsTakenOnceAndOnlyByItsPlan()
+    {
+        m_tree->write(QStringLiteral("src/a.txt"), "a", New);
+        m_tree->write(QStringLiteral("src/deep/er/b.txt"), "b", New);
+        m_tree->write(QStringLiteral("dst/c.txt"), "c", Old);
+        TextListModel list(QStringLiteral("ProfileList"), false);
+        addEntry(list, QStringLiteral("src"), QStringLiteral("dst"));
+        const QString profile = m_tree->path(QStringLiteral("run.pfl"));
+        QVERIFY(!WriteProfileFile(profile, list));
+        std::unique_ptr<ScanHeadStart> headStart = ScanHeadStart::Begin(profile);
+        QVERIFY(headStart);
+
+        FileTable source;
+        FileTable target;
+        EntryWalkPlan other = PlanEntryWalk(list, 1);
+        other.patterns = QStringList{QStringLiteral("*.doc")};
+        QVERIFY(!headStart->take(*m_session, other, source, target));
+        const std::optional<EntryReports> reports =
+            headStart->take(*m_session, PlanEntryWalk(list, 1), source, target);
+        QVERIFY(reports);
+        QVERIFY(!reports->source.overlaps && reports->source.unreadable.empty());
+        auto paths = [](const FileTable& table) {
+            QList<QByteArray> result;
+            for (size_t row = 0; row < table.count(); ++row)
+                result << table.RelPath(row);
+            return result;
+        };
+        QCOMPARE(paths(source), (QList<QByteArray>{"a.txt", "deep/er/b.txt"}));
+        QCOMPARE(paths(target), QList<QByteArray>{"c.txt"});
+        QVERIFY(!headStart->take(*m_session, PlanEntryWalk(list, 1), source, target));
+    }
+
+    void noHeadStartWithoutAnEntryToWalkUnasked_data()
+    {
+        QTest::addColumn<QString>("commandLine");
+        QTest::newRow("no profile there") << "absent.pfl";
+        QTest::newRow("the Open dialog's placeholder") << "*.pfl";
+        QTest::newRow("every entry has a missing folder") << "missing.pfl";
+        QTest::newRow("the folders of the only entry overlap") << "nested.pfl";
+        QTest::newRow("a folder, not a profile") << "one";
+    }
+
+    void noHeadStartWithoutAnEntryToWalkUnasked()
+    {
+        QFETCH(QString, commandLine);
+        m_tree->write(QStringLiteral("one/inner/a.txt"), "a", New);
+        TextListModel missing(QStringLiteral("ProfileList"), false);
+        addEntry(missing, QStringLiteral("one"), QStringLiteral("stick/backup"));
+        addEntry(missing, QStringLiteral("gone"), QStringLiteral("one"));
+        QVERIFY(!WriteProfileFile(m_tree->path(QStringLiteral("missing.pfl")), missing));
+        TextListModel nested(QStringLiteral("ProfileList"), false);
+        addEntry(nested, QStringLiteral("one"), QStringLiteral("one/inner"));
+        QVERIFY(!WriteProfileFile(m_tree->path(QStringLiteral("nested.pfl")), nested));
+        QVERIFY(QDir::setCurrent(m_tree->path()));
+        QVERIFY(!BeginUnattendedHeadStart(commandLine));
+    }
+
+    // The whole unattended run with the walks begun ahead copies as without them.
+    void unattendedRunWithAHeadStart()
+    {
+        m_tree->write(QStringLiteral("one/a.txt"), "a", New);
+        m_tree->write(QStringLiteral("one-copy/b.txt"), "b", New);
+        TextListModel list(QStringLiteral("ProfileList"), false);
+        addEntry(list, QStringLiteral("one"), QStringLiteral("one-copy"));
+        const QString profile = m_tree->path(QStringLiteral("run.pfl"));
+        QVERIFY(!WriteProfileFile(profile, list));
+        m_session->setCommandLine(profile);
+        StartUp(*m_session, BeginUnattendedHeadStart(profile));
+        QCOMPARE(m_tree->read(QStringLiteral("one-copy/a.txt")), QByteArray("a"));
+        QCOMPARE(m_tree->read(QStringLiteral("one/b.txt")), QByteArray("b"));
+        QCOMPARE(m_session->counters().filesCopied, 2);
+        QCOMPARE(m_host->notifications.size(), 1);
     }
 
     // The person's own scan still offers to make the folder.

@@ -1,0 +1,85 @@
+#include "scan/ScanHeadStart.h"
+
+#include "platform/NativePath.h"
+#include "profile/ProfileEntry.h"
+#include "profile/ProfileFile.h"
+#include "scan/ExtensionFilter.h"
+#include "session/ListViewModel.h"
+
+EntryWalkPlan PlanEntryWalk(const TextListModel& profiles, int row)
+{
+    EntryWalkPlan plan;
+    plan.sourceRoot = nativePath(profiles.text(row));
+    plan.targetRoot = nativePath(profiles.subItem(row, 1));
+    plan.includeSubDirs = FlagValue(profiles.subItem(row, 4)) != 0;
+    ExtensionFilter filter;
+    filter.readIncludeText(profiles.subItem(row, 2));
+    filter.readExcludeText(profiles.subItem(row, 3));
+    plan.patterns = filter.searchPatterns();
+    if (!filter.ExcludeNone)
+        plan.excludes = filter.ExcludeExts;
+    plan.sourceToTarget = FlagValue(profiles.subItem(row, 5));
+    plan.targetToSource = FlagValue(profiles.subItem(row, 6));
+    // A folder can also lie inside the other by a path that no parent chain
+    // shows (a bind mount): the walks look out for the other folder itself.
+    if (plan.includeSubDirs) {
+        plan.sourceId = IdentityOf(plan.sourceRoot);
+        plan.targetId = IdentityOf(plan.targetRoot);
+    }
+    return plan;
+}
+
+bool EntryFoldersOverlap(const EntryWalkPlan& plan)
+{
+    // A tree compared with a copy of itself inside it would copy into itself;
+    // without sub-folders only the very same folder would.
+    return plan.includeSubDirs ? FoldersOverlap(plan.sourceRoot, plan.targetRoot)
+                               : SameFolder(plan.sourceRoot, plan.targetRoot);
+}
+
+std::unique_ptr<ScanHeadStart> ScanHeadStart::Begin(const QString& profilePath)
+{
+    TextListModel profiles(QStringLiteral("ProfileList"), false);
+    if (!ReadProfileFile(profilePath, profiles).opened())
+        return nullptr;
+    for (int row = 1; row <= profiles.count(); ++row) {
+        const QString source = profiles.text(row);
+        const QString target = profiles.subItem(row, 1);
+        // An entry the scan would ask about, or pass over, is left to it.
+        if (IsDamagedEntry(source, target) || !FolderCanBeEntered(nativePath(source)) ||
+            !FolderCanBeEntered(nativePath(target)))
+            continue;
+        EntryWalkPlan plan = PlanEntryWalk(profiles, row);
+        if (EntryFoldersOverlap(plan))
+            continue;
+        return std::unique_ptr<ScanHeadStart>(new ScanHeadStart(std::move(plan)));
+    }
+    return nullptr;
+}
+
+ScanHeadStart::ScanHeadStart(EntryWalkPlan plan) : m_plan(std::move(plan))
+{
+    m_walks = std::make_unique<EntryWalks>(
+        nullptr, SideToFill{m_plan.sourceRoot, &m_source, m_plan.sourceToTarget, m_plan.targetId},
+        SideToFill{m_plan.targetRoot, &m_target, m_plan.targetToSource, m_plan.sourceId}, m_plan.patterns,
+        m_plan.includeSubDirs, ExcludeList(m_plan.excludes));
+}
+
+ScanHeadStart::~ScanHeadStart() = default;
+
+bool ScanHeadStart::waitFor(std::chrono::milliseconds time)
+{
+    return !m_walks || m_walks->waitFor(time);
+}
+
+std::optional<EntryReports> ScanHeadStart::take(Session& session, const EntryWalkPlan& plan,
+                                                FileTable& source, FileTable& target)
+{
+    if (!m_walks || !(plan == m_plan))
+        return std::nullopt;
+    EntryReports reports = m_walks->waitWhileYielding(session);
+    m_walks.reset();
+    source = std::move(m_source);
+    target = std::move(m_target);
+    return reports;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "scan/Enumeration.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class Session;
+class TextListModel;
+
+// How an entry of a profile is walked: its roots, which files are looked for,
+// the copy flags of its rows and, with sub-folders, each folder's identity,
+// which the other folder's walk must not meet.
+struct EntryWalkPlan
+{
+    QByteArray sourceRoot;
+    QByteArray targetRoot;
+    bool includeSubDirs = true;
+    QStringList patterns;
+    QStringList excludes;
+    qint16 sourceToTarget = 0;
+    qint16 targetToSource = 0;
+    std::optional<FolderIdentity> sourceId;
+    std::optional<FolderIdentity> targetId;
+
+    bool operator==(const EntryWalkPlan&) const = default;
+};
+
+// The plan of the entry at row (counted from 1), the folders' identities as
+// they are now.
+EntryWalkPlan PlanEntryWalk(const TextListModel& profiles, int row);
+
+// Whether the entry's two folders are the same folder or one lies inside the
+// other (with sub-folders), as far as their paths tell.
+bool EntryFoldersOverlap(const EntryWalkPlan& plan);
+
+// The walks of a profile's first entry that a scan can walk without asking
+// anything, begun before the window is up. The window's unattended run starts
+// them at once, and its scan takes their tables over when it comes to the
+// same entry with the same plan, instead of waiting for the window system to
+// start before it walks. Any other entry or plan is walked as usual, and a
+// head start that is not taken is stopped when it is destroyed.
+class ScanHeadStart
+{
+public:
+    // Begins the walks, or gives nothing when the profile cannot be read or
+    // none of its entries can be walked without a question.
+    static std::unique_ptr<ScanHeadStart> Begin(const QString& profilePath);
+    ~ScanHeadStart();
+    ScanHeadStart(const ScanHeadStart&) = delete;
+    ScanHeadStart& operator=(const ScanHeadStart&) = delete;
+
+    const EntryWalkPlan& plan() const { return m_plan; }
+    // Waits up to the given time; true once both walks have ended.
+    bool waitFor(std::chrono::milliseconds time);
+
+    // When the walks are of this plan and not taken yet: waits for them,
+    // letting window events in and passing a cancel on, moves their tables
+    // into source and target and gives their reports.
+    std::optional<EntryReports> take(Session& session, const EntryWalkPlan& plan, FileTable& source,
+                                     FileTable& target);
+
+private:
+    explicit ScanHeadStart(EntryWalkPlan plan);
+
+    EntryWalkPlan m_plan;
+    FileTable m_source;
+    FileTable m_target;
+    std::unique_ptr<EntryWalks> m_walks;
+};
