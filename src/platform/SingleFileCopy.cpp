@@ -101,7 +101,7 @@ MaybeFailure SingleFileCopy::run(int sourceDir, const QByteArray& sourceName, in
         dropTemporary();
         return failure;
     }
-    keepTimeAfterRename();
+    settleTime();
     m_temporaryLock.reset();
     if (!m_exists)
         m_caseIndex.remember(m_dir, m_name);
@@ -317,11 +317,6 @@ MaybeFailure SingleFileCopy::putInPlace()
     return failure;
 }
 
-qint64 SingleFileCopy::modifiedNs() const
-{
-    return Nanoseconds(m_source.st_mtim);
-}
-
 // The file replaced goes into the versions first. A second name for it (a
 // hard link) keeps it while the copy takes its place in one step; where the
 // file system has no hard links (FAT), it is moved aside first, so that for a
@@ -387,21 +382,27 @@ MaybeFailure SingleFileCopy::putInPlaceKeeping(const struct stat& now)
     return std::nullopt;
 }
 
-// Some drivers (FAT through FUSE) stamp a renamed file with the time of the
-// rename: the copy would then look newer than its source at every scan. The
-// file still open tells, and gets the source's time again.
-void SingleFileCopy::keepTimeAfterRename()
+// The time the copy holds is read back from the file still open: a stick
+// keeps coarser times than the source (whole seconds on exFAT, even ones on
+// FAT), and the record of a run and its undo must know the copy's own time.
+// Some drivers (FAT through FUSE) also stamp a renamed file with the time of
+// the rename: the copy would then look newer than its source at every scan,
+// so it gets the source's time again.
+void SingleFileCopy::settleTime()
 {
+    m_heldModifiedNs = Nanoseconds(m_source.st_mtim);
     struct stat now
     {
     };
-    if (!m_traits.renameMayStamp || !m_temporaryLock.valid() || ::fstat(m_temporaryLock.get(), &now) != 0)
+    if (!m_temporaryLock.valid() || ::fstat(m_temporaryLock.get(), &now) != 0)
         return;
-    const qint64 drift = Nanoseconds(now.st_mtim) - Nanoseconds(m_source.st_mtim);
-    if (drift >= -2000000000 && drift <= 2000000000)
-        return;
-    const struct timespec times[2] = {m_source.st_atim, m_source.st_mtim};
-    ::futimens(m_temporaryLock.get(), times);
+    const qint64 drift = Nanoseconds(now.st_mtim) - m_heldModifiedNs;
+    if (m_traits.renameMayStamp && (drift < -2000000000 || drift > 2000000000)) {
+        const struct timespec times[2] = {m_source.st_atim, m_source.st_mtim};
+        if (::futimens(m_temporaryLock.get(), times) != 0 || ::fstat(m_temporaryLock.get(), &now) != 0)
+            return;
+    }
+    m_heldModifiedNs = Nanoseconds(now.st_mtim);
 }
 
 void SingleFileCopy::dropTemporary()

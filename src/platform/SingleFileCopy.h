@@ -67,7 +67,8 @@ public:
     // Whether a file was replaced, and where it was kept (empty: not kept).
     bool replaced() const { return m_replaced; }
     const QByteArray& keptAs() const { return m_keptAs; }
-    qint64 modifiedNs() const;
+    // The time the copy holds: the source's, as far as the destination keeps times.
+    qint64 modifiedNs() const { return m_heldModifiedNs; }
 
 private:
     MaybeFailure openSource(int dir, const QByteArray& name, bool followLink);
@@ -79,7 +80,7 @@ private:
     MaybeFailure sourceUnchanged() const;
     MaybeFailure putInPlace();
     MaybeFailure putInPlaceKeeping(const struct stat& now);
-    void keepTimeAfterRename();
+    void settleTime();
     void dropTemporary();
 
     CaseIndex& m_caseIndex;
@@ -91,8 +92,9 @@ private:
 
     FileDescriptor m_in;
     struct stat m_source = {}; // the source as it was opened
-    int m_dir = -1;            // the destination's folder
-    QByteArray m_name;         // the destination's name in it
+    qint64 m_heldModifiedNs = 0;
+    int m_dir = -1;    // the destination's folder
+    QByteArray m_name; // the destination's name in it
     struct stat m_destination = {};
     bool m_exists = false;
     const VersionPlace* m_version = nullptr;

@@ -359,6 +359,7 @@ private:
         EntryPlan::Slot slot;
         slot.after = {recorded != NoRecord ? m_record.relPathBytes(recorded) : from.table->RelPath(from.row),
                       from.state, from.state};
+        slot.toTarget = fromSource;
         add(std::move(row), slot, recorded, fromSource, from.state.sizeBytes);
     }
 

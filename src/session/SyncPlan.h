@@ -95,6 +95,7 @@ struct EntryPlan
         bool hadBefore = false;
         RecordedFile after;
         bool keepAfter = true; // false: done, the file leaves the record (a deletion)
+        bool toTarget = true;  // the side a copy writes, whose state in after is the copy's own
         bool done = false;
     };
 

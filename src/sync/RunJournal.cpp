@@ -47,6 +47,15 @@ void RunJournal::rowDone(const ResultRow& row, const FileCopier& copier)
         return;
     EntryPlan::Slot& slot = entry.slots[row.memorySlot];
     slot.done = true;
+    const CopyStep& done = copier.steps().back();
+    if (slot.keepAfter && done.kind != CopyStep::Kind::Removed) {
+        // The copy as it is, not as its source was: a stick keeps coarser
+        // times, and a copy recorded with the source's would look changed
+        // since the run at the next scan.
+        FileState& written = slot.toTarget ? slot.after.target : slot.after.source;
+        written.sizeBytes = done.sizeBytes;
+        written.modifiedNs = done.modifiedNs;
+    }
     RunStep step;
     step.hasEntry = true;
     step.entry = entry.entry;

@@ -2,7 +2,10 @@
 // through Debian's FUSE drivers, as the target of `velmora-cli sync`. A stick
 // keeps no permission bits and FAT keeps times only to 2 seconds: the first
 // run still copies every file, a rescan lists nothing, a second run copies
-// nothing, and a change a few seconds later is seen and copied.
+// nothing, and a change a few seconds later is seen and copied. With sync
+// memory the record holds the stick's own times: a rescan lists nothing, a
+// deletion on the computer is proposed as one, and Undo puts back what a run
+// did on the stick.
 #include "CliRunner.h"
 #include "FaultSupport.h"
 #include "TempTree.h"
@@ -28,6 +31,20 @@ public:
 
 private:
     std::unique_ptr<TempTree> m_tree;
+
+    // The rows of a scan, "statusCode name" each, both lists.
+    static QStringList rows(const CliRun& scan)
+    {
+        QStringList result;
+        const QJsonObject json = scan.json();
+        for (const char* list : {"sourceFiles", "targetFiles"}) {
+            for (const QJsonValue& row : json.value(QLatin1String(list)).toArray())
+                result << row[QLatin1String("statusCode")].toString() + QLatin1Char(' ') +
+                              row[QLatin1String("name")].toString();
+        }
+        result.sort();
+        return result;
+    }
 
     static int listed(const CliRun& scan)
     {
@@ -85,6 +102,63 @@ private Q_SLOTS:
         QCOMPARE(third.json().value(QStringLiteral("filesCopied")).toInt(), 1);
         QCOMPARE(m_tree->read(QStringLiteral("stick/backup/a.txt")), QByteArray("changed"));
         QCOMPARE(listed(runCli(scan)), 0);
+    }
+
+    void syncMemoryOnAStick_data() { backupToAStickStaysInStep_data(); }
+
+    void syncMemoryOnAStick()
+    {
+        QFETCH(QString, kind);
+        Stick stick;
+        QString reason;
+        const QString mountPoint = m_tree->path(QStringLiteral("stick"));
+        if (!stick.mount(kind, m_tree->path(QStringLiteral("stick.img")), mountPoint, &reason))
+            QSKIP(qPrintable(reason));
+        // Times the stick cannot keep: nanoseconds, on an odd second.
+        const QStringList files = {QStringLiteral("a.txt"), QStringLiteral("docs/b.txt"),
+                                   QStringLiteral("docs/c.txt")};
+        for (int i = 0; i < files.size(); ++i) {
+            m_tree->write(QStringLiteral("src/") + files[i], "content " + files[i].toUtf8());
+            m_tree->setModified(QStringLiteral("src/") + files[i], Base + 2 * i, 550000001);
+        }
+        const QString profile = m_tree->path(QStringLiteral("stick.pfl"));
+        const QString backup = mountPoint + QStringLiteral("/backup");
+        addEntry(profile, m_tree->path(QStringLiteral("src")), backup);
+        QCOMPARE(runCli({QStringLiteral("options"), profile, QStringLiteral("--memory"), QStringLiteral("on"),
+                         QStringLiteral("--keep-versions"), QStringLiteral("30")})
+                     .exitCode,
+                 0);
+        QVERIFY(QDir().mkpath(backup));
+        const QStringList sync = {QStringLiteral("sync"), profile, QStringLiteral("--json")};
+        const QStringList scan = {QStringLiteral("scan"), profile, QStringLiteral("--json")};
+        const QStringList undo = {QStringLiteral("undo"), profile};
+
+        QCOMPARE(runCli(sync).json().value(QStringLiteral("filesCopied")).toInt(), int(files.size()));
+        QCOMPARE(rows(runCli(scan)), QStringList());
+        // Nothing was changed since the run: all of it is undone.
+        const CliRun undoFirst = runCli(undo);
+        QVERIFY2(undoFirst.exitCode == 0, undoFirst.err.constData());
+        for (const QString& file : files)
+            QVERIFY2(!QFileInfo::exists(backup + QLatin1Char('/') + file), qPrintable(file));
+
+        QCOMPARE(runCli(sync).exitCode, 0);
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/docs/b.txt"))));
+        m_tree->write(QStringLiteral("src/a.txt"), "changed");
+        m_tree->setModified(QStringLiteral("src/a.txt"), Base + 8, 550000001);
+        QCOMPARE(rows(runCli(scan)),
+                 (QStringList{QStringLiteral("delete b.txt"), QStringLiteral("overwrite a.txt")}));
+        const CliRun second = runCli(sync);
+        QVERIFY2(second.exitCode == 0, second.out.constData());
+        QVERIFY(!QFileInfo::exists(backup + QStringLiteral("/docs/b.txt")));
+        QCOMPARE(m_tree->read(QStringLiteral("stick/backup/a.txt")), QByteArray("changed"));
+        QCOMPARE(rows(runCli(scan)), QStringList());
+
+        // The run's deletion and replacement come back from the stick's versions.
+        const CliRun undoSecond = runCli(undo);
+        QVERIFY2(undoSecond.exitCode == 0, undoSecond.err.constData());
+        QCOMPARE(m_tree->read(QStringLiteral("stick/backup/docs/b.txt")), QByteArray("content docs/b.txt"));
+        QCOMPARE(m_tree->read(QStringLiteral("stick/backup/a.txt")), QByteArray("content a.txt"));
+        QCOMPARE(m_tree->read(QStringLiteral("stick/backup/docs/c.txt")), QByteArray("content docs/c.txt"));
     }
 };
 
