@@ -32,6 +32,31 @@ public:
 private:
     std::unique_ptr<TempTree> m_tree;
 
+    // The files of the source: times with fractions of odd seconds, which no stick keeps.
+    const QStringList m_files = {QStringLiteral("a.txt"), QStringLiteral("docs/b.txt"),
+                                 QStringLiteral("docs/deeper/c.bin")};
+
+    // Mounts a stick of the kind at stick/, fills src/ and makes a profile
+    // whose entry backs src/ up to stick/backup; its path, or "" and the
+    // reason the stick could not be had.
+    QString profileForAStick(Stick& stick, const QString& kind, QString* reason)
+    {
+        const QString mountPoint = m_tree->path(QStringLiteral("stick"));
+        if (!stick.mount(kind, m_tree->path(QStringLiteral("stick.img")), mountPoint, reason))
+            return QString();
+        for (int i = 0; i < m_files.size(); ++i) {
+            m_tree->write(QStringLiteral("src/") + m_files[i], "content " + m_files[i].toUtf8());
+            m_tree->setModified(QStringLiteral("src/") + m_files[i], Base + 2 * i, 550000000);
+        }
+        const QString profile = m_tree->path(QStringLiteral("stick.pfl"));
+        addEntry(profile, m_tree->path(QStringLiteral("src")), mountPoint + QStringLiteral("/backup"));
+        if (!QDir().mkpath(mountPoint + QStringLiteral("/backup"))) {
+            *reason = QStringLiteral("the stick took no folder");
+            return QString();
+        }
+        return profile;
+    }
+
     // The rows of a scan, "statusCode name" each, both lists.
     static QStringList rows(const CliRun& scan)
     {
@@ -69,18 +94,10 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         Stick stick;
         QString reason;
-        const QString mountPoint = m_tree->path(QStringLiteral("stick"));
-        if (!stick.mount(kind, m_tree->path(QStringLiteral("stick.img")), mountPoint, &reason))
+        const QString profile = profileForAStick(stick, kind, &reason);
+        if (profile.isEmpty())
             QSKIP(qPrintable(reason));
-        const QStringList files = {QStringLiteral("a.txt"), QStringLiteral("docs/b.txt"),
-                                   QStringLiteral("docs/deeper/c.bin")};
-        for (int i = 0; i < files.size(); ++i) {
-            m_tree->write(QStringLiteral("src/") + files[i], "content " + files[i].toUtf8());
-            m_tree->setModified(QStringLiteral("src/") + files[i], Base + 2 * i, 550000000);
-        }
-        const QString profile = m_tree->path(QStringLiteral("stick.pfl"));
-        addEntry(profile, m_tree->path(QStringLiteral("src")), mountPoint + QStringLiteral("/backup"));
-        QVERIFY(QDir().mkpath(mountPoint + QStringLiteral("/backup")));
+        const QStringList& files = m_files;
         const QStringList sync = {QStringLiteral("sync"), profile, QStringLiteral("--json")};
         const QStringList scan = {QStringLiteral("scan"), profile, QStringLiteral("--json")};
 
@@ -111,24 +128,15 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         Stick stick;
         QString reason;
-        const QString mountPoint = m_tree->path(QStringLiteral("stick"));
-        if (!stick.mount(kind, m_tree->path(QStringLiteral("stick.img")), mountPoint, &reason))
+        const QString profile = profileForAStick(stick, kind, &reason);
+        if (profile.isEmpty())
             QSKIP(qPrintable(reason));
-        // Times the stick cannot keep: nanoseconds, on an odd second.
-        const QStringList files = {QStringLiteral("a.txt"), QStringLiteral("docs/b.txt"),
-                                   QStringLiteral("docs/c.txt")};
-        for (int i = 0; i < files.size(); ++i) {
-            m_tree->write(QStringLiteral("src/") + files[i], "content " + files[i].toUtf8());
-            m_tree->setModified(QStringLiteral("src/") + files[i], Base + 2 * i, 550000001);
-        }
-        const QString profile = m_tree->path(QStringLiteral("stick.pfl"));
-        const QString backup = mountPoint + QStringLiteral("/backup");
-        addEntry(profile, m_tree->path(QStringLiteral("src")), backup);
+        const QStringList& files = m_files;
+        const QString backup = m_tree->path(QStringLiteral("stick/backup"));
         QCOMPARE(runCli({QStringLiteral("options"), profile, QStringLiteral("--memory"), QStringLiteral("on"),
                          QStringLiteral("--keep-versions"), QStringLiteral("30")})
                      .exitCode,
                  0);
-        QVERIFY(QDir().mkpath(backup));
         const QStringList sync = {QStringLiteral("sync"), profile, QStringLiteral("--json")};
         const QStringList scan = {QStringLiteral("scan"), profile, QStringLiteral("--json")};
         const QStringList undo = {QStringLiteral("undo"), profile};
@@ -144,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(runCli(sync).exitCode, 0);
         QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/docs/b.txt"))));
         m_tree->write(QStringLiteral("src/a.txt"), "changed");
-        m_tree->setModified(QStringLiteral("src/a.txt"), Base + 8, 550000001);
+        m_tree->setModified(QStringLiteral("src/a.txt"), Base + 8, 550000000);
         QCOMPARE(rows(runCli(scan)),
                  (QStringList{QStringLiteral("delete b.txt"), QStringLiteral("overwrite a.txt")}));
         const CliRun second = runCli(sync);
@@ -158,7 +166,8 @@ private Q_SLOTS:
         QVERIFY2(undoSecond.exitCode == 0, undoSecond.err.constData());
         QCOMPARE(m_tree->read(QStringLiteral("stick/backup/docs/b.txt")), QByteArray("content docs/b.txt"));
         QCOMPARE(m_tree->read(QStringLiteral("stick/backup/a.txt")), QByteArray("content a.txt"));
-        QCOMPARE(m_tree->read(QStringLiteral("stick/backup/docs/c.txt")), QByteArray("content docs/c.txt"));
+        QCOMPARE(m_tree->read(QStringLiteral("stick/backup/docs/deeper/c.bin")),
+                 QByteArray("content docs/deeper/c.bin"));
     }
 };
 
