@@ -390,7 +390,7 @@ EntryReports FillFileTables(Session& session, const SideToFill& source, const Si
                             const QStringList& patterns, bool includeSubDirs, const ExcludeList& excludes,
                             const AfterWalks& afterWalks)
 {
-    if (session.cancelRequested() || SearchPatterns(patterns).count() == 0)
+    if (session.cancelRequested())
         return {};
     EntryWalks walks(&session, source, target, patterns, includeSubDirs, excludes, afterWalks);
     return walks.waitWhileYielding(session);

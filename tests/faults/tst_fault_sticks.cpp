@@ -57,6 +57,11 @@ private:
         return profile;
     }
 
+    static QStringList withJson(const QString& command, const QString& profile)
+    {
+        return {command, profile, QStringLiteral("--json")};
+    }
+
     // The rows of a scan, "statusCode name" each, both lists.
     static QStringList rows(const CliRun& scan)
     {
@@ -97,14 +102,13 @@ private Q_SLOTS:
         const QString profile = profileForAStick(stick, kind, &reason);
         if (profile.isEmpty())
             QSKIP(qPrintable(reason));
-        const QStringList& files = m_files;
-        const QStringList sync = {QStringLiteral("sync"), profile, QStringLiteral("--json")};
-        const QStringList scan = {QStringLiteral("scan"), profile, QStringLiteral("--json")};
+        const QStringList sync = withJson(QStringLiteral("sync"), profile);
+        const QStringList scan = withJson(QStringLiteral("scan"), profile);
 
         const CliRun first = runCli(sync);
         QVERIFY2(first.exitCode == 0, first.out.constData());
-        QCOMPARE(first.json().value(QStringLiteral("filesCopied")).toInt(), int(files.size()));
-        for (const QString& file : files)
+        QCOMPARE(first.json().value(QStringLiteral("filesCopied")).toInt(), int(m_files.size()));
+        for (const QString& file : m_files)
             QCOMPARE(m_tree->read(QStringLiteral("stick/backup/") + file), "content " + file.toUtf8());
         QCOMPARE(listed(runCli(scan)), 0);
         const CliRun second = runCli(sync);
@@ -131,22 +135,21 @@ private Q_SLOTS:
         const QString profile = profileForAStick(stick, kind, &reason);
         if (profile.isEmpty())
             QSKIP(qPrintable(reason));
-        const QStringList& files = m_files;
         const QString backup = m_tree->path(QStringLiteral("stick/backup"));
         QCOMPARE(runCli({QStringLiteral("options"), profile, QStringLiteral("--memory"), QStringLiteral("on"),
                          QStringLiteral("--keep-versions"), QStringLiteral("30")})
                      .exitCode,
                  0);
-        const QStringList sync = {QStringLiteral("sync"), profile, QStringLiteral("--json")};
-        const QStringList scan = {QStringLiteral("scan"), profile, QStringLiteral("--json")};
+        const QStringList sync = withJson(QStringLiteral("sync"), profile);
+        const QStringList scan = withJson(QStringLiteral("scan"), profile);
         const QStringList undo = {QStringLiteral("undo"), profile};
 
-        QCOMPARE(runCli(sync).json().value(QStringLiteral("filesCopied")).toInt(), int(files.size()));
+        QCOMPARE(runCli(sync).json().value(QStringLiteral("filesCopied")).toInt(), int(m_files.size()));
         QCOMPARE(rows(runCli(scan)), QStringList());
         // Nothing was changed since the run: all of it is undone.
         const CliRun undoFirst = runCli(undo);
         QVERIFY2(undoFirst.exitCode == 0, undoFirst.err.constData());
-        for (const QString& file : files)
+        for (const QString& file : m_files)
             QVERIFY2(!QFileInfo::exists(backup + QLatin1Char('/') + file), qPrintable(file));
 
         QCOMPARE(runCli(sync).exitCode, 0);
