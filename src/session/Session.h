@@ -226,5 +226,7 @@ private:
     QString m_programFolder;
     QLocale m_locale;
     QElapsedTimer m_sinceYield;
-    qint64 m_yieldInterval = 15;
+    // 25 times a second keeps the bar and panels moving; every yield repaints
+    // them and the lists, which at 15 ms took a tenth of a run's copying time.
+    qint64 m_yieldInterval = 40;
 };
