@@ -4,12 +4,12 @@
 #include "platform/Shell.h"
 #include "scan/ScanHeadStart.h"
 #include "session/Session.h"
+#include "ui/ApplicationIcon.h"
 #include "ui/MainForm.h"
 #include "ui/TerminationSignal.h"
 #include "ui/WidgetPrompter.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QSessionManager>
 #include <QTimer>
 
@@ -64,12 +64,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     // Lets the desktop match the window to the installed entry and its icon.
     QApplication::setDesktopFileName(ApplicationId);
-    // The installed theme icon, or the same picture built into the program.
-    Q_INIT_RESOURCE(appicon);
-    QIcon builtIn;
-    for (const char* size : {"32", "64", "256"})
-        builtIn.addFile(QStringLiteral(":/icons/velmora-%1.png").arg(QLatin1String(size)));
-    QApplication::setWindowIcon(QIcon::fromTheme(ApplicationId, builtIn));
+    QApplication::setWindowIcon(ApplicationIcon());
 
     Session session;
     session.setCommandLine(parsed.commandLine);

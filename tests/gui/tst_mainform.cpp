@@ -5,21 +5,27 @@
 #include "TempTree.h"
 #include "TestEnvironment.h"
 #include "app/Startup.h"
+#include "platform/Shell.h"
 #include "profile/ProfileEntry.h"
 #include "scan/ScanDriver.h"
+#include "ui/ApplicationIcon.h"
 #include "ui/ErrorsForm.h"
 #include "ui/ListViews.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
@@ -87,6 +93,42 @@ private Q_SLOTS:
             // Sized to its text.
             QCOMPARE(label->size(), label->sizeHint());
         }
+    }
+
+    // The desktop's theme icon when it has one; else the picture built into
+    // the program, in its three sizes.
+    void applicationIconFromTheThemeOrBuiltIn()
+    {
+        QTemporaryDir themes;
+        QVERIFY(themes.isValid());
+        const QString theme = themes.filePath(QStringLiteral("testtheme"));
+        QVERIFY(QDir().mkpath(theme + QStringLiteral("/48x48/apps")));
+        QFile index(theme + QStringLiteral("/index.theme"));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=testtheme\nDirectories=48x48/apps\n\n"
+                    "[48x48/apps]\nSize=48\nType=Fixed\n");
+        index.close();
+        const QStringList searchPaths = QIcon::themeSearchPaths();
+        const QString themeName = QIcon::themeName();
+        const auto restore = qScopeGuard([&] {
+            QIcon::setThemeSearchPaths(searchPaths);
+            QIcon::setThemeName(themeName);
+        });
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName(QStringLiteral("testtheme"));
+
+        const QIcon builtIn = ApplicationIcon();
+        QVERIFY(builtIn.name().isEmpty());
+        QCOMPARE(builtIn.availableSizes(), (QList<QSize>{{32, 32}, {64, 64}, {256, 256}}));
+
+        QImage picture(48, 48, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(theme + QStringLiteral("/48x48/apps/%1.png").arg(ApplicationId)));
+        // Setting the search paths again makes the loader look anew.
+        QIcon::setThemeSearchPaths({themes.path()});
+        const QIcon themed = ApplicationIcon();
+        QCOMPARE(themed.name(), ApplicationId);
+        QCOMPARE(themed.pixmap(48).toImage().pixel(10, 10), qRgb(255, 0, 0));
     }
 
     void listsAsDesigned()
