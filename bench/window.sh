@@ -10,7 +10,8 @@
 # Two cases: trees where 2 % of each side's files are listed (newer or on one
 # side only), and a first synchronisation into an empty target, which lists
 # and copies 99 % of the source's files. RUNS (default 5) runs of each;
-# medians are reported, with the load average before and after.
+# medians are reported, with the load average before and after. CASES
+# (default "rescan first") picks the cases to run.
 #
 # Runs under a virtual X server (xvfb-run, from Debian's xvfb) when there is
 # one, else on Qt's offscreen platform; needs dbus-run-session (dbus-daemon).
@@ -128,7 +129,7 @@ mkdir -p "$trees/SRC" "$trees/TGT"
 "$build/src/velmora-cli" add-entry "$profile" --source "$trees/SRC" --target "$trees/TGT" >/dev/null
 
 echo "window: $(if [[ -n "${DISPLAY:-}" ]]; then echo "X server $DISPLAY"; else echo "offscreen"; fi); $files files a side; medians of $runs runs"
-for case in rescan first; do
+for case in ${CASES:-rescan first}; do
     if [[ $case == rescan ]]; then
         title="trees with 2 % of each side listed (scan and synchronise)"
     else
