@@ -4,6 +4,7 @@
 #include "session/ListViewModel.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QtEndian>
 
@@ -87,6 +88,17 @@ MaybeFailure checkText(const QString& text, const QString& name, bool folder, En
             QCoreApplication::translate("ProfileEntry",
                                         "The %1 holds a broken character that a profile cannot keep. "
                                         "Remove it, and type the character again.")
+                .arg(name));
+    // The system reads a name that is not UTF-8 text with U+FFFD in place of
+    // its bytes: kept so, the entry would name a folder that does not exist,
+    // and a first run would make that other folder and fill it.
+    if (folder && text.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(text))
+        return Failure::withText(
+            QCoreApplication::translate(
+                "ProfileEntry",
+                "The %1 holds \uFFFD, which stands for bytes of a name that are not UTF-8 text, and no "
+                "folder has that name: a profile cannot keep the name exactly. Rename the folder so "
+                "that its name is UTF-8 text.")
                 .arg(name));
     if (folder && text.startsWith(QLatin1Char(' ')))
         return Failure::withText(

@@ -174,6 +174,9 @@ private Q_SLOTS:
         QTest::newRow("NUL in the include list, New Entry")
             << include << QStringLiteral("doc") + QChar(QChar::Null) << true
             << "The include list holds a NUL";
+        QTest::newRow("name that is not UTF-8 text, New Entry")
+            << target << QStringLiteral("/media/usb/caf") + QChar::ReplacementCharacter << true
+            << "The target folder holds \uFFFD";
         QTest::newRow("exclude list too long, OK") << exclude << QString(301, QLatin1Char('x')) << false
                                                    << "The exclude list is 301 characters long";
     }

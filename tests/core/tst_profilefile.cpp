@@ -439,6 +439,25 @@ private Q_SLOTS:
             << "/s"
             << "/t" << QChar(0xfeff) + QStringLiteral("doc") << ""
             << "";
+        // What a name that is not UTF-8 text reads as: refused unless a folder
+        // has that very name.
+        const QString unreadable = m_dir.filePath(QStringLiteral("caf") + QChar::ReplacementCharacter);
+        QTest::newRow("name that is not UTF-8 text")
+            << unreadable << "/t"
+            << "*"
+            << ""
+            << "The source folder holds \uFFFD, which stands for bytes of a name that are not UTF-8";
+        QTest::newRow("below a name that is not UTF-8 text")
+            << "/s" << unreadable + QStringLiteral("/backup") << "*"
+            << ""
+            << "The target folder holds \uFFFD";
+        const QString replacementNamed =
+            m_dir.filePath(QStringLiteral("named ") + QChar::ReplacementCharacter);
+        QDir().mkpath(replacementNamed);
+        QTest::newRow("folder named with U+FFFD itself") << replacementNamed << "/t"
+                                                         << "*"
+                                                         << ""
+                                                         << "";
         QTest::newRow("emoji") << "/📷/🎉"
                                << "/t"
                                << "*"
