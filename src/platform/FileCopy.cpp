@@ -44,10 +44,53 @@ const FileCopier::OpenFolder& FileCopier::targetFolder(const QByteArray& path, q
     return m_target;
 }
 
-void FileCopier::makeFolderPath(const QByteArray& path, qsizetype rootLength)
+namespace {
+
+// How many names path holds between the bytes from and to.
+qsizetype namesBetween(const QByteArray& path, qsizetype from, qsizetype to)
 {
+    qsizetype names = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        if (path[i] != '/' && (i == from || path[i - 1] == '/'))
+            ++names;
+    }
+    return names;
+}
+
+} // namespace
+
+void FileCopier::makeFolderPath(const QByteArray& path, qsizetype rootLength, const QByteArray& model,
+                                qsizetype modelRootLength)
+{
+    FolderOpener::MadeFolder made;
+    if (!model.isEmpty() && rootLength >= 0 && modelRootLength >= 0) {
+        made = [&](int folder, qsizetype end) {
+            if (end <= rootLength)
+                return;
+            // The model's level at the same depth below its root; the names
+            // may differ in letter case where the destination had its own.
+            const qsizetype depth = namesBetween(path, rootLength, end);
+            qsizetype modelEnd = modelRootLength;
+            for (qsizetype level = 0; level < depth; ++level) {
+                while (modelEnd < model.size() && model[modelEnd] == '/')
+                    ++modelEnd;
+                if (modelEnd >= model.size())
+                    return;
+                const qsizetype next = model.indexOf('/', modelEnd);
+                modelEnd = next < 0 ? model.size() : next;
+            }
+            MaybeFailure unused;
+            const FileDescriptor modelFolder =
+                m_folders.openPath(model.left(modelEnd), false, &unused, modelRootLength);
+            struct stat st
+            {
+            };
+            if (modelFolder.valid() && ::fstat(modelFolder.get(), &st) == 0)
+                TakeFolderLook(folder, st, m_root);
+        };
+    }
     MaybeFailure failure;
-    if (!m_folders.openPath(path, true, &failure, rootLength).valid() && failure)
+    if (!m_folders.openPath(path, true, &failure, rootLength, FolderIsALink, made).valid() && failure)
         m_unmadeFolders.insert_or_assign(path, *failure);
     // A folder made here may be the one a cached lookup failed on.
     if (path == m_target.path && !m_target.fd.valid()) {

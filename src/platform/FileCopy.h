@@ -129,7 +129,11 @@ public:
     // names given. A failure is kept: a copy into the folder then says why
     // the folder is missing. Below
     // the first rootLength bytes, symbolic links are not followed (as copyFile).
-    void makeFolderPath(const QByteArray& path, qsizetype rootLength = -1);
+    // With a model, the folder path copies (its root the first modelRootLength
+    // bytes), each level made below the root takes the look of the model's
+    // level at the same depth (TakeFolderLook).
+    void makeFolderPath(const QByteArray& path, qsizetype rootLength = -1, const QByteArray& model = {},
+                        qsizetype modelRootLength = -1);
 
     // Makes the copies durable: one syncfs for each destination file system written to.
     void finish();

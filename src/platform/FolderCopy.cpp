@@ -111,8 +111,13 @@ void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, 
             // Below a destination folder that could not be opened, every file fails for the same reason.
             MaybeFailure subFailure = toFailure;
             FileDescriptor targetSub;
-            if (toFd >= 0)
-                targetSub = m_folders.openComponent(toFd, targetName, true, &subFailure, false);
+            if (toFd >= 0) {
+                bool made = false;
+                targetSub =
+                    m_folders.openComponent(toFd, targetName, true, &subFailure, false, FolderIsALink, &made);
+                if (made)
+                    TakeFolderLook(targetSub.get(), st, m_root);
+            }
             copyFolderAt(sub.get(), from, targetSub.get(), subFailure, to, copied, failed, perFile, skipDev,
                          skipIno);
             continue;

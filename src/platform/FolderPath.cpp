@@ -6,10 +6,14 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 FileDescriptor FolderOpener::openComponent(int parent, const QByteArray& name, bool create,
-                                           MaybeFailure* failure, bool follow, LinkFailure linkFailure)
+                                           MaybeFailure* failure, bool follow, LinkFailure linkFailure,
+                                           bool* made)
 {
+    if (made)
+        *made = false;
     const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
     // Why a name could not be opened: a link that is not to be followed says so.
     auto why = [&](const QByteArray& tried, int e) {
@@ -26,11 +30,15 @@ FileDescriptor FolderOpener::openComponent(int parent, const QByteArray& name, b
         return fd;
     Failure found = why(name, errno);
     if (found.error == ENOENT && create) {
-        if (::mkdirat(parent, name.constData(), 0777) == 0 || errno == EEXIST) {
+        const bool madeHere = ::mkdirat(parent, name.constData(), 0777) == 0;
+        if (madeHere || errno == EEXIST) {
             m_caseIndex.remember(parent, name);
             fd.reset(::openat(parent, name.constData(), flags));
-            if (fd.valid())
+            if (fd.valid()) {
+                if (made)
+                    *made = madeHere;
                 return fd;
+            }
         }
         found = why(name, errno);
     }
@@ -39,7 +47,7 @@ FileDescriptor FolderOpener::openComponent(int parent, const QByteArray& name, b
 }
 
 FileDescriptor FolderOpener::openPath(const QByteArray& path, bool create, MaybeFailure* failure,
-                                      qsizetype followUpTo, LinkFailure linkFailure)
+                                      qsizetype followUpTo, LinkFailure linkFailure, const MadeFolder& made)
 {
     if (path.isEmpty()) {
         *failure = Failure::fromErrno(ENOENT);
@@ -63,10 +71,13 @@ FileDescriptor FolderOpener::openPath(const QByteArray& path, bool create, Maybe
             end = path.size();
         if (end > start) {
             const bool follow = followUpTo < 0 || end <= followUpTo;
-            FileDescriptor next =
-                openComponent(at, path.mid(start, end - start), create, failure, follow, linkFailure);
+            bool madeHere = false;
+            FileDescriptor next = openComponent(at, path.mid(start, end - start), create, failure, follow,
+                                                linkFailure, &madeHere);
             if (!next.valid())
                 return {};
+            if (madeHere && made)
+                made(next.get(), end);
             current = std::move(next);
             at = current.get();
         }
@@ -78,4 +89,14 @@ FileDescriptor FolderOpener::openPath(const QByteArray& path, bool create, Maybe
             *failure = Failure::fromErrno(errno);
     }
     return current;
+}
+
+void TakeFolderLook(int madeFolder, const struct stat& model, bool asRoot)
+{
+    if (asRoot)
+        ::fchownat(madeFolder, "", model.st_uid, model.st_gid, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW);
+    // The folder is open as a path only, which fchmod does not take.
+    const FileDescriptor readable(::openat(madeFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable.valid())
+        ::fchmod(readable.get(), (model.st_mode & 07777) | S_IRWXU);
 }

@@ -6,7 +6,10 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 class CaseIndex;
+struct stat;
 
 // Opens the folders the copy reads from and writes to one level at a time,
 // each relative to the one above it: no path length limit, and each level can
@@ -25,13 +28,25 @@ public:
     // within the first followUpTo bytes of path (all of them when it is
     // negative); a link further down fails as linkFailure. When nothing is
     // opened, *failure says why.
+    // made hears of each level made, open, with where its name ends in path.
+    using MadeFolder = std::function<void(int folder, qsizetype end)>;
     FileDescriptor openPath(const QByteArray& path, bool create, MaybeFailure* failure,
-                            qsizetype followUpTo = -1, LinkFailure linkFailure = FolderIsALink);
+                            qsizetype followUpTo = -1, LinkFailure linkFailure = FolderIsALink,
+                            const MadeFolder& made = {});
     // One level, name, below the folder parent, in the same way; without
-    // follow, a symbolic link there is not followed.
+    // follow, a symbolic link there is not followed. *made tells whether it
+    // was made here.
     FileDescriptor openComponent(int parent, const QByteArray& name, bool create, MaybeFailure* failure,
-                                 bool follow = true, LinkFailure linkFailure = FolderIsALink);
+                                 bool follow = true, LinkFailure linkFailure = FolderIsALink,
+                                 bool* made = nullptr);
 
 private:
     CaseIndex& m_caseIndex;
 };
+
+// Gives a folder a copy has just made (open as madeFolder) the permission
+// bits of the folder it copies (model), and as root its owner and group, as
+// cp -a does: a private folder stays private in the backup. Its owner keeps
+// full access, so that this run and later ones can write into it. What the
+// file system cannot keep (FAT) is left as it is.
+void TakeFolderLook(int madeFolder, const struct stat& model, bool asRoot);

@@ -49,7 +49,8 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, 
         if (made.contains(target))
             continue;
         made.insert(target);
-        copier.makeFolderPath(target, list.row(i).targetRootLength);
+        copier.makeFolderPath(target, list.row(i).targetRootLength, list.row(i).sourceFolder,
+                              list.row(i).sourceRootLength);
     }
 
     const int n = list.count();

@@ -387,6 +387,74 @@ private Q_SLOTS:
         QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList({"a.txt", "other.txt"}));
     }
 
+    // A folder the copy makes takes the permission bits of the folder it
+    // copies, and as root its owner and group, as cp -a does: a private folder
+    // stays private in the backup. Its owner keeps full access, so that files
+    // go into a copy of a read-only folder; a folder that was there keeps its own.
+    void madeFoldersTakeTheLookOfTheFoldersTheyCopy_data()
+    {
+        QTest::addColumn<bool>("copyAll");
+        QTest::newRow("folders made for a synchronisation") << false;
+        QTest::newRow("Copy All") << true;
+    }
+
+    void madeFoldersTakeTheLookOfTheFoldersTheyCopy()
+    {
+        QFETCH(bool, copyAll);
+        const bool root = ::geteuid() == 0;
+        const QStringList files{"private/deep/a.txt", "shared/b.txt", "readonly/c.txt", "there/d.txt"};
+        for (const QString& file : files)
+            m_tree->write(QStringLiteral("src/") + file, "data");
+        const struct
+        {
+            const char* folder;
+            int mode;
+        } looks[] = {{"private", 0700}, {"private/deep", 02750}, {"shared", 0775}, {"readonly", 0555}};
+        for (const auto& look : looks)
+            QVERIFY(::chmod(folder(QStringLiteral("src/") + QLatin1String(look.folder)).constData(),
+                            mode_t(look.mode)) == 0);
+        if (root)
+            QVERIFY(::chown(folder(QStringLiteral("src/private/deep")).constData(), 1234, 4321) == 0);
+        m_tree->makeFolder(QStringLiteral("dst/there"));
+        QVERIFY(::chmod(folder(QStringLiteral("dst/there")).constData(), 0711) == 0);
+
+        FileCopier copier;
+        if (copyAll) {
+            QStringList failures;
+            QVERIFY(copier.copyFolder(
+                folder("src"), folder("dst"), [](const QByteArray&, const QByteArray&, qint64) {},
+                [&failures](const QByteArray& from, const QByteArray&, const Failure& failure) {
+                    failures << QFile::decodeName(from) + QStringLiteral(": ") + failure.text;
+                }));
+            QCOMPARE(failures, QStringList());
+        } else {
+            for (const QString& file : files) {
+                const QString parent = QFileInfo(file).path();
+                copier.makeFolderPath(folder(QStringLiteral("dst/") + parent), folder("dst").size(),
+                                      folder(QStringLiteral("src/") + parent), folder("src").size());
+                const auto outcome = copier.copyFile(folder(QStringLiteral("src/") + parent),
+                                                     QFile::encodeName(QFileInfo(file).fileName()),
+                                                     folder(QStringLiteral("dst/") + parent));
+                QVERIFY2(outcome.ok(), qPrintable(reason(outcome)));
+            }
+        }
+        copier.finish();
+        for (const QString& file : files)
+            QCOMPARE(m_tree->read(QStringLiteral("dst/") + file), QByteArray("data"));
+        QCOMPARE(modeOf(m_tree->path(QStringLiteral("dst/private"))), 0700);
+        QCOMPARE(modeOf(m_tree->path(QStringLiteral("dst/private/deep"))), 02750);
+        QCOMPARE(modeOf(m_tree->path(QStringLiteral("dst/shared"))), 0775);
+        QCOMPARE(modeOf(m_tree->path(QStringLiteral("dst/readonly"))), 0755);
+        QCOMPARE(modeOf(m_tree->path(QStringLiteral("dst/there"))), 0711);
+        struct stat st
+        {
+        };
+        QVERIFY(::stat(folder(QStringLiteral("dst/private/deep")).constData(), &st) == 0);
+        QCOMPARE(st.st_uid, root ? uid_t(1234) : ::geteuid());
+        QCOMPARE(st.st_gid, root ? gid_t(4321) : ::getegid());
+        QVERIFY(::chmod(folder(QStringLiteral("src/readonly")).constData(), 0755) == 0);
+    }
+
     void makeFolderPathMakesEveryLevelOfAVeryLongPath()
     {
         // 24 levels of 200 bytes: far past the 4,096 bytes a path may have.

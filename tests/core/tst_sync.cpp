@@ -400,6 +400,35 @@ private Q_SLOTS:
         QCOMPARE(m_session->counters().filesCopied, 1);
     }
 
+    // A folder the run makes takes its source folder's permission bits, and as
+    // root its owner: a private folder stays private in the backup.
+    void madeFoldersKeepTheirSourceFoldersLook()
+    {
+        m_tree->write(QStringLiteral("src/private/deep/a.txt"), "alpha", New);
+        m_tree->makeFolder(QStringLiteral("dst"));
+        const QByteArray privateFolder = QFile::encodeName(m_tree->path(QStringLiteral("src/private")));
+        QVERIFY(::chmod(privateFolder.constData(), 0700) == 0);
+        const bool root = ::geteuid() == 0;
+        if (root)
+            QVERIFY(::chown(privateFolder.constData(), 1234, 4321) == 0);
+        ResultRow r = row(QStringLiteral("src/private/deep"), QStringLiteral("a.txt"),
+                          QStringLiteral("dst/private/deep"));
+        r.sourceRootLength = QFile::encodeName(m_tree->path(QStringLiteral("src"))).size();
+        r.targetRootLength = QFile::encodeName(m_tree->path(QStringLiteral("dst"))).size();
+        m_session->listView1().append(r);
+        m_session->listView1().setChecked(1, true);
+        setListed(1, 0);
+        SynchronizeUpdatedFiles(*m_session);
+        QCOMPARE(m_session->counters().filesCopied, 1);
+        struct stat st
+        {
+        };
+        QVERIFY(::stat(QFile::encodeName(m_tree->path(QStringLiteral("dst/private"))).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), 0700);
+        QCOMPARE(st.st_uid, root ? uid_t(1234) : ::geteuid());
+        QCOMPARE(st.st_gid, root ? gid_t(4321) : ::getegid());
+    }
+
     void makeFolderPathMakesEveryLevel()
     {
         const QByteArray path = QFile::encodeName(m_tree->path(QStringLiteral("a/b/c")));
