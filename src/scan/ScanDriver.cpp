@@ -136,6 +136,44 @@ bool folderReady(Session& session, const QString& folder, const QString& source,
     return true;
 }
 
+// A folder that held files at the last run and holds none now is more
+// likely a stick not plugged in, or a share not mounted, than a clean-up:
+// its mount point is an empty folder. Copies into it would land on the wrong
+// disk, and their record would then have the files deleted on the other side
+// once the stick is back. An unattended run passes the entry over; a person
+// is asked. False when the entry is passed over.
+bool emptySideReady(Session& session, const RecordTable& record, bool isSource, const FileTable& table,
+                    const EnumerationReport& report, const QString& source, const QString& target)
+{
+    if (table.count() > 0 || !report.unreadable.empty())
+        return true;
+    qint64 held = 0;
+    for (size_t i = 0; i < record.size(); ++i) {
+        if ((isSource ? record.source(i) : record.target(i)).present())
+            ++held;
+    }
+    if (held == 0)
+        return true;
+    const QString& folder = isSource ? source : target;
+    if (session.unattended()) {
+        addProblem(session, QString(), source, target,
+                   QCoreApplication::translate("ScanDriver",
+                                               "The folder %1 is empty, but it held %2 files at the last run "
+                                               "(a stick or share not mounted?): this entry was passed over")
+                       .arg(folder)
+                       .arg(held));
+        return false;
+    }
+    return session.host().askYesNo(
+               {QCoreApplication::translate("ScanDriver",
+                                            "The folder %1 is empty, but it held %2 files at the last run. "
+                                            "Is a stick or share not mounted? Scan it as it is, and copy "
+                                            "into it?")
+                    .arg(folder)
+                    .arg(held),
+                AppTitle, Prompter::Icon::Warning, Prompter::Answer::No}) == Prompter::Answer::Yes;
+}
+
 // The file icons are drawn by the views from the rows' file types and cached
 // per type, so the reset holds nothing but its yield.
 void resetIconList(Session& session)
@@ -256,6 +294,9 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
             // which proposes no deletion.
             addProblem(session, QString(), source, target, failure->text);
         } else {
+            if (!emptySideReady(session, *record->files(), true, SourceTable, sourceReport, source, target) ||
+                !emptySideReady(session, *record->files(), false, TargetTable, targetReport, source, target))
+                return;
             entry.record = record->files();
             entry.sourcePlaces = sourcePlaces;
             entry.targetPlaces = targetPlaces;

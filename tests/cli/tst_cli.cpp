@@ -1392,20 +1392,38 @@ private Q_SLOTS:
     // A source emptied (a stick not mounted under its folder) is no deletion
     // of every file: scan and sync say why and exit 1, and the target keeps
     // its files.
+    // A side that lost more than half of its recorded files proposes no
+    // deletion; one left empty (a stick's mount point) is not scanned at all
+    // without a person's yes. Either way nothing is deleted, and the exit code says so.
+    void vanishedSideIsNoDeletionAndExitsOne_data()
+    {
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QByteArray>("told");
+        QTest::newRow("two of three files gone")
+            << QStringList{"src/a.txt", "src/sub/b.txt"} << QByteArray("no deletion is proposed");
+        QTest::newRow("the folder empty")
+            << QStringList{"src/a.txt", "src/sub", "src/c.txt"}
+            << QByteArray("skipped: The folder %1 is empty, but it held 3 files at the last run.");
+    }
+
     void vanishedSideIsNoDeletionAndExitsOne()
     {
+        QFETCH(QStringList, removed);
+        QFETCH(QByteArray, told);
         makePair();
         QCOMPARE(
             runCli({QStringLiteral("options"), m_profile, QStringLiteral("--memory"), QStringLiteral("on")})
                 .exitCode,
             0);
         QCOMPARE(runCli({QStringLiteral("sync"), m_profile}).exitCode, 0);
-        QVERIFY(QDir(m_tree->path(QStringLiteral("src"))).removeRecursively());
-        QVERIFY(QDir().mkpath(m_tree->path(QStringLiteral("src"))));
+        for (const QString& path : removed)
+            QVERIFY(QFileInfo(m_tree->path(path)).isDir() ? QDir(m_tree->path(path)).removeRecursively()
+                                                          : QFile::remove(m_tree->path(path)));
+        told.replace("%1", QFile::encodeName(m_tree->path(QStringLiteral("src"))));
 
         const CliRun scan = runCli({QStringLiteral("scan"), m_profile});
         QCOMPARE(scan.exitCode, 1);
-        QVERIFY2(scan.err.contains("no deletion is proposed"), scan.err.constData());
+        QVERIFY2(scan.err.contains(told), scan.err.constData());
         const CliRun sync = runCli({QStringLiteral("sync"), m_profile});
         QCOMPARE(sync.exitCode, 1);
         for (const char* file : {"dst/a.txt", "dst/sub/b.txt", "dst/c.txt"})

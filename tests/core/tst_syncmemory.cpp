@@ -313,15 +313,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("removed"); // of the 4 files recorded on the target
         QTest::addColumn<bool>("vanished");
-        QTest::newRow("half gone: deletions travel") << 2 << false;
-        QTest::newRow("more than half gone") << 3 << true;
-        QTest::newRow("all gone (an empty mount point)") << 4 << true;
+        QTest::addColumn<QString>("told");
+        QTest::newRow("half gone: deletions travel") << 2 << false << QString();
+        QTest::newRow("more than half gone") << 3 << true
+                                             << "lost 3 of the 4 files it held at the last run (a "
+                                                "stick or share not mounted?): no deletion is proposed";
+        QTest::newRow("all gone (an empty mount point)") << 4 << true
+                                                         << "is empty, but it held 4 files at the last run "
+                                                            "(a stick or share not mounted?): this entry was "
+                                                            "passed over";
     }
 
     void vanishedSideProposesNoDeletion()
     {
         QFETCH(int, removed);
         QFETCH(bool, vanished);
+        QFETCH(QString, told);
         setUpProfile({true, 0});
         for (int i = 0; i < 4; ++i) {
             m_tree->write(QStringLiteral("src/f%1.txt").arg(i), "x", Old);
@@ -335,8 +342,7 @@ private Q_SLOTS:
         const QStringList problems = scanProblemTexts();
         QCOMPARE(problems.size(), vanished ? 1 : 0);
         if (vanished) {
-            QVERIFY2(problems[0].contains(QStringLiteral("no deletion is proposed")),
-                     qPrintable(problems[0]));
+            QVERIFY2(problems[0].contains(told), qPrintable(problems[0]));
             // Nothing changes, and the record keeps the files for when the side is back.
             SynchronizeUpdatedFiles(*m_session);
             QCOMPARE(QDir(m_tree->path(QStringLiteral("src"))).entryList(QDir::Files).size(), 4);
@@ -346,6 +352,70 @@ private Q_SLOTS:
             QCOMPARE(rows(), QStringList());
             QVERIFY(scanProblemTexts().isEmpty());
         }
+    }
+
+    // An empty folder that held files at the last run is more likely a stick
+    // not plugged in over its mount point: a file new on the computer would be
+    // copied there, recorded as on both sides, and deleted from the computer
+    // once the stick is back. Passed over unless a person says to go on.
+    void emptyFolderThatHeldFilesIsPassedOver_data()
+    {
+        QTest::addColumn<bool>("unattended");
+        QTest::addColumn<bool>("goOn"); // the person's answer
+        QTest::newRow("unattended run") << true << false;
+        QTest::newRow("asked, No") << false << false;
+        QTest::newRow("asked, Yes: scanned as it is") << false << true;
+    }
+
+    void emptyFolderThatHeldFilesIsPassedOver()
+    {
+        QFETCH(bool, unattended);
+        QFETCH(bool, goOn);
+        const bool passedOver = !goOn;
+        setUpProfile({true, 0});
+        for (int i = 0; i < 3; ++i)
+            writeBothSides(QStringLiteral("f%1.txt").arg(i), "x");
+        scanAndSync();
+        // The stick is unplugged: its mount point is an empty folder.
+        QVERIFY(QDir().rename(m_tree->path(QStringLiteral("dst")), m_tree->path(QStringLiteral("stick"))));
+        m_tree->makeFolder(QStringLiteral("dst"));
+        m_tree->write(QStringLiteral("src/new.txt"), "new", New);
+
+        m_session->setUnattended(unattended);
+        m_host->prompter.answers = {goOn ? Prompter::Answer::Yes : Prompter::Answer::No};
+        ScanFiles(*m_session);
+        QCOMPARE(m_host->prompter.questions.size(), unattended ? size_t(0) : size_t(1));
+        if (!unattended)
+            QVERIFY(m_host->prompter.questions[0].text.contains(
+                QStringLiteral("is empty, but it held 3 files at the last run")));
+        const QStringList problems = scanProblemTexts();
+        if (!passedOver) {
+            // As before: the new file is listed, and no deletion is proposed.
+            QCOMPARE(rows(), QStringList{"ListView1 new.txt New File checked"});
+            QCOMPARE(problems.size(), 1);
+            QVERIFY2(problems[0].contains(QStringLiteral("no deletion is proposed")),
+                     qPrintable(problems[0]));
+            return;
+        }
+        QCOMPARE(problems.size(), unattended ? 1 : 0);
+        if (unattended)
+            QVERIFY2(problems[0].contains(QStringLiteral("this entry was passed over")),
+                     qPrintable(problems[0]));
+        QCOMPARE(rows(), QStringList());
+        SynchronizeUpdatedFiles(*m_session);
+        QVERIFY(QDir(m_tree->path(QStringLiteral("dst"))).isEmpty());
+
+        // The stick is back: the new file goes to it, and nothing is deleted.
+        QVERIFY(QDir(m_tree->path(QStringLiteral("dst"))).removeRecursively());
+        QVERIFY(QDir().rename(m_tree->path(QStringLiteral("stick")), m_tree->path(QStringLiteral("dst"))));
+        m_session->setUnattended(true);
+        scanAndSync();
+        QCOMPARE(m_tree->read(QStringLiteral("dst/new.txt")), QByteArray("new"));
+        for (const QString& side : {QStringLiteral("src"), QStringLiteral("dst")})
+            QCOMPARE(QDir(m_tree->path(side)).entryList(QDir::Files),
+                     (QStringList{"f0.txt", "f1.txt", "f2.txt", "new.txt"}));
+        ScanFiles(*m_session);
+        QCOMPARE(rows(), QStringList());
     }
 
     void unreadableFolderIsNoDeletion()
