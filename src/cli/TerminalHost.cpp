@@ -16,7 +16,9 @@ TerminalHost::TerminalHost()
 Prompter::Answer TerminalHost::askYesNo(const Question& question)
 {
     Answer answer;
-    if (m_fixedAnswer) {
+    // A standing yes is to making missing folders only: any other question
+    // is asked, or refused where nobody can answer.
+    if (m_fixedAnswer && (*m_fixedAnswer == Answer::No || question.offersToCreateFolder)) {
         answer = *m_fixedAnswer;
     } else if (m_interactive) {
         endProgress();

@@ -129,7 +129,7 @@ bool folderReady(Session& session, const QString& folder, const QString& source,
     const Prompter::Answer answer = session.host().askYesNo(
         {QCoreApplication::translate("ScanDriver", "The Folder   %1   does not Exist , Create it ?")
              .arg(folder),
-         AppTitle, Prompter::Icon::Question, Prompter::Answer::Yes});
+         AppTitle, Prompter::Icon::Question, Prompter::Answer::Yes, true});
     if (answer == Prompter::Answer::No)
         return false;
     MakeOneFolder(nativePath(folder));

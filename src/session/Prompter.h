@@ -21,6 +21,9 @@ public:
         QString caption; // empty: the application's title
         Icon icon = Icon::None;
         Answer defaultButton = Answer::Yes;
+        // Yes makes a missing folder: what a standing order to create missing
+        // folders answers, and no other question.
+        bool offersToCreateFolder = false;
     };
 
     struct Notice

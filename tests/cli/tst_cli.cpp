@@ -1398,17 +1398,22 @@ private Q_SLOTS:
     void vanishedSideIsNoDeletionAndExitsOne_data()
     {
         QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QStringList>("options");
         QTest::addColumn<QByteArray>("told");
-        QTest::newRow("two of three files gone")
-            << QStringList{"src/a.txt", "src/sub/b.txt"} << QByteArray("no deletion is proposed");
-        QTest::newRow("the folder empty")
-            << QStringList{"src/a.txt", "src/sub", "src/c.txt"}
-            << QByteArray("skipped: The folder %1 is empty, but it held 3 files at the last run.");
+        const QStringList allFiles{"src/a.txt", "src/sub", "src/c.txt"};
+        const QByteArray skipped("skipped: The folder %1 is empty, but it held 3 files at the last run.");
+        QTest::newRow("two of three files gone") << QStringList{"src/a.txt", "src/sub/b.txt"} << QStringList()
+                                                 << QByteArray("no deletion is proposed");
+        QTest::newRow("the folder empty") << allFiles << QStringList() << skipped;
+        // Making missing folders without asking is no yes to this question.
+        QTest::newRow("the folder empty, --create-missing")
+            << allFiles << QStringList{"--create-missing"} << skipped;
     }
 
     void vanishedSideIsNoDeletionAndExitsOne()
     {
         QFETCH(QStringList, removed);
+        QFETCH(QStringList, options);
         QFETCH(QByteArray, told);
         makePair();
         QCOMPARE(
@@ -1421,10 +1426,10 @@ private Q_SLOTS:
                                                           : QFile::remove(m_tree->path(path)));
         told.replace("%1", QFile::encodeName(m_tree->path(QStringLiteral("src"))));
 
-        const CliRun scan = runCli({QStringLiteral("scan"), m_profile});
+        const CliRun scan = runCli(QStringList{QStringLiteral("scan"), m_profile} + options);
         QCOMPARE(scan.exitCode, 1);
         QVERIFY2(scan.err.contains(told), scan.err.constData());
-        const CliRun sync = runCli({QStringLiteral("sync"), m_profile});
+        const CliRun sync = runCli(QStringList{QStringLiteral("sync"), m_profile} + options);
         QCOMPARE(sync.exitCode, 1);
         for (const char* file : {"dst/a.txt", "dst/sub/b.txt", "dst/c.txt"})
             QVERIFY2(m_tree->exists(QLatin1String(file)), file);
