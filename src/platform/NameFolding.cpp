@@ -16,12 +16,37 @@ uint64_t mix(uint64_t h)
     return h;
 }
 
+constexpr uint64_t EveryByte = 0x0101010101010101ULL;
+
+// The ASCII capitals of a word of ASCII bytes made small, all eight at once:
+// a byte's top bit tells, after adding, whether it is at least 'A' and
+// whether it is past 'Z'; no sum carries into the next byte.
+uint64_t foldAsciiWord(uint64_t word)
+{
+    const uint64_t fromA = word + EveryByte * (0x80 - 'A');
+    const uint64_t pastZ = word + EveryByte * (0x80 - 'Z' - 1);
+    return word | (((fromA ^ pastZ) & (EveryByte * 0x80)) >> 2);
+}
+
+// Eight bytes a step; with foldAscii (ASCII text only) as FoldAsciiLetter
+// folds them, so that a name and its folded text hash alike.
 uint64_t hashBytes(const char* data, size_t length, bool foldAscii)
 {
     uint64_t h = 0xcbf29ce484222325ULL;
-    for (size_t i = 0; i < length; ++i) {
-        const char c = foldAscii ? FoldAsciiLetter(data[i]) : data[i];
-        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    auto take = [&](uint64_t word) {
+        h = (h ^ (foldAscii ? foldAsciiWord(word) : word)) * 0x9e3779b97f4a7c15ULL;
+        h ^= h >> 29;
+    };
+    size_t at = 0;
+    uint64_t word = 0;
+    for (; at + 8 <= length; at += 8) {
+        std::memcpy(&word, data + at, 8);
+        take(word);
+    }
+    if (at < length) {
+        word = 0; // the missing bytes of the last word
+        std::memcpy(&word, data + at, length - at);
+        take(word);
     }
     return mix(h ^ length);
 }
@@ -30,11 +55,11 @@ uint64_t hashBytes(const char* data, size_t length, bool foldAscii)
 
 bool IsAscii(const char* text, size_t length)
 {
-    for (size_t i = 0; i < length; ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80)
-            return false;
-    }
-    return true;
+    // No early way out: the loop is made of whole vector steps.
+    unsigned char any = 0;
+    for (size_t i = 0; i < length; ++i)
+        any |= static_cast<unsigned char>(text[i]);
+    return any < 0x80;
 }
 
 char32_t FoldCharacter(char32_t c)
@@ -104,6 +129,9 @@ std::string FoldedName(const char* name, size_t length)
 
 bool FoldedNamesEqual(const char* a, size_t aLength, const char* b, size_t bLength)
 {
+    // Most names compared are the very same name.
+    if (aLength == bLength && (aLength == 0 || std::memcmp(a, b, aLength) == 0))
+        return true;
     const bool asciiA = IsAscii(a, aLength);
     const bool asciiB = IsAscii(b, bLength);
     if (asciiA && asciiB) {

@@ -181,42 +181,53 @@ QString FileTable::SizeKBText(size_t row, const QLocale& locale) const
     return GroupedNumberText(SizeKB(row), locale);
 }
 
-uint64_t FileTable::hashOf(uint32_t folder, std::string_view name) const
+std::pair<size_t, size_t> FileTable::regionOf(uint32_t folder) const
 {
-    return CombinePathHash(folder, FoldedNameHash(name.data(), name.size()));
+    // Folders added since the index was made have no rows in it.
+    if (size_t(folder) + 1 >= m_regions.size())
+        return {0, 0};
+    return {m_regions[folder], m_regions[folder + 1] - m_regions[folder]};
 }
 
 void FileTable::buildIndex() const
 {
     const size_t rows = count();
-    // Five slots for three rows: short runs of taken slots, at a few bytes a row.
-    const size_t slots = std::max<size_t>(16, rows + rows * 2 / 3 + 1);
-    m_slots.assign(slots, NoRow);
+    const size_t folders = m_folders.size();
+    // Five slots for three rows in each folder's region, and one more, so that
+    // a run of taken slots always ends: short runs, at a few bytes a row.
+    std::vector<uint32_t> rowsOf(folders, 0);
+    for (size_t row = 0; row < rows; ++row)
+        ++rowsOf[folderOf(row)];
+    m_regions.assign(folders + 1, 0);
+    for (size_t f = 0; f < folders; ++f) {
+        const size_t n = rowsOf[f];
+        m_regions[f + 1] = m_regions[f] + (n == 0 ? 0 : n + n * 2 / 3 + 1);
+    }
+    rowsOf = {};
+    m_slots.assign(m_regions[folders], NoRow);
     m_twins.assign(rows, false);
     for (size_t row = 0; row < rows; ++row) {
-        const uint32_t folder = folderOf(row);
         const std::string_view own = name(row);
-        size_t slot = slotOf(hashOf(folder, own), slots);
+        const auto [first, size] = regionOf(folderOf(row));
+        size_t slot = slotOf(FoldedNameHash(own.data(), own.size()), size);
         // Rows that fold alike in one folder meet in one run of taken slots.
-        while (m_slots[slot] != NoRow) {
-            const uint32_t other = m_slots[slot];
-            if (folderOf(other) == folder) {
-                const std::string_view otherName = name(other);
-                if (FoldedNamesEqual(own.data(), own.size(), otherName.data(), otherName.size())) {
-                    m_twins[row] = true;
-                    m_twins[other] = true;
-                }
+        while (m_slots[first + slot] != NoRow) {
+            const uint32_t other = m_slots[first + slot];
+            const std::string_view otherName = name(other);
+            if (FoldedNamesEqual(own.data(), own.size(), otherName.data(), otherName.size())) {
+                m_twins[row] = true;
+                m_twins[other] = true;
             }
-            slot = slot + 1 == slots ? 0 : slot + 1;
+            slot = slot + 1 == size ? 0 : slot + 1;
         }
-        m_slots[slot] = uint32_t(row);
+        m_slots[first + slot] = uint32_t(row);
     }
     m_indexedRows = rows;
 }
 
 void FileTable::indexIfStale() const
 {
-    if (m_slots.empty() || m_indexedRows != count())
+    if (m_regions.empty() || m_indexedRows != count())
         buildIndex();
 }
 
@@ -232,12 +243,12 @@ void FileTable::rowsNamedLike(uint32_t folder, std::string_view name, std::vecto
     rows->clear();
     names->clear();
     indexIfStale();
-    const size_t slots = m_slots.size();
-    for (size_t slot = slotOf(hashOf(folder, name), slots); m_slots[slot] != NoRow;
-         slot = slot + 1 == slots ? 0 : slot + 1) {
-        const uint32_t row = m_slots[slot];
-        if (folderOf(row) != folder)
-            continue;
+    const auto [first, size] = regionOf(folder);
+    if (size == 0)
+        return;
+    for (size_t slot = slotOf(FoldedNameHash(name.data(), name.size()), size); m_slots[first + slot] != NoRow;
+         slot = slot + 1 == size ? 0 : slot + 1) {
+        const uint32_t row = m_slots[first + slot];
         const std::string_view other = this->name(row);
         if (FoldedNamesEqual(name.data(), name.size(), other.data(), other.size()))
             rows->push_back(row);
@@ -251,12 +262,14 @@ void FileTable::rowsNamedLike(uint32_t folder, std::string_view name, std::vecto
 uint32_t FileTable::rowNamed(uint32_t folder, std::string_view name) const
 {
     indexIfStale();
-    const size_t slots = m_slots.size();
+    const auto [first, size] = regionOf(folder);
+    if (size == 0)
+        return NoRow;
     // A name that is exactly another folds like it, so it is in the same run of slots.
-    for (size_t slot = slotOf(hashOf(folder, name), slots); m_slots[slot] != NoRow;
-         slot = slot + 1 == slots ? 0 : slot + 1) {
-        const uint32_t row = m_slots[slot];
-        if (folderOf(row) == folder && this->name(row) == name)
+    for (size_t slot = slotOf(FoldedNameHash(name.data(), name.size()), size); m_slots[first + slot] != NoRow;
+         slot = slot + 1 == size ? 0 : slot + 1) {
+        const uint32_t row = m_slots[first + slot];
+        if (this->name(row) == name)
             return row;
     }
     return NoRow;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Values kept in blocks that never move: a growing array copies nothing and
@@ -44,7 +45,9 @@ private:
 //
 // The index finds the rows of a folder whose names fold alike (the scan's
 // matching rule, platform/NameFolding.h): a table of row numbers with five
-// slots for every three rows, without an object of its own per file.
+// slots for every three rows, without an object of its own per file. Each
+// folder has a region of the table to itself, so that looking up the names of
+// one folder after another touches one small part of it, not the whole.
 class FileTable
 {
 public:
@@ -130,7 +133,9 @@ private:
 
     uint64_t storeName(const char* name, size_t length);
     std::string_view nameAt(uint64_t place) const;
-    uint64_t hashOf(uint32_t folder, std::string_view name) const;
+    // The first slot of the folder's region, and its number of slots (0 for a
+    // folder without rows).
+    std::pair<size_t, size_t> regionOf(uint32_t folder) const;
     void indexIfStale() const;
 
     BlockArray<uint64_t> m_names;
@@ -143,8 +148,10 @@ private:
     // Names live in chunks that never move, so that a growing table copies no name.
     std::vector<std::unique_ptr<char[]>> m_chunks;
     size_t m_chunkUsed = 0;
-    // The index: open addressing over row numbers, NoRow for a free slot.
+    // The index: open addressing over row numbers, NoRow for a free slot, in
+    // one region per folder; m_regions[f] is where folder f's region begins.
     mutable std::vector<uint32_t> m_slots;
+    mutable std::vector<size_t> m_regions;
     mutable std::vector<bool> m_twins; // per row: hasTwin
     mutable size_t m_indexedRows = 0;
 };

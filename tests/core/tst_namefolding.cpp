@@ -105,6 +105,30 @@ private Q_SLOTS:
         QCOMPARE(CaseKey(a) == CaseKey(b), same);
     }
 
+    // The hash folds eight bytes at a time: every ASCII byte, at every place
+    // of a word and of a short last word, hashes as its folded self, and a
+    // sign 32 away from a letter (as @ is from `) hashes apart.
+    void hashFoldsAsciiLettersOnly()
+    {
+        auto hashOf = [](const QByteArray& name) { return FoldedNameHash(name.constData(), lengthOf(name)); };
+        for (int length = 1; length <= 19; ++length) {
+            for (int at = 0; at < length; ++at) {
+                for (int c = 1; c < 0x80; ++c) {
+                    QByteArray name(length, 'q');
+                    name[at] = char(c);
+                    QByteArray folded = name;
+                    folded[at] = FoldAsciiLetter(char(c));
+                    QCOMPARE(hashOf(name), hashOf(folded));
+                    QByteArray other = name;
+                    other[at] = char(c ^ 0x20);
+                    const bool sameLetter = FoldAsciiLetter(char(c)) == FoldAsciiLetter(char(c ^ 0x20));
+                    if (!sameLetter && hashOf(name) == hashOf(other))
+                        QFAIL(qPrintable(QStringLiteral("%1 and %2 hash alike").arg(name, other)));
+                }
+            }
+        }
+    }
+
     // Exact names pair first; a name pairs ignoring case only when it is the
     // one name of its kind on both sides.
     void pairingKeepsTwinsApart_data()
