@@ -4,6 +4,7 @@
 #include "platform/Failure.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderWalk.h"
+#include "platform/MountTable.h"
 #include "platform/NativePath.h"
 #include "profile/ProfileEntry.h"
 #include "scan/Compare.h"
@@ -100,6 +101,34 @@ void addProblem(Session& session, const QString& name, const QString& source, co
 // the reason kept. An unattended run asks nothing and makes nothing: a
 // missing folder may be a stick not plugged in, and making it would put the
 // backup on the empty mount point.
+// A folder at or below a mount point that /etc/fstab lists, with nothing
+// mounted there now, is on the wrong disk: a stick or share not plugged in.
+// Copies into it, or a folder made there, would be hidden once the stick is
+// back, and a record of them would have the files deleted on the other side.
+// An unattended run passes the entry over; a person is asked, No the default.
+bool mountPointReady(Session& session, const QString& folder, const QString& source, const QString& target)
+{
+    const QByteArray mountPoint = UnmountedMountPoint(nativePath(folder));
+    if (mountPoint.isEmpty())
+        return true;
+    if (session.unattended()) {
+        addProblem(session, QString(), source, target,
+                   QCoreApplication::translate(
+                       "ScanDriver", "The folder %1 is in %2, where /etc/fstab mounts a file system, "
+                                     "but nothing is mounted there (a stick or share not plugged "
+                                     "in?): this entry was passed over")
+                       .arg(folder, displayPath(mountPoint)));
+        return false;
+    }
+    return session.host().askYesNo(
+               {QCoreApplication::translate("ScanDriver",
+                                            "The folder %1 is in %2, where /etc/fstab mounts a file system, "
+                                            "but nothing is mounted there. Is a stick or share not plugged "
+                                            "in? Scan the folder as it is, and copy into it?")
+                    .arg(folder, displayPath(mountPoint)),
+                AppTitle, Prompter::Icon::Warning, Prompter::Answer::No}) == Prompter::Answer::Yes;
+}
+
 bool folderReady(Session& session, const QString& folder, const QString& source, const QString& target)
 {
     const QByteArray path = nativePath(folder);
@@ -208,7 +237,9 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
              AppTitle, Prompter::Icon::Warning});
         return;
     }
-    if (!folderReady(session, source, source, target) || !folderReady(session, target, source, target))
+    if (!mountPointReady(session, source, source, target) ||
+        !mountPointReady(session, target, source, target) || !folderReady(session, source, source, target) ||
+        !folderReady(session, target, source, target))
         return;
     const EntryWalkPlan plan = PlanEntryWalk(profiles, row);
     const QByteArray& sourceRoot = plan.sourceRoot;

@@ -1,0 +1,117 @@
+#include "platform/MountTable.h"
+
+#include <QFile>
+#include <QList>
+
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Both tables write a blank, a tab, a newline and a backslash in a path as
+// three octal digits after a backslash ("/media/my\040stick").
+QByteArray unescaped(const QByteArray& field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const auto isOctal = [&](qsizetype at) { return field[at] >= '0' && field[at] <= '7'; };
+        if (field[i] == '\\' && i + 3 < field.size() && isOctal(i + 1) && isOctal(i + 2) && isOctal(i + 3)) {
+            out += char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+// The fields of a line, split at blanks and tabs.
+QList<QByteArray> fieldsOf(const QByteArray& line)
+{
+    QList<QByteArray> fields;
+    for (const QByteArray& field : line.simplified().split(' ')) {
+        if (!field.isEmpty())
+            fields += field;
+    }
+    return fields;
+}
+
+// An absolute path without a trailing slash; "" for anything else ("none",
+// "swap") and for the root, which is always mounted.
+QByteArray mountPath(const QByteArray& field)
+{
+    QByteArray path = unescaped(field);
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path.startsWith('/') && path != "/" ? path : QByteArray();
+}
+
+bool atOrBelow(const QByteArray& path, const QByteArray& mountPoint)
+{
+    return path == mountPoint || (path.startsWith(mountPoint) && path[mountPoint.size()] == '/');
+}
+
+QByteArray readAll(const char* file)
+{
+    QFile table(QString::fromLatin1(file));
+    return table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
+}
+
+// path with the symbolic links of its longest existing part followed.
+QByteArray resolved(const QByteArray& path)
+{
+    QByteArray existing = path;
+    QByteArray rest;
+    for (;;) {
+        char buffer[PATH_MAX];
+        if (::realpath(existing.constData(), buffer) != nullptr) {
+            QByteArray real(buffer);
+            if (!rest.isEmpty())
+                real += (real.endsWith('/') ? "" : "/") + rest;
+            return real;
+        }
+        const qsizetype slash = existing.lastIndexOf('/');
+        if (slash <= 0)
+            return path;
+        const QByteArray last = existing.mid(slash + 1);
+        rest = rest.isEmpty() ? last : last + '/' + rest;
+        existing.truncate(slash);
+    }
+}
+
+} // namespace
+
+QByteArray UnmountedMountPointIn(const QByteArray& path, const QByteArray& fstab, const QByteArray& mountInfo)
+{
+    // The deepest mount point above path decides: mounted, or listed only.
+    QByteArray deepest;
+    bool deepestMounted = false;
+    auto consider = [&](const QByteArray& mountPoint, bool mounted) {
+        if (mountPoint.isEmpty() || !atOrBelow(path, mountPoint) || mountPoint.size() < deepest.size())
+            return;
+        if (mountPoint.size() > deepest.size())
+            deepestMounted = false;
+        deepest = mountPoint;
+        deepestMounted = deepestMounted || mounted;
+    };
+    for (const QByteArray& line : fstab.split('\n')) {
+        const QList<QByteArray> fields = fieldsOf(line);
+        if (fields.size() >= 2 && !fields[0].startsWith('#'))
+            consider(mountPath(fields[1]), false);
+    }
+    // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw": the
+    // fifth field is where the file system is mounted.
+    for (const QByteArray& line : mountInfo.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() >= 5)
+            consider(mountPath(fields[4]), true);
+    }
+    return deepestMounted ? QByteArray() : deepest;
+}
+
+QByteArray UnmountedMountPoint(const QByteArray& path)
+{
+    return UnmountedMountPointIn(resolved(path), readAll("/etc/fstab"), readAll("/proc/self/mountinfo"));
+}
