@@ -1,6 +1,7 @@
 #include "sync/CopyAll.h"
 
 #include "platform/FileCopy.h"
+#include "platform/MountTable.h"
 #include "platform/NativePath.h"
 #include "profile/ProfileEntry.h"
 #include "session/Captions.h"
@@ -40,6 +41,23 @@ QString failureNotice(int failures, const QStringList& named)
     if (failures > named.size())
         text += QCoreApplication::translate("CopyAll", "\n... and %1 more").arg(failures - named.size());
     return text;
+}
+
+// A destination at or below a mount point that /etc/fstab lists, with
+// nothing mounted there, is a stick or share not plugged in: the copies would
+// land on the disk below it, hidden once the stick is back. Asked, No the
+// default.
+bool destinationMounted(Session& session, const QString& folder)
+{
+    const QByteArray mountPoint = UnmountedMountPoint(nativePath(folder));
+    return mountPoint.isEmpty() ||
+           session.host().askYesNo(
+               {QCoreApplication::translate("CopyAll",
+                                            "The folder %1 is in %2, where /etc/fstab mounts a file system, "
+                                            "but nothing is mounted there. Is a stick or share not plugged "
+                                            "in? Copy into the folder as it is?")
+                    .arg(folder, displayPath(mountPoint)),
+                AppTitle, Prompter::Icon::Warning, Prompter::Answer::No}) == Prompter::Answer::Yes;
 }
 
 } // namespace
@@ -93,6 +111,9 @@ void CopyAllFolders(Session& session, const QString& code)
                  AppTitle, Prompter::Icon::Warning});
             continue;
         }
+        if ((toTarget || toSource) &&
+            !destinationMounted(session, toTarget ? entries.subItem(i, 1) : entries.text(i)))
+            continue;
         const QByteArray source = nativePath(entries.text(i));
         const QByteArray target = nativePath(entries.subItem(i, 1));
         if (toTarget)

@@ -9,6 +9,7 @@
 #include "platform/MountTable.h"
 #include "profile/ProfileEntry.h"
 #include "scan/ScanDriver.h"
+#include "sync/CopyAll.h"
 #include "sync/Synchronize.h"
 
 #include <QDir>
@@ -167,6 +168,41 @@ private Q_SLOTS:
         }
         QCOMPARE(m_session->listView1().count(), goOn ? 1 : 0);
         SynchronizeUpdatedFiles(*m_session);
+        QCOMPARE(
+            QDir(m_tree->path(QStringLiteral("stick"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            goOn ? QStringList{"a.txt"} : QStringList());
+    }
+
+    void copyAllAsksBeforeCopyingOntoTheBareMountPoint_data()
+    {
+        QTest::addColumn<bool>("goOn"); // the person's answer
+        QTest::newRow("No") << false;
+        QTest::newRow("Yes") << true;
+    }
+
+    void copyAllAsksBeforeCopyingOntoTheBareMountPoint()
+    {
+        QFETCH(bool, goOn);
+        QString reason;
+        if (!fstabWithAStick(&reason))
+            QSKIP(qPrintable(reason));
+        m_tree->write(QStringLiteral("src/a.txt"), "a", 1000);
+        ProfileEntry entry;
+        entry.source = m_tree->path(QStringLiteral("src"));
+        entry.target = m_tree->path(QStringLiteral("stick"));
+        entry.appendRow(m_session->profileList());
+
+        // From the stick nothing is at risk: it is not asked about.
+        CopyAllFolders(*m_session, QStringLiteral("TS"));
+        QCOMPARE(m_host->prompter.questions.size(), size_t(0));
+
+        m_host->prompter.answers = {goOn ? Prompter::Answer::Yes : Prompter::Answer::No};
+        CopyAllFolders(*m_session, QStringLiteral("ST"));
+        QCOMPARE(m_host->prompter.questions.size(), size_t(1));
+        QVERIFY2(
+            m_host->prompter.questions[0].text.contains(QStringLiteral("Copy into the folder as it is?")),
+            qPrintable(m_host->prompter.questions[0].text));
+        QCOMPARE(m_host->prompter.questions[0].defaultButton, Prompter::Answer::No);
         QCOMPARE(
             QDir(m_tree->path(QStringLiteral("stick"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
             goOn ? QStringList{"a.txt"} : QStringList());
