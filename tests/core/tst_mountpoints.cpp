@@ -39,14 +39,6 @@ private:
         return m_fstabShown;
     }
 
-    QStringList scanProblemTexts() const
-    {
-        QStringList texts;
-        for (const Session::ScanProblem& problem : m_session->scanProblems())
-            texts << problem.text;
-        return texts;
-    }
-
 private Q_SLOTS:
     void init() { startSession(ResultColumns::NotMade); }
     void cleanup()

@@ -108,14 +108,6 @@ private:
         return all;
     }
 
-    QStringList scanProblemTexts() const
-    {
-        QStringList texts;
-        for (const Session::ScanProblem& problem : m_session->scanProblems())
-            texts << problem.text;
-        return texts;
-    }
-
     // The tree without the versions kept in it.
     Snapshot pairSnapshot() const
     {

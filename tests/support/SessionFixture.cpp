@@ -38,3 +38,11 @@ std::unique_ptr<QAbstractItemModelTester> watchModel(QAbstractItemModel* model)
     return std::make_unique<QAbstractItemModelTester>(model,
                                                       QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
+
+QStringList SessionFixture::scanProblemTexts() const
+{
+    QStringList texts;
+    for (const Session::ScanProblem& problem : m_session->scanProblems())
+        texts << problem.text;
+    return texts;
+}

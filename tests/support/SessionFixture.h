@@ -5,6 +5,8 @@
 #include "TempTree.h"
 #include "session/Session.h"
 
+#include <QStringList>
+
 #include <memory>
 #include <vector>
 
@@ -28,6 +30,8 @@ public:
 protected:
     void startSession(ResultColumns columns = ResultColumns::Made, Yields yields = Yields::AtEveryStep);
     void stopSession();
+    // The texts of the problems the last scan listed.
+    QStringList scanProblemTexts() const;
 
     std::unique_ptr<TempTree> m_tree;
     std::unique_ptr<ScriptedHost> m_host;
