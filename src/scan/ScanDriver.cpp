@@ -95,12 +95,6 @@ void addProblem(Session& session, const QString& name, const QString& source, co
     session.scanProblems().push_back({name, source, target, text});
 }
 
-// Tests one folder of an entry and offers to make a missing one; false when
-// the person chose not to, and the entry is then passed over. A folder that is
-// there but cannot be read is no missing one: the entry is passed over and
-// the reason kept. An unattended run asks nothing and makes nothing: a
-// missing folder may be a stick not plugged in, and making it would put the
-// backup on the empty mount point.
 // A folder at or below a mount point that /etc/fstab lists, with nothing
 // mounted there now, is on the wrong disk: a stick or share not plugged in.
 // Copies into it, or a folder made there, would be hidden once the stick is
@@ -129,6 +123,12 @@ bool mountPointReady(Session& session, const QString& folder, const QString& sou
                 AppTitle, Prompter::Icon::Warning, Prompter::Answer::No}) == Prompter::Answer::Yes;
 }
 
+// Tests one folder of an entry and offers to make a missing one; false when
+// the person chose not to, and the entry is then passed over. A folder that is
+// there but cannot be read is no missing one: the entry is passed over and
+// the reason kept. An unattended run asks nothing and makes nothing: a
+// missing folder may be a stick not plugged in, and making it would put the
+// backup on the empty mount point.
 bool folderReady(Session& session, const QString& folder, const QString& source, const QString& target)
 {
     const QByteArray path = nativePath(folder);
