@@ -1,5 +1,6 @@
 #include "scan/ScanHeadStart.h"
 
+#include "platform/MountTable.h"
 #include "platform/NativePath.h"
 #include "profile/ProfileEntry.h"
 #include "profile/ProfileFile.h"
@@ -47,7 +48,8 @@ std::unique_ptr<ScanHeadStart> ScanHeadStart::Begin(const QString& profilePath)
         const QString target = profiles.subItem(row, 1);
         // An entry the scan would ask about, or pass over, is left to it.
         if (IsDamagedEntry(source, target) || !FolderCanBeEntered(nativePath(source)) ||
-            !FolderCanBeEntered(nativePath(target)))
+            !FolderCanBeEntered(nativePath(target)) || !UnmountedMountPoint(nativePath(source)).isEmpty() ||
+            !UnmountedMountPoint(nativePath(target)).isEmpty())
             continue;
         EntryWalkPlan plan = PlanEntryWalk(profiles, row);
         if (EntryFoldersOverlap(plan))

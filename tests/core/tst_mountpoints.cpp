@@ -9,6 +9,7 @@
 #include "platform/MountTable.h"
 #include "profile/ProfileEntry.h"
 #include "scan/ScanDriver.h"
+#include "scan/ScanHeadStart.h"
 #include "sync/CopyAll.h"
 #include "sync/Synchronize.h"
 
@@ -198,6 +199,24 @@ private Q_SLOTS:
         QCOMPARE(
             QDir(m_tree->path(QStringLiteral("stick"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
             goOn ? QStringList{"a.txt"} : QStringList());
+    }
+
+    // A window started with a profile walks ahead the first entry the scan
+    // will walk without a question: not one on the bare mount point.
+    void headStartLeavesTheBareMountPointToTheScan()
+    {
+        QString reason;
+        if (!fstabWithAStick(&reason))
+            QSKIP(qPrintable(reason));
+        m_tree->write(QStringLiteral("src/a.txt"), "a", 1000);
+        m_tree->makeFolder(QStringLiteral("dst"));
+        const QString profile = m_tree->path(QStringLiteral("two.pfl"));
+        addEntry(profile, m_tree->path(QStringLiteral("src")), m_tree->path(QStringLiteral("stick")));
+        addEntry(profile, m_tree->path(QStringLiteral("src")), m_tree->path(QStringLiteral("dst")));
+
+        const std::unique_ptr<ScanHeadStart> headStart = ScanHeadStart::Begin(profile);
+        QVERIFY(headStart);
+        QCOMPARE(headStart->plan().targetRoot, QFile::encodeName(m_tree->path(QStringLiteral("dst"))));
     }
 
     // Mounted, the stick is a backup like any other; and velmora-cli neither
