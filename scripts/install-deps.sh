@@ -3,17 +3,17 @@
 # is missing. Uses sudo when not run as root.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libsqlite3-dev)
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libsqlite3-dev libblkid-dev)
 # The test command also checks the formatting, renders manual pages, validates
 # desktop files, builds the Debian package (dpkg-shlibdeps from dpkg-dev, file
 # for CPack) and checks it with lintian, makes the translations template
 # (lupdate and its CMake package from Qt's tools), and mounts FAT and exFAT
-# images as sticks through their FUSE drivers. Fuzzing builds with clang and its libFuzzer runtime; the copy
+# images as sticks through their FUSE drivers, and ext4 images as disks of their own. Fuzzing builds with clang and its libFuzzer runtime; the copy
 # benchmark sets rsync beside cp; the window benchmark runs the window under a
 # virtual X server (xvfb-run needs xauth) with a session bus of its own.
 if [[ "${1:-}" == "--for-tests" ]]; then
   packages+=(clang-format desktop-file-utils appstream man-db shared-mime-info dpkg-dev file
-            fusefat exfat-fuse dosfstools exfatprogs dbus-daemon lintian qt6-tools-dev qt6-l10n-tools)
+            fusefat exfat-fuse dosfstools exfatprogs e2fsprogs dbus-daemon lintian qt6-tools-dev qt6-l10n-tools)
 elif [[ "${1:-}" == "--for-fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
 elif [[ "${1:-}" == "--for-bench" ]]; then

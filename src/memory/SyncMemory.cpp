@@ -17,7 +17,8 @@ CREATE TABLE IF NOT EXISTS profiles(
 CREATE TABLE IF NOT EXISTS entries(
     id INTEGER PRIMARY KEY, profile INTEGER NOT NULL, source BLOB NOT NULL, target BLOB NOT NULL,
     recorded INTEGER NOT NULL DEFAULT 0, file_count INTEGER NOT NULL DEFAULT 0,
-    path_bytes INTEGER NOT NULL DEFAULT 0, UNIQUE(profile, source, target));
+    path_bytes INTEGER NOT NULL DEFAULT 0, source_disk BLOB, target_disk BLOB,
+    UNIQUE(profile, source, target));
 CREATE TABLE IF NOT EXISTS files(
     entry INTEGER NOT NULL, path BLOB NOT NULL,
     source_size INTEGER, source_time INTEGER, target_size INTEGER, target_time INTEGER,
@@ -158,7 +159,25 @@ MaybeFailure SyncMemory::open()
     // and lets a scan read while another program writes.
     if (MaybeFailure why = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"))
         return why;
-    return exec(Schema);
+    if (MaybeFailure why = exec(Schema))
+        return why;
+    // A database made before the disks were recorded gains their columns;
+    // another program may add them at the same moment.
+    for (const char* column : {"source_disk", "target_disk"}) {
+        const QByteArray add = QByteArray("ALTER TABLE entries ADD COLUMN ") + column + " BLOB";
+        if (!hasColumn("entries", column) && exec(add.constData()) && !hasColumn("entries", column))
+            return failure(QT_TRANSLATE_NOOP("SyncMemory", "opened"));
+    }
+    return std::nullopt;
+}
+
+bool SyncMemory::hasColumn(const char* table, const char* column)
+{
+    // Names of the program's own, never outside text.
+    const QByteArray sql =
+        QByteArray("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = '" + column + "'";
+    Statement found(m_db, sql.constData());
+    return found.ok() && found.step() == SQLITE_ROW;
 }
 
 MaybeFailure SyncMemory::profileId(const QString& profile, bool create, qint64* id)
@@ -255,10 +274,12 @@ MaybeFailure SyncMemory::loadRecord(const QString& profile, const EntryKey& entr
 }
 
 MaybeFailure SyncMemory::loadRecord(const QString& profile, const EntryKey& entry, RecordTable* files,
-                                    bool* known)
+                                    bool* known, EntryDisks* disks)
 {
     *files = RecordTable();
     *known = false;
+    if (disks)
+        *disks = {};
     if (!m_db && !QFileInfo::exists(m_file))
         return std::nullopt;
     if (MaybeFailure why = open())
@@ -273,10 +294,13 @@ MaybeFailure SyncMemory::loadRecord(const QString& profile, const EntryKey& entr
         return why;
     if (entryRow < 0)
         return std::nullopt;
-    Statement recorded(m_db, "SELECT recorded, file_count, path_bytes FROM entries WHERE id = ?1");
+    Statement recorded(m_db, "SELECT recorded, file_count, path_bytes, source_disk, target_disk FROM entries "
+                             "WHERE id = ?1");
     recorded.bind(1, entryRow);
     if (recorded.ok() && recorded.step() == SQLITE_ROW) {
         *known = recorded.integer(0) != 0;
+        if (disks)
+            *disks = {recorded.bytes(3), recorded.bytes(4)};
         // The sizes the last run wrote: a large record is read into its place without moving.
         files->reserve(size_t(std::max<qint64>(0, recorded.integer(1))),
                        size_t(std::max<qint64>(0, recorded.integer(2))));
@@ -310,7 +334,9 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, const std::vector<Entry
         return rollBack(why);
 
     Statement clear(m_db, "DELETE FROM files WHERE entry = ?1");
-    Statement mark(m_db, "UPDATE entries SET recorded = 1, file_count = ?2, path_bytes = ?3 WHERE id = ?1");
+    Statement mark(m_db,
+                   "UPDATE entries SET recorded = 1, file_count = ?2, path_bytes = ?3, source_disk = ?4, "
+                   "target_disk = ?5 WHERE id = ?1");
     Statement insert(m_db, "INSERT OR REPLACE INTO files(entry, path, source_size, source_time, target_size, "
                            "target_time) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
     if (!clear.ok() || !mark.ok() || !insert.ok())
@@ -326,6 +352,8 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, const std::vector<Entry
         mark.bind(1, entryRow);
         mark.bind(2, qint64(record.files.size()));
         mark.bind(3, pathBytes);
+        mark.bind(4, record.disks.source);
+        mark.bind(5, record.disks.target);
         if (!clear.run() || !mark.run())
             return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
         for (const RecordedFile& file : record.files) {

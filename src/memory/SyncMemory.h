@@ -49,12 +49,14 @@ public:
     // The record of an entry; *known is false when no run recorded it yet.
     MaybeFailure loadRecord(const QString& profile, const EntryKey& entry, std::vector<RecordedFile>* files,
                             bool* known);
-    MaybeFailure loadRecord(const QString& profile, const EntryKey& entry, RecordTable* files, bool* known);
+    MaybeFailure loadRecord(const QString& profile, const EntryKey& entry, RecordTable* files, bool* known,
+                            EntryDisks* disks = nullptr);
 
     struct EntryRecord
     {
         EntryKey entry;
         std::vector<RecordedFile> files;
+        EntryDisks disks;
     };
     // In one transaction: each record given replaces its entry's, and the steps
     // become the profile's last run, or are added to it (appendToLast).
@@ -74,6 +76,7 @@ private:
     class Statement;
     MaybeFailure exec(const char* sql);
     MaybeFailure failure(const char* what) const;
+    bool hasColumn(const char* table, const char* column);
     MaybeFailure profileId(const QString& profile, bool create, qint64* id);
     MaybeFailure entryId(qint64 profile, const EntryKey& entry, bool create, qint64* id);
 

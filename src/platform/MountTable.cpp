@@ -1,11 +1,14 @@
 #include "platform/MountTable.h"
 
+#include <QDir>
 #include <QFile>
 #include <QList>
 
+#include <blkid/blkid.h>
 #include <climits>
 #include <cstdlib>
-#include <vector>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -57,6 +60,29 @@ QByteArray readAll(const char* file)
 {
     QFile table(QString::fromLatin1(file));
     return table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
+}
+
+QByteArray realPath(const QByteArray& path)
+{
+    char buffer[PATH_MAX];
+    return ::realpath(path.constData(), buffer) != nullptr ? QByteArray(buffer) : QByteArray();
+}
+
+// The UUID in the superblock of a device this process may read.
+QByteArray uuidOfDevice(const QByteArray& device)
+{
+    blkid_probe probe = blkid_new_probe_from_filename(device.constData());
+    if (probe == nullptr)
+        return {};
+    blkid_probe_enable_superblocks(probe, 1);
+    blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_UUID);
+    QByteArray uuid;
+    const char* value = nullptr;
+    if (blkid_do_safeprobe(probe) == 0 && blkid_probe_lookup_value(probe, "UUID", &value, nullptr) == 0 &&
+        value != nullptr)
+        uuid = value;
+    blkid_free_probe(probe);
+    return uuid;
 }
 
 // path with the symbolic links of its longest existing part followed.
@@ -114,4 +140,50 @@ QByteArray UnmountedMountPointIn(const QByteArray& path, const QByteArray& fstab
 QByteArray UnmountedMountPoint(const QByteArray& path)
 {
     return UnmountedMountPointIn(resolved(path), readAll("/etc/fstab"), readAll("/proc/self/mountinfo"));
+}
+
+QByteArray MountedDevice(const QByteArray& majorMinor, const QByteArray& mountInfo)
+{
+    // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw": the
+    // third field is the device number, the second after " - " the source.
+    QByteArray device;
+    bool found = false;
+    for (const QByteArray& line : mountInfo.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() > 2 && fields[2] == majorMinor && dash > 0 && dash + 2 < fields.size()) {
+            device = unescaped(fields[dash + 2]);
+            found = true;
+        }
+    }
+    return found && device.startsWith('/') ? device : QByteArray();
+}
+
+QByteArray LinkNameLeadingTo(const QByteArray& device, const QByteArray& folder)
+{
+    const QByteArray real = realPath(device);
+    if (real.isEmpty())
+        return {};
+    const QDir links(QFile::decodeName(folder));
+    for (const QString& name : links.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (realPath(QFile::encodeName(links.filePath(name))) == real)
+            return QFile::encodeName(name);
+    }
+    return {};
+}
+
+QByteArray FileSystemIdentity(const QByteArray& folder)
+{
+    struct stat st
+    {
+    };
+    if (::stat(folder.constData(), &st) != 0)
+        return {};
+    const QByteArray majorMinor =
+        QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev));
+    const QByteArray device = MountedDevice(majorMinor, readAll("/proc/self/mountinfo"));
+    if (device.isEmpty())
+        return {};
+    const QByteArray linked = LinkNameLeadingTo(device, "/dev/disk/by-uuid");
+    return linked.isEmpty() ? uuidOfDevice(device) : linked;
 }

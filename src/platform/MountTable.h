@@ -16,3 +16,18 @@ QByteArray UnmountedMountPoint(const QByteArray& path);
 // their text: an fstab, and a /proc/self/mountinfo.
 QByteArray UnmountedMountPointIn(const QByteArray& path, const QByteArray& fstab,
                                  const QByteArray& mountInfo);
+
+// The file system a folder lies on, told by its UUID ("1234-ABCD" for a FAT
+// stick): the same stick gives the same answer wherever and whenever it is
+// mounted, and another stick with the same name another. Read from the
+// links of /dev/disk/by-uuid, else from the device itself (which takes the
+// right to read it); empty when it cannot be told (a FUSE driver, a share,
+// tmpfs).
+QByteArray FileSystemIdentity(const QByteArray& folder);
+
+// The parts of it, with the tables given: the device of the last file system
+// mounted with the given major:minor number in a /proc/self/mountinfo text
+// (empty when its source is no path, as for tmpfs or a FUSE driver), and
+// the name of the link in folder that leads to device, links followed.
+QByteArray MountedDevice(const QByteArray& majorMinor, const QByteArray& mountInfo);
+QByteArray LinkNameLeadingTo(const QByteArray& device, const QByteArray& folder);

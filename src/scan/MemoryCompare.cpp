@@ -81,6 +81,7 @@ public:
     {
         m_used.assign(m_record.size(), false);
         m_plan.entry = {entry.sourceText, entry.targetText};
+        m_plan.disks = entry.disks;
         m_plan.recorded = entry.record;
         // Most files are unchanged at most scans.
         m_plan.unchanged.reserve(m_record.size());

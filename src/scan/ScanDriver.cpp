@@ -56,6 +56,7 @@ public:
     }
     std::shared_ptr<const RecordTable> files() const { return m_files; }
     bool known() const { return m_known; }
+    const EntryDisks& disks() const { return m_disks; }
 
     // For a walk's thread: where the record's files are in its table.
     std::function<void(const FileTable&)> placesInto(std::shared_ptr<const RecordPlaces>* places) const
@@ -70,13 +71,14 @@ private:
     void load()
     {
         SyncMemory memory;
-        m_failure = memory.loadRecord(m_profile, m_entry, m_files.get(), &m_known);
+        m_failure = memory.loadRecord(m_profile, m_entry, m_files.get(), &m_known, &m_disks);
     }
 
     QString m_profile;
     EntryKey m_entry;
     std::shared_ptr<RecordTable> m_files = std::make_shared<RecordTable>();
     bool m_known = false;
+    EntryDisks m_disks;
     MaybeFailure m_failure;
     // The last future of an asynchronous call waits for it as it goes.
     std::shared_future<void> m_loaded;
@@ -201,6 +203,33 @@ bool emptySideReady(Session& session, const RecordTable& record, bool isSource, 
                     .arg(folder)
                     .arg(held),
                 AppTitle, Prompter::Icon::Warning, Prompter::Answer::No}) == Prompter::Answer::Yes;
+}
+
+// A folder on another file system than the one its record was made on is
+// another copy of the folder: most likely one stick swapped for another that
+// is mounted at the same place. Compared with the record, its older files
+// would travel back as restored versions and the files it lacks as
+// deletions, undoing on the other side whatever the record's stick has and
+// it has not. Such an entry is compared as without memory, newer wins and
+// nothing deleted, and its record is left for the stick it was made on.
+bool sameDisks(Session& session, const EntryDisks& recorded, const EntryDisks& now, const QString& source,
+               const QString& target)
+{
+    bool same = true;
+    auto compare = [&](const QByteArray& then, const QByteArray& disk, const QString& folder) {
+        if (then.isEmpty() || disk.isEmpty() || then == disk)
+            return;
+        same = false;
+        addProblem(session, QString(), source, target,
+                   QCoreApplication::translate(
+                       "ScanDriver", "The folder %1 is on the file system %2, but it was on %3 at the "
+                                     "last run (a stick swapped for another?): this entry is compared "
+                                     "as without sync memory, and no deletion is proposed")
+                       .arg(folder, QString::fromUtf8(disk), QString::fromUtf8(then)));
+    };
+    compare(recorded.source, now.source, source);
+    compare(recorded.target, now.target, target);
+    return same;
 }
 
 // The file icons are drawn by the views from the rows' file types and cached
@@ -328,13 +357,19 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
             if (!emptySideReady(session, *record->files(), true, SourceTable, sourceReport, source, target) ||
                 !emptySideReady(session, *record->files(), false, TargetTable, targetReport, source, target))
                 return;
-            entry.record = record->files();
-            entry.sourcePlaces = sourcePlaces;
-            entry.targetPlaces = targetPlaces;
-            entry.recordKnown = record->known();
-            CompareWithMemory(session, SourceTable, TargetTable, entry);
-            session.setProgressValue(maximum * 3 / 4);
-            return;
+            const EntryDisks disks{FileSystemIdentity(sourceRoot), FileSystemIdentity(targetRoot)};
+            if (sameDisks(session, record->disks(), disks, source, target)) {
+                entry.record = record->files();
+                entry.sourcePlaces = sourcePlaces;
+                entry.targetPlaces = targetPlaces;
+                entry.recordKnown = record->known();
+                // A disk that cannot be told now keeps the one recorded.
+                entry.disks = {disks.source.isEmpty() ? record->disks().source : disks.source,
+                               disks.target.isEmpty() ? record->disks().target : disks.target};
+                CompareWithMemory(session, SourceTable, TargetTable, entry);
+                session.setProgressValue(maximum * 3 / 4);
+                return;
+            }
         }
     }
     CompareTables(session, SourceTable, TargetTable, session.listView1(), session.listView2(), sourceRoot,

@@ -84,6 +84,14 @@ struct EntryKey
     QString target;
 };
 
+// The file systems an entry's two folders lay on when it was recorded, by
+// their UUIDs (platform/MountTable.h); empty where that could not be told.
+struct EntryDisks
+{
+    QByteArray source;
+    QByteArray target;
+};
+
 // What a synchronisation writes into the record of one entry the scan
 // compared with memory: the files that are in step (or to be left as they
 // are), and for each listed row the record before it and after it is done.
@@ -100,6 +108,7 @@ struct EntryPlan
     };
 
     EntryKey entry;
+    EntryDisks disks; // as the scan found them, to be recorded with the files
     // The files in step, or left as they are: those that stay exactly as the
     // record read for the scan holds them, by their place in it, and others.
     std::shared_ptr<const RecordTable> recorded;

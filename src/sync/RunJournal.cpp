@@ -72,7 +72,7 @@ MaybeFailure RunJournal::finish(const FileCopier& copier, bool writeRecord, bool
     const SyncPlan& plan = m_session.syncPlan();
     if (writeRecord && m_options.memory && plan.profile == m_profile) {
         for (const EntryPlan& entry : plan.entries)
-            records.push_back({entry.entry, entry.record()});
+            records.push_back({entry.entry, entry.record(), entry.disks});
     }
     std::vector<RunStep> steps;
     steps.reserve(copier.steps().size());

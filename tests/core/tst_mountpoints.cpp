@@ -110,6 +110,45 @@ private Q_SLOTS:
         QCOMPARE(UnmountedMountPointIn(path, fstab, mountInfo), expected);
     }
 
+    // A stick is known by its file system's UUID: the device mounted with the
+    // folder's device number, then the udev link that leads to it.
+    void deviceAndItsUuidFromTheTables()
+    {
+        const QByteArray mountInfo = "22 1 254:1 / / rw - ext4 /dev/vda1 rw\n"
+                                     "90 22 8:17 / /media/ann/STICK rw - vfat /dev/sdb1 rw\n"
+                                     "91 22 0:52 / /media/ann/FUSE rw - fuse.fusefat fusefat rw\n"
+                                     "92 22 0:40 / /tmp rw - tmpfs tmpfs rw\n"
+                                     "93 22 8:33 / /media/my\\040disk rw - ext4 /dev/my\\040disk rw\n"
+                                     "94 22 8:17 / /mnt/again rw - vfat /dev/sdb1 rw\n";
+        QCOMPARE(MountedDevice("8:17", mountInfo), QByteArray("/dev/sdb1"));
+        QCOMPARE(MountedDevice("254:1", mountInfo), QByteArray("/dev/vda1"));
+        QCOMPARE(MountedDevice("8:33", mountInfo), QByteArray("/dev/my disk"));
+        QCOMPARE(MountedDevice("0:52", mountInfo), QByteArray()); // a FUSE driver names no device
+        QCOMPARE(MountedDevice("0:40", mountInfo), QByteArray());
+        QCOMPARE(MountedDevice("8:18", mountInfo), QByteArray());
+
+        // udev's links, relative, and one through a mapper name.
+        m_tree->write(QStringLiteral("dev/sdb1"), "");
+        m_tree->write(QStringLiteral("dev/dm-0"), "");
+        m_tree->makeFolder(QStringLiteral("dev/mapper"));
+        m_tree->makeFolder(QStringLiteral("by-uuid"));
+        QVERIFY(
+            QFile::link(QStringLiteral("../dev/sdb1"), m_tree->path(QStringLiteral("by-uuid/1234-ABCD"))));
+        QVERIFY(QFile::link(QStringLiteral("../dev/dm-0"),
+                            m_tree->path(QStringLiteral("by-uuid/0a1b2c3d-1111-2222-3333-444455556666"))));
+        QVERIFY(
+            QFile::link(QStringLiteral("../dev/gone"), m_tree->path(QStringLiteral("by-uuid/DEAD-BEEF"))));
+        QVERIFY(QFile::link(QStringLiteral("../dm-0"), m_tree->path(QStringLiteral("dev/mapper/vg-home"))));
+        const QByteArray links = QFile::encodeName(m_tree->path(QStringLiteral("by-uuid")));
+        QCOMPARE(LinkNameLeadingTo(QFile::encodeName(m_tree->path(QStringLiteral("dev/sdb1"))), links),
+                 QByteArray("1234-ABCD"));
+        QCOMPARE(
+            LinkNameLeadingTo(QFile::encodeName(m_tree->path(QStringLiteral("dev/mapper/vg-home"))), links),
+            QByteArray("0a1b2c3d-1111-2222-3333-444455556666"));
+        QCOMPARE(LinkNameLeadingTo(QFile::encodeName(m_tree->path(QStringLiteral("dev/sdc1"))), links),
+                 QByteArray());
+    }
+
     void folderOnAnUnmountedStickIsPassedOver_data()
     {
         QTest::addColumn<QString>("target"); // below the tree

@@ -9,6 +9,7 @@
 #include "TreeSnapshot.h"
 #include "listcmds/CheckAndDelete.h"
 #include "memory/SyncMemory.h"
+#include "platform/MountTable.h"
 #include "platform/Versions.h"
 #include "profile/ProfileEntry.h"
 #include "scan/ScanDriver.h"
@@ -17,9 +18,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -408,6 +411,109 @@ private Q_SLOTS:
                      (QStringList{"f0.txt", "f1.txt", "f2.txt", "new.txt"}));
         ScanFiles(*m_session);
         QCOMPARE(rows(), QStringList());
+    }
+
+    // Two sticks take turns at one mount point, and the one plugged in now is
+    // last week's. Compared with the record of the other, its older file
+    // would travel back over this week's, and the file it lacks would be
+    // deleted from the computer. It is compared as without memory instead,
+    // and the record stays the other stick's.
+    void swappedStickIsComparedWithoutTheRecord()
+    {
+        Faults::Disk stickA;
+        Faults::Disk stickB;
+        QString reason;
+        if (!stickA.make(m_tree->path(QStringLiteral("a.img")), &reason) ||
+            !stickB.make(m_tree->path(QStringLiteral("b.img")), &reason))
+            QSKIP(qPrintable(reason));
+        setUpProfile({true, 0});
+        const QString dst = m_tree->path(QStringLiteral("dst"));
+        if (!stickA.mountAt(dst, &reason))
+            QSKIP(qPrintable(reason));
+        if (FileSystemIdentity(QFile::encodeName(dst)).isEmpty())
+            QSKIP("the file system's UUID cannot be read here");
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            m_tree->write(QStringLiteral("src/") + QLatin1String(name), "first", Old);
+        scanAndSync();
+        // Stick B: a copy of stick A as it is now, last week's backup.
+        QVERIFY(stickB.mountAt(m_tree->path(QStringLiteral("b")), &reason));
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            m_tree->write(QStringLiteral("b/") + QLatin1String(name), "first", Old);
+        stickB.unmount();
+        // This week's work, backed up to stick A.
+        m_tree->write(QStringLiteral("src/a.txt"), "second", New);
+        m_tree->write(QStringLiteral("src/new.txt"), "new", New);
+        scanAndSync();
+        QCOMPARE(m_tree->read(QStringLiteral("dst/new.txt")), QByteArray("new"));
+
+        stickA.unmount();
+        QVERIFY(stickB.mountAt(dst, &reason));
+        ScanFiles(*m_session);
+        QStringList listed = rows(); // in the order of the stick's folder
+        listed.sort();
+        QCOMPARE(listed,
+                 (QStringList{"ListView1 a.txt OverWrite checked", "ListView1 new.txt New File checked"}));
+        const QStringList problems = scanProblemTexts();
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems[0].contains(QStringLiteral("is on the file system")) &&
+                     problems[0].contains(QStringLiteral("compared as without sync memory")),
+                 qPrintable(problems[0]));
+        SynchronizeUpdatedFiles(*m_session);
+        for (const QString& side : {QStringLiteral("src"), QStringLiteral("dst")}) {
+            QCOMPARE(m_tree->read(side + QStringLiteral("/a.txt")), QByteArray("second"));
+            QCOMPARE(m_tree->read(side + QStringLiteral("/new.txt")), QByteArray("new"));
+        }
+
+        // Stick A is back, and its record with it: nothing to do.
+        stickB.unmount();
+        QVERIFY(stickA.mountAt(dst, &reason));
+        ScanFiles(*m_session);
+        QCOMPARE(rows(), QStringList());
+        QCOMPARE(scanProblemTexts(), QStringList());
+        stickA.unmount();
+    }
+
+    // A database written before the disks were recorded keeps its records and
+    // gains the place for them.
+    void databaseWithoutDisksKeepsItsRecords()
+    {
+        const QString file = SyncMemory::defaultFile();
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+        const char* older =
+            "CREATE TABLE profiles(id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE,"
+            " memory INTEGER NOT NULL DEFAULT 0, keep_days INTEGER NOT NULL DEFAULT 0);"
+            "CREATE TABLE entries(id INTEGER PRIMARY KEY, profile INTEGER NOT NULL, source BLOB NOT NULL,"
+            " target BLOB NOT NULL, recorded INTEGER NOT NULL DEFAULT 0, file_count INTEGER NOT NULL DEFAULT "
+            "0,"
+            " path_bytes INTEGER NOT NULL DEFAULT 0, UNIQUE(profile, source, target));"
+            "CREATE TABLE files(entry INTEGER NOT NULL, path BLOB NOT NULL, source_size INTEGER,"
+            " source_time INTEGER, target_size INTEGER, target_time INTEGER, PRIMARY KEY(entry, path))"
+            " WITHOUT ROWID;"
+            "INSERT INTO profiles VALUES(1, CAST('/p.pfl' AS BLOB), 1, 0);"
+            "INSERT INTO entries VALUES(1, 1, CAST('/s' AS BLOB), CAST('/t' AS BLOB), 1, 1, 5);"
+            "INSERT INTO files VALUES(1, CAST('a.txt' AS BLOB), 3, 1000, 3, 1000);";
+        QCOMPARE(sqlite3_exec(db, older, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+
+        const QString profile = QStringLiteral("/p.pfl");
+        const EntryKey entry{QStringLiteral("/s"), QStringLiteral("/t")};
+        SyncMemory memory;
+        RecordTable record;
+        bool known = false;
+        EntryDisks disks{"before", "before"};
+        QVERIFY(!memory.loadRecord(profile, entry, &record, &known, &disks));
+        QVERIFY(known);
+        QCOMPARE(record.size(), size_t(1));
+        QCOMPARE(record.file(0).relPath, QByteArray("a.txt"));
+        QCOMPARE(disks.source, QByteArray());
+        QCOMPARE(disks.target, QByteArray());
+
+        QVERIFY(!memory.saveRun(profile, {{entry, {record.file(0)}, {"1234-ABCD", "0a1b-2c3d"}}}, {}, false));
+        QVERIFY(!SyncMemory().loadRecord(profile, entry, &record, &known, &disks));
+        QCOMPARE(disks.source, QByteArray("1234-ABCD"));
+        QCOMPARE(disks.target, QByteArray("0a1b-2c3d"));
     }
 
     void unreadableFolderIsNoDeletion()

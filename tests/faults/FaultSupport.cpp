@@ -295,4 +295,60 @@ Stick::~Stick()
         runProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), m_loop});
 }
 
+bool Disk::make(const QString& image, QString* reason)
+{
+    if (::geteuid() != 0) {
+        *reason = QStringLiteral("a disk of its own needs root");
+        return false;
+    }
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(16 * 1024 * 1024)) {
+        *reason = QStringLiteral("cannot make the image file");
+        return false;
+    }
+    file.close();
+    QString output;
+    if (!runProgram(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image},
+                    &output)) {
+        *reason = QStringLiteral("mkfs.ext4 failed: ") + output;
+        return false;
+    }
+    QString device;
+    if (!runProgram(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), image},
+                    &device)) {
+        *reason = QStringLiteral("no loop device: ") + device;
+        return false;
+    }
+    m_loop = device.trimmed();
+    return true;
+}
+
+bool Disk::mountAt(const QString& folder, QString* reason)
+{
+    if (!inPrivateMountNamespace(reason))
+        return false;
+    QDir().mkpath(folder);
+    if (::mount(QFile::encodeName(m_loop).constData(), QFile::encodeName(folder).constData(), "ext4", 0,
+                nullptr) != 0) {
+        *reason = QStringLiteral("cannot mount %1: %2").arg(m_loop, SystemErrorText(errno));
+        return false;
+    }
+    m_folder = folder;
+    return true;
+}
+
+void Disk::unmount()
+{
+    if (!m_folder.isEmpty())
+        ::umount2(QFile::encodeName(m_folder).constData(), 0);
+    m_folder.clear();
+}
+
+Disk::~Disk()
+{
+    unmount();
+    if (!m_loop.isEmpty())
+        runProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), m_loop});
+}
+
 } // namespace Faults

@@ -90,4 +90,21 @@ private:
     bool m_mounted = false;
 };
 
+// A disk of its own: an ext4 file system in a 16 MiB image file on a loop
+// device, mounted by the kernel in this process's private mount namespace
+// wherever asked. Let go when it goes. Needs root, losetup and mkfs.ext4;
+// make() and mountAt() say why not otherwise.
+class Disk
+{
+public:
+    bool make(const QString& image, QString* reason);
+    bool mountAt(const QString& folder, QString* reason);
+    void unmount();
+    ~Disk();
+
+private:
+    QString m_loop;
+    QString m_folder;
+};
+
 } // namespace Faults
