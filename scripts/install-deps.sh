@@ -7,8 +7,9 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libsqlite3-dev
 # The test command also checks the formatting, renders manual pages, validates
 # desktop files, builds the Debian package (dpkg-shlibdeps from dpkg-dev, file
 # for CPack) and checks it with lintian, makes the translations template
-# (lupdate and its CMake package from Qt's tools), and mounts FAT and exFAT
-# images as sticks through their FUSE drivers, and ext4 images as disks of their own. Fuzzing builds with clang and its libFuzzer runtime; the copy
+# (lupdate and its CMake package from Qt's tools), mounts FAT and exFAT images
+# as sticks through their FUSE drivers, and ext4 images as disks of their own
+# (mkfs.ext4). Fuzzing builds with clang and its libFuzzer runtime; the copy
 # benchmark sets rsync beside cp; the window benchmark runs the window under a
 # virtual X server (xvfb-run needs xauth) with a session bus of its own.
 if [[ "${1:-}" == "--for-tests" ]]; then
