@@ -1,7 +1,7 @@
 #include "platform/FileSystem.h"
 
-#include <QFile>
-#include <QList>
+#include "platform/MountTable.h"
+
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -9,7 +9,6 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -36,37 +35,6 @@ MaybeFailure DeleteOneFile(const QByteArray& path)
     return std::nullopt;
 }
 
-namespace {
-
-// The kind of file system folder lies on, as the mount table names it
-// ("ext4", "vfat", "fuse.fusefat"); empty when it cannot be told.
-QByteArray fileSystemType(const QByteArray& folder)
-{
-    struct stat st
-    {
-    };
-    if (::stat(folder.constData(), &st) != 0)
-        return {};
-    const QByteArray device =
-        QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev));
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly))
-        return {};
-    // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw": the
-    // third field is the device, the one after " - " the type. The last mount
-    // of the device is the one seen.
-    QByteArray type;
-    for (const QByteArray& line : table.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype dash = fields.indexOf("-");
-        if (fields.size() > 2 && fields[2] == device && dash > 0 && dash + 1 < fields.size())
-            type = fields[dash + 1];
-    }
-    return type;
-}
-
-} // namespace
-
 qint64 TimeGranularityNs(const QByteArray& folder)
 {
     constexpr qint64 Second = 1000000000;
@@ -83,7 +51,7 @@ qint64 TimeGranularityNs(const QByteArray& folder)
     // a folder's other entries when one is made.
     if (fs.f_type != FUSE_SUPER_MAGIC)
         return 1;
-    const QByteArray type = fileSystemType(folder);
+    const QByteArray type = FileSystemHolding(folder).type;
     return type.endsWith(".fusefat") || type.endsWith(".vfat") ? 2 * Second : 1;
 }
 

@@ -142,21 +142,37 @@ QByteArray UnmountedMountPoint(const QByteArray& path)
     return UnmountedMountPointIn(resolved(path), readAll("/etc/fstab"), readAll("/proc/self/mountinfo"));
 }
 
-QByteArray MountedDevice(const QByteArray& majorMinor, const QByteArray& mountInfo)
+MountedFileSystem MountedWithNumber(const QByteArray& majorMinor, const QByteArray& mountInfo)
 {
     // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw": the
-    // third field is the device number, the second after " - " the source.
-    QByteArray device;
-    bool found = false;
+    // third field is the device number, the ones after " - " the kind and the
+    // source. The last mount of the number is the one seen.
+    MountedFileSystem found;
     for (const QByteArray& line : mountInfo.split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
         const qsizetype dash = fields.indexOf("-");
-        if (fields.size() > 2 && fields[2] == majorMinor && dash > 0 && dash + 2 < fields.size()) {
-            device = unescaped(fields[dash + 2]);
-            found = true;
-        }
+        if (fields.size() > 2 && fields[2] == majorMinor && dash > 0 && dash + 2 < fields.size())
+            found = {fields[dash + 1], unescaped(fields[dash + 2])};
     }
-    return found && device.startsWith('/') ? device : QByteArray();
+    return found;
+}
+
+QByteArray MountedDevice(const QByteArray& majorMinor, const QByteArray& mountInfo)
+{
+    const QByteArray source = MountedWithNumber(majorMinor, mountInfo).source;
+    return source.startsWith('/') ? source : QByteArray();
+}
+
+MountedFileSystem FileSystemHolding(const QByteArray& folder)
+{
+    struct stat st
+    {
+    };
+    if (::stat(folder.constData(), &st) != 0)
+        return {};
+    const QByteArray majorMinor =
+        QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev));
+    return MountedWithNumber(majorMinor, readAll("/proc/self/mountinfo"));
 }
 
 QByteArray LinkNameLeadingTo(const QByteArray& device, const QByteArray& folder)
@@ -174,15 +190,8 @@ QByteArray LinkNameLeadingTo(const QByteArray& device, const QByteArray& folder)
 
 QByteArray FileSystemIdentity(const QByteArray& folder)
 {
-    struct stat st
-    {
-    };
-    if (::stat(folder.constData(), &st) != 0)
-        return {};
-    const QByteArray majorMinor =
-        QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev));
-    const QByteArray device = MountedDevice(majorMinor, readAll("/proc/self/mountinfo"));
-    if (device.isEmpty())
+    const QByteArray device = FileSystemHolding(folder).source;
+    if (!device.startsWith('/'))
         return {};
     const QByteArray linked = LinkNameLeadingTo(device, "/dev/disk/by-uuid");
     return linked.isEmpty() ? uuidOfDevice(device) : linked;

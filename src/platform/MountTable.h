@@ -25,9 +25,21 @@ QByteArray UnmountedMountPointIn(const QByteArray& path, const QByteArray& fstab
 // tmpfs).
 QByteArray FileSystemIdentity(const QByteArray& folder);
 
-// The parts of it, with the tables given: the device of the last file system
-// mounted with the given major:minor number in a /proc/self/mountinfo text
-// (empty when its source is no path, as for tmpfs or a FUSE driver), and
-// the name of the link in folder that leads to device, links followed.
+// The file system that holds folder as the mount table shows it: its kind
+// ("ext4", "vfat", "fuse.fusefat") and its source ("/dev/sdb1", "tmpfs");
+// both empty when it cannot be told.
+struct MountedFileSystem
+{
+    QByteArray type;
+    QByteArray source;
+};
+MountedFileSystem FileSystemHolding(const QByteArray& folder);
+
+// The parts of it, with the tables given: the last file system mounted with
+// the given major:minor number in a /proc/self/mountinfo text; the device it
+// was mounted from (empty when its source is no path, as for tmpfs or a FUSE
+// driver); and the name of the link in folder that leads to device, links
+// followed.
+MountedFileSystem MountedWithNumber(const QByteArray& majorMinor, const QByteArray& mountInfo);
 QByteArray MountedDevice(const QByteArray& majorMinor, const QByteArray& mountInfo);
 QByteArray LinkNameLeadingTo(const QByteArray& device, const QByteArray& folder);
