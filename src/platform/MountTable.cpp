@@ -68,14 +68,20 @@ QByteArray realPath(const QByteArray& path)
     return ::realpath(path.constData(), buffer) != nullptr ? QByteArray(buffer) : QByteArray();
 }
 
-// The UUID in the superblock of a device this process may read.
-QByteArray uuidOfDevice(const QByteArray& device)
+// The UUID in the superblock of a device this process may read. A kind the
+// kernel mounted it as is looked for alone: a whole disk is not searched
+// for every kind there is (FUSE drivers show no kind of their own).
+QByteArray uuidOfDevice(const QByteArray& device, const QByteArray& type)
 {
     blkid_probe probe = blkid_new_probe_from_filename(device.constData());
     if (probe == nullptr)
         return {};
     blkid_probe_enable_superblocks(probe, 1);
     blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_UUID);
+    if (!type.isEmpty() && !type.startsWith("fuse")) {
+        char* only[] = {const_cast<char*>(type.constData()), nullptr};
+        blkid_probe_filter_superblocks_type(probe, BLKID_FLTR_ONLYIN, only);
+    }
     QByteArray uuid;
     const char* value = nullptr;
     if (blkid_do_safeprobe(probe) == 0 && blkid_probe_lookup_value(probe, "UUID", &value, nullptr) == 0 &&
@@ -190,9 +196,9 @@ QByteArray LinkNameLeadingTo(const QByteArray& device, const QByteArray& folder)
 
 QByteArray FileSystemIdentity(const QByteArray& folder)
 {
-    const QByteArray device = FileSystemHolding(folder).source;
-    if (!device.startsWith('/'))
+    const MountedFileSystem mounted = FileSystemHolding(folder);
+    if (!mounted.source.startsWith('/'))
         return {};
-    const QByteArray linked = LinkNameLeadingTo(device, "/dev/disk/by-uuid");
-    return linked.isEmpty() ? uuidOfDevice(device) : linked;
+    const QByteArray linked = LinkNameLeadingTo(mounted.source, "/dev/disk/by-uuid");
+    return linked.isEmpty() ? uuidOfDevice(mounted.source, mounted.type) : linked;
 }
