@@ -210,8 +210,8 @@ bool emptySideReady(Session& session, const RecordTable& record, bool isSource, 
 // is mounted at the same place. Compared with the record, its older files
 // would travel back as restored versions and the files it lacks as
 // deletions, undoing on the other side whatever the record's stick has and
-// it has not. Such an entry is compared as without memory, newer wins and
-// nothing deleted, and its record is left for the stick it was made on.
+// it has not. Such an entry is compared as on its first run with memory:
+// newer wins, nothing is deleted, and the run records the new disk.
 bool sameDisks(Session& session, const EntryDisks& recorded, const EntryDisks& now, const QString& source,
                const QString& target)
 {
@@ -224,7 +224,8 @@ bool sameDisks(Session& session, const EntryDisks& recorded, const EntryDisks& n
                    QCoreApplication::translate(
                        "ScanDriver", "The folder %1 is on the file system %2, but it was on %3 at the "
                                      "last run (a stick swapped for another?): this entry is compared "
-                                     "as without sync memory, and no deletion is proposed")
+                                     "as on its first run with sync memory, newer wins, and no "
+                                     "deletion is proposed")
                        .arg(folder, QString::fromUtf8(disk), QString::fromUtf8(then)));
     };
     compare(recorded.source, now.source, source);
@@ -363,13 +364,17 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
                 entry.sourcePlaces = sourcePlaces;
                 entry.targetPlaces = targetPlaces;
                 entry.recordKnown = record->known();
-                // A disk that cannot be told now keeps the one recorded.
-                entry.disks = {disks.source.isEmpty() ? record->disks().source : disks.source,
-                               disks.target.isEmpty() ? record->disks().target : disks.target};
-                CompareWithMemory(session, SourceTable, TargetTable, entry);
-                session.setProgressValue(maximum * 3 / 4);
-                return;
+            } else {
+                // As on the first run with memory: newer wins, nothing is
+                // deleted, and the record made is the new disk's.
+                entry.record = std::make_shared<const RecordTable>();
             }
+            // A disk that cannot be told now keeps the one recorded.
+            entry.disks = {disks.source.isEmpty() ? record->disks().source : disks.source,
+                           disks.target.isEmpty() ? record->disks().target : disks.target};
+            CompareWithMemory(session, SourceTable, TargetTable, entry);
+            session.setProgressValue(maximum * 3 / 4);
+            return;
         }
     }
     CompareTables(session, SourceTable, TargetTable, session.listView1(), session.listView2(), sourceRoot,

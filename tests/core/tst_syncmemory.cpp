@@ -416,8 +416,8 @@ private Q_SLOTS:
     // Two sticks take turns at one mount point, and the one plugged in now is
     // last week's. Compared with the record of the other, its older file
     // would travel back over this week's, and the file it lacks would be
-    // deleted from the computer. It is compared as without memory instead,
-    // and the record stays the other stick's.
+    // deleted from the computer. It is compared as on a first run instead,
+    // and its run records it: each swap costs one such run, no more.
     void swappedStickIsComparedWithoutTheRecord()
     {
         Faults::Disk stickA;
@@ -456,7 +456,7 @@ private Q_SLOTS:
         const QStringList problems = scanProblemTexts();
         QCOMPARE(problems.size(), 1);
         QVERIFY2(problems[0].contains(QStringLiteral("is on the file system")) &&
-                     problems[0].contains(QStringLiteral("compared as without sync memory")),
+                     problems[0].contains(QStringLiteral("compared as on its first run with sync memory")),
                  qPrintable(problems[0]));
         SynchronizeUpdatedFiles(*m_session);
         for (const QString& side : {QStringLiteral("src"), QStringLiteral("dst")}) {
@@ -464,12 +464,26 @@ private Q_SLOTS:
             QCOMPARE(m_tree->read(side + QStringLiteral("/new.txt")), QByteArray("new"));
         }
 
-        // Stick A is back, and its record with it: nothing to do.
+        // Stick B again: the record is its own now.
+        ScanFiles(*m_session);
+        QCOMPARE(rows(), QStringList());
+        QCOMPARE(scanProblemTexts(), QStringList());
+
+        // Stick A is back, in step with the computer: one run says so and
+        // records it, the next finds the record its own.
         stickB.unmount();
         QVERIFY(stickA.mountAt(dst, &reason));
         ScanFiles(*m_session);
         QCOMPARE(rows(), QStringList());
+        QCOMPARE(scanProblemTexts().size(), 1);
+        SynchronizeUpdatedFiles(*m_session);
+        ScanFiles(*m_session);
+        QCOMPARE(rows(), QStringList());
         QCOMPARE(scanProblemTexts(), QStringList());
+        // A deletion travels again.
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/b.txt"))));
+        ScanFiles(*m_session);
+        QCOMPARE(rows(), QStringList{"ListView1 b.txt Delete checked"});
         stickA.unmount();
     }
 
