@@ -97,9 +97,8 @@ QByteArray resolved(const QByteArray& path)
     QByteArray existing = path;
     QByteArray rest;
     for (;;) {
-        char buffer[PATH_MAX];
-        if (::realpath(existing.constData(), buffer) != nullptr) {
-            QByteArray real(buffer);
+        QByteArray real = realPath(existing);
+        if (!real.isEmpty()) {
             if (!rest.isEmpty())
                 real += (real.endsWith('/') ? "" : "/") + rest;
             return real;

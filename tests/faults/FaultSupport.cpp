@@ -232,6 +232,21 @@ bool runProgram(const QString& program, const QStringList& arguments, QString* o
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+namespace {
+
+// An empty image file of the given size, for a file system to be made in.
+bool makeImageFile(const QString& image, qint64 bytes, QString* reason)
+{
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(bytes)) {
+        *reason = QStringLiteral("cannot make the image file");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool Stick::mount(const QString& kind, const QString& image, const QString& folder, QString* reason)
 {
     m_folder = folder;
@@ -254,12 +269,8 @@ bool Stick::mount(const QString& kind, const QString& image, const QString& fold
             return false;
         }
     }
-    QFile file(image);
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(32 * 1024 * 1024)) {
-        *reason = QStringLiteral("cannot make the image file");
+    if (!makeImageFile(image, 32 * 1024 * 1024, reason))
         return false;
-    }
-    file.close();
     QString output;
     if (!runProgram(maker, {image}, &output)) {
         *reason = maker + QStringLiteral(" failed: ") + output;
@@ -301,12 +312,8 @@ bool Disk::make(const QString& image, QString* reason)
         *reason = QStringLiteral("a disk of its own needs root");
         return false;
     }
-    QFile file(image);
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(16 * 1024 * 1024)) {
-        *reason = QStringLiteral("cannot make the image file");
+    if (!makeImageFile(image, 16 * 1024 * 1024, reason))
         return false;
-    }
-    file.close();
     QString output;
     if (!runProgram(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image},
                     &output)) {
