@@ -84,11 +84,11 @@ void CopyAllCommand::tellMissingFolders(bool toTarget)
     for (int i = 1; i <= entries.count(); ++i) {
         if (m_session.selectedEntriesOnly() && !entries.selected(i))
             continue;
-        const QString source = entries.text(i);
-        const QString target = entries.subItem(i, 1);
         // Copy All tells of a damaged entry itself.
-        if (IsDamagedEntry(source, target))
+        if (IsDamagedEntry(entries.text(i), entries.subItem(i, 1)))
             continue;
+        const QString source = EntryFolder(entries.text(i));
+        const QString target = EntryFolder(entries.subItem(i, 1));
         const QString& from = toTarget ? source : target;
         const QString reason = missingFolderReason(from);
         if (!reason.isEmpty())

@@ -4,6 +4,7 @@
 #include "session/ListViewModel.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QtEndian>
@@ -235,6 +236,17 @@ MaybeFailure CheckStorable(const ProfileEntry& entry)
             return failure;
     }
     return std::nullopt;
+}
+
+QString EntryFolder(const QString& text)
+{
+    if (text.isEmpty() || text.startsWith(QLatin1Char('/')))
+        return text;
+    const QString home = QDir::homePath();
+    if (text == QLatin1String("~"))
+        return home;
+    const QString prefix = home.endsWith(QLatin1Char('/')) ? home : home + QLatin1Char('/');
+    return prefix + (text.startsWith(QLatin1String("~/")) ? text.mid(2) : text);
 }
 
 bool IsDamagedEntry(const QString& source, const QString& target)

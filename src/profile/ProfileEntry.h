@@ -72,6 +72,13 @@ bool IsDamagedEntry(const QString& source, const QString& target);
 // scanned.", says what was left undone.
 QString DamagedEntryNotice(const QString& source, const QString& target, const QString& notDone);
 
+// The folder an entry's source or target text names. The profile keeps the
+// texts as typed; a folder typed without a path from the root ("Backup",
+// "~/Backup") lies in the home folder, as in a file dialog, whatever folder
+// the program was started in: otherwise a run from a terminal, cron or a
+// service would read and write another folder than the window does.
+QString EntryFolder(const QString& text);
+
 // The whole number a flag cell holds: its leading number, 0 when it has none.
 qint16 FlagValue(const QString& cell);
 

@@ -256,17 +256,17 @@ void loadProfileOptions(Session& session)
 void scanEntry(Session& session, int row, ScanHeadStart* headStart)
 {
     TextListModel& profiles = session.profileList();
-    const QString source = profiles.text(row);
-    const QString target = profiles.subItem(row, 1);
     // A NUL would end the path early, and the walk would read another folder
     // than the one the copies then go to.
-    if (IsDamagedEntry(source, target)) {
+    if (IsDamagedEntry(profiles.text(row), profiles.subItem(row, 1))) {
         session.host().showNotice(
-            {DamagedEntryNotice(source, target,
+            {DamagedEntryNotice(profiles.text(row), profiles.subItem(row, 1),
                                 QCoreApplication::translate("ScanDriver", "This entry is not scanned.")),
              AppTitle, Prompter::Icon::Warning});
         return;
     }
+    const QString source = EntryFolder(profiles.text(row));
+    const QString target = EntryFolder(profiles.subItem(row, 1));
     if (!mountPointReady(session, source, source, target) ||
         !mountPointReady(session, target, source, target) || !folderReady(session, source, source, target) ||
         !folderReady(session, target, source, target))

@@ -10,8 +10,8 @@
 EntryWalkPlan PlanEntryWalk(const TextListModel& profiles, int row)
 {
     EntryWalkPlan plan;
-    plan.sourceRoot = nativePath(profiles.text(row));
-    plan.targetRoot = nativePath(profiles.subItem(row, 1));
+    plan.sourceRoot = nativePath(EntryFolder(profiles.text(row)));
+    plan.targetRoot = nativePath(EntryFolder(profiles.subItem(row, 1)));
     plan.includeSubDirs = FlagValue(profiles.subItem(row, 4)) != 0;
     ExtensionFilter filter;
     filter.readIncludeText(profiles.subItem(row, 2));
@@ -44,11 +44,13 @@ std::unique_ptr<ScanHeadStart> ScanHeadStart::Begin(const QString& profilePath)
     if (!ReadProfileFile(profilePath, profiles).opened())
         return nullptr;
     for (int row = 1; row <= profiles.count(); ++row) {
-        const QString source = profiles.text(row);
-        const QString target = profiles.subItem(row, 1);
+        if (IsDamagedEntry(profiles.text(row), profiles.subItem(row, 1)))
+            continue;
+        const QString source = EntryFolder(profiles.text(row));
+        const QString target = EntryFolder(profiles.subItem(row, 1));
         // An entry the scan would ask about, or pass over, is left to it.
-        if (IsDamagedEntry(source, target) || !FolderCanBeEntered(nativePath(source)) ||
-            !FolderCanBeEntered(nativePath(target)) || !UnmountedMountPoint(nativePath(source)).isEmpty() ||
+        if (!FolderCanBeEntered(nativePath(source)) || !FolderCanBeEntered(nativePath(target)) ||
+            !UnmountedMountPoint(nativePath(source)).isEmpty() ||
             !UnmountedMountPoint(nativePath(target)).isEmpty())
             continue;
         EntryWalkPlan plan = PlanEntryWalk(profiles, row);

@@ -112,10 +112,10 @@ void CopyAllFolders(Session& session, const QString& code)
             continue;
         }
         if ((toTarget || toSource) &&
-            !destinationMounted(session, toTarget ? entries.subItem(i, 1) : entries.text(i)))
+            !destinationMounted(session, EntryFolder(toTarget ? entries.subItem(i, 1) : entries.text(i))))
             continue;
-        const QByteArray source = nativePath(entries.text(i));
-        const QByteArray target = nativePath(entries.subItem(i, 1));
+        const QByteArray source = nativePath(EntryFolder(entries.text(i)));
+        const QByteArray target = nativePath(EntryFolder(entries.subItem(i, 1)));
         if (toTarget)
             copier.copyFolder(source, target, copied, failed, perFile);
         else if (toSource)

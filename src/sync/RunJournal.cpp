@@ -1,6 +1,7 @@
 #include "sync/RunJournal.h"
 
 #include "platform/NativePath.h"
+#include "profile/ProfileEntry.h"
 #include "session/Session.h"
 
 #include <QFile>
@@ -21,7 +22,7 @@ RunJournal::RunJournal(Session& session) : m_session(session), m_profile(session
     m_versions.emplace();
     TextListModel& entries = session.profileList();
     for (int i = 1; i <= entries.count(); ++i) {
-        for (const QString& folder : {entries.text(i), entries.subItem(i, 1)}) {
+        for (const QString& folder : {EntryFolder(entries.text(i)), EntryFolder(entries.subItem(i, 1))}) {
             const QByteArray root = nativePath(folder);
             if (!root.isEmpty() && !root.contains('\0')) {
                 m_versions->keepUnder(root);

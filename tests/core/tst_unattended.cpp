@@ -9,14 +9,19 @@
 #include "TestEnvironment.h"
 #include "app/ScanAndSync.h"
 #include "app/Startup.h"
+#include "memory/SyncMemory.h"
+#include "platform/Versions.h"
 #include "profile/ProfileEntry.h"
 #include "profile/ProfileFile.h"
 #include "scan/Enumeration.h"
 #include "scan/ScanDriver.h"
 #include "scan/ScanHeadStart.h"
+#include "sync/CopyAll.h"
 #include "sync/Synchronize.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -325,6 +330,73 @@ private Q_SLOTS:
         QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("a"));
         QVERIFY(!QFileInfo::exists(m_tree->path(QStringLiteral("src/only"))));
         QCOMPARE(m_session->counters().syncErrorCount, 0);
+    }
+
+    // A folder typed without its path from the root ("~/docs", "backup") lies in
+    // the home folder, whichever folder the run was started in: the walks
+    // begun ahead, the scan, the copies, the versions they keep and Copy All
+    // all go there, and nothing is read or made in the starting folder.
+    void folderTypedWithoutItsPathIsInTheHomeFolder()
+    {
+        const QByteArray realHome = qgetenv("HOME");
+        const auto restoreHome = qScopeGuard([&realHome] { qputenv("HOME", realHome); });
+        qputenv("HOME", QFile::encodeName(m_tree->path(QStringLiteral("home"))));
+        m_tree->write(QStringLiteral("home/docs/a.txt"), "new", New);
+        m_tree->write(QStringLiteral("home/backup/a.txt"), "old", Old);
+        m_tree->write(QStringLiteral("home/backup/b.txt"), "backed up", Old);
+        m_tree->makeFolder(QStringLiteral("start"));
+        QVERIFY(QDir::setCurrent(m_tree->path(QStringLiteral("start"))));
+        const auto leaveStart = qScopeGuard([this] { QDir::setCurrent(m_tree->path()); });
+
+        TextListModel list(QStringLiteral("ProfileList"), false);
+        ProfileEntry entry;
+        entry.source = QStringLiteral("~/docs");
+        entry.target = QStringLiteral("backup");
+        entry.appendRow(list);
+        const QString profile = m_tree->path(QStringLiteral("run.pfl"));
+        QVERIFY(!WriteProfileFile(profile, list));
+        SyncMemory memory;
+        QVERIFY(!memory.setOptions(profile, {true, 7}));
+        const auto forgetRecord = qScopeGuard([] { QFile::remove(SyncMemory::defaultFile()); });
+
+        std::unique_ptr<ScanHeadStart> headStart = BeginUnattendedHeadStart(profile);
+        QVERIFY(headStart);
+        QCOMPARE(headStart->plan().targetRoot,
+                 QFile::encodeName(m_tree->path(QStringLiteral("home/backup"))));
+        m_session->setCommandLine(profile);
+        StartUp(*m_session, std::move(headStart));
+        QCOMPARE(errorRows(), QStringList());
+        QCOMPARE(m_tree->read(QStringLiteral("home/backup/a.txt")), QByteArray("new"));
+        QCOMPARE(m_tree->read(QStringLiteral("home/docs/b.txt")), QByteArray("backed up"));
+        // The replaced copy is kept beside the target, in the home folder.
+        QStringList kept;
+        QDirIterator it(m_tree->path(QStringLiteral("home/backup/") + VersionsFolderName), QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile version(it.next());
+            QVERIFY(version.open(QIODevice::ReadOnly));
+            kept << it.fileName() + QLatin1Char('=') + QString::fromUtf8(version.readAll());
+        }
+        QCOMPARE(kept, QStringList{"a.txt=old"});
+
+        QCOMPARE(m_session->profileList().count(), 1);
+        m_tree->write(QStringLiteral("home/docs/c.txt"), "copied all", New);
+        CopyAllSourcesToTargets(*m_session);
+        QCOMPARE(m_tree->read(QStringLiteral("home/backup/c.txt")), QByteArray("copied all"));
+
+        // The person's own scan offers to make a missing one there, and says where.
+        m_session->profileList().setSubItem(1, 1, QStringLiteral("~/new backup"));
+        m_host->prompter.answers.push_back(Prompter::Answer::Yes);
+        ScanUpdatedFiles(*m_session);
+        QCOMPARE(m_host->prompter.questionTexts(),
+                 QStringList{QStringLiteral("The Folder   %1   does not Exist , Create it ?")
+                                 .arg(m_tree->path(QStringLiteral("home/new backup")))});
+        QVERIFY(QFileInfo(m_tree->path(QStringLiteral("home/new backup"))).isDir());
+
+        // Nothing was made in the folder the run started in.
+        QCOMPARE(QDir(m_tree->path(QStringLiteral("start")))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
     }
 
     void stopDuringTheScanEndsTheWholeCommand_data()
