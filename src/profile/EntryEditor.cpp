@@ -129,8 +129,10 @@ void EntryEditor::browse(Field field)
 {
     if (m_fields[index(field)].isEmpty())
         setField(field, QStringLiteral(" "));
-    const std::optional<QString> chosen =
-        BrowseForFolderByPath(m_session.host(), UnqualifyPath(m_fields[index(field)]));
+    // A folder typed as "~/Backup" opens the browser where the scan would look.
+    const QString& typed = m_fields[index(field)];
+    const std::optional<QString> chosen = BrowseForFolderByPath(
+        m_session.host(), UnqualifyPath(TrimBlanks(typed).isEmpty() ? typed : EntryFolder(typed)));
     if (chosen && !chosen->isEmpty())
         setField(field, *chosen);
 }

@@ -393,6 +393,10 @@ private Q_SLOTS:
                                              << ""
                                              << "/data/"
                                              << "/data//";
+        QTest::newRow("typed from the home folder, pre-selected there")
+            << false << "~/backup/"
+            << "" << TestEnvironment::home() + "/backup"
+            << "~/backup/";
         QTest::newRow("cancel keeps the field") << true << "/home/ann"
                                                 << ""
                                                 << "/home/ann"
