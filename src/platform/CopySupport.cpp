@@ -1,12 +1,15 @@
 #include "platform/CopySupport.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/MountTable.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <unistd.h>
 
 // A folder on the way to a destination is a link: followed, it could lead out of the pair.
@@ -91,6 +94,31 @@ Failure SourceChangedDuringCopy()
 {
     return Failure::withText(QCoreApplication::translate(
         "Copy", "The source file changed while it was being copied: not replaced"));
+}
+
+Failure ExplainedNameFailure(Failure failure, int folderFd, const QByteArray& name)
+{
+    if (failure.error != EINVAL && failure.error != ENOENT && failure.error != EPERM &&
+        failure.error != EILSEQ)
+        return failure;
+    constexpr std::string_view Reserved = "\"*:<>?\\|";
+    const bool reserved = std::any_of(name.cbegin(), name.cend(), [Reserved](char c) {
+        return (c > 0 && c < 32) || Reserved.find(c) != std::string_view::npos;
+    });
+    if (!reserved)
+        return failure;
+    // Names with these characters are the file system's own business on Linux
+    // file systems and on FUSE drivers that keep them (ntfs-3g does): only the
+    // refusal tells.
+    static const QByteArrayList WindowsRules{"vfat",    "msdos",        "exfat",      "ntfs", "ntfs3",
+                                             "fuseblk", "fuse.fusefat", "fuse.exfat", "cifs", "smb3"};
+    if (!WindowsRules.contains(FileSystemOfFolder(folderFd).type))
+        return failure;
+    return Failure::withText(QCoreApplication::translate(
+                                 "Copy", "The file system at the destination cannot hold a name with any of "
+                                         "the characters \" * : < > ? \\ | or a control character (FAT, "
+                                         "exFAT, NTFS and Windows shares refuse them): not copied"),
+                             failure.error);
 }
 
 qint64 Nanoseconds(const struct timespec& t)

@@ -23,6 +23,12 @@ Failure SourceChangedSinceScan();
 Failure CaseTwinAtDestination();
 Failure SourceChangedDuringCopy();
 
+// A name a FAT, exFAT or NTFS stick, or a Windows share, cannot hold, and that
+// its driver refused with whatever error it picked ("Invalid argument", "No
+// such file or directory", "Operation not permitted"): the failure says so in
+// words. Any other failure comes back as it was.
+Failure ExplainedNameFailure(Failure failure, int folderFd, const QByteArray& name);
+
 qint64 Nanoseconds(const struct timespec& t);
 QByteArray JoinedPath(const QByteArray& folder, const QByteArray& name);
 

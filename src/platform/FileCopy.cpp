@@ -137,7 +137,7 @@ MaybeFailure FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int
     const bool keep = versionPlace(targetFolderPath, &place);
     if (MaybeFailure failure =
             copy.run(sourceDir, sourceName, targetDir, targetName, seen, followLink, keep ? &place : nullptr))
-        return failure;
+        return ExplainedNameFailure(std::move(*failure), targetDir, targetName);
     *sizeBytes = copy.sizeBytes();
     *writtenName = copy.name();
     CopyStep step;

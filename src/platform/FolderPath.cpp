@@ -40,7 +40,7 @@ FileDescriptor FolderOpener::openComponent(int parent, const QByteArray& name, b
                 return fd;
             }
         }
-        found = why(name, errno);
+        found = ExplainedNameFailure(why(name, errno), parent, name);
     }
     *failure = std::move(found);
     return fd;

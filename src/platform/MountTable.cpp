@@ -168,6 +168,17 @@ QByteArray MountedDevice(const QByteArray& majorMinor, const QByteArray& mountIn
     return source.startsWith('/') ? source : QByteArray();
 }
 
+namespace {
+
+MountedFileSystem holding(const struct stat& st)
+{
+    const QByteArray majorMinor =
+        QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev));
+    return MountedWithNumber(majorMinor, readAll("/proc/self/mountinfo"));
+}
+
+} // namespace
+
 MountedFileSystem FileSystemHolding(const QByteArray& folder)
 {
     struct stat st
@@ -175,9 +186,17 @@ MountedFileSystem FileSystemHolding(const QByteArray& folder)
     };
     if (::stat(folder.constData(), &st) != 0)
         return {};
-    const QByteArray majorMinor =
-        QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev));
-    return MountedWithNumber(majorMinor, readAll("/proc/self/mountinfo"));
+    return holding(st);
+}
+
+MountedFileSystem FileSystemOfFolder(int folderFd)
+{
+    struct stat st
+    {
+    };
+    if (::fstat(folderFd, &st) != 0)
+        return {};
+    return holding(st);
 }
 
 QByteArray LinkNameLeadingTo(const QByteArray& device, const QByteArray& folder)

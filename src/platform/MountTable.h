@@ -34,6 +34,8 @@ struct MountedFileSystem
     QByteArray source;
 };
 MountedFileSystem FileSystemHolding(const QByteArray& folder);
+// The same for a folder open as folderFd.
+MountedFileSystem FileSystemOfFolder(int folderFd);
 
 // The parts of it, with the tables given: the last file system mounted with
 // the given major:minor number in a /proc/self/mountinfo text; the device it

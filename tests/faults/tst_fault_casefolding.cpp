@@ -2,7 +2,8 @@
 // FAT or exFAT stick, as image files mounted through their FUSE drivers.
 // Twins of the source ("readme" and "README") cannot both live there: the one
 // that cannot be made is an error row that says so, and never lands on the
-// other file.
+// other file. Names with characters such sticks refuse (":" in a time of day)
+// are error rows that say why, whatever error the driver gave.
 #include "FaultSupport.h"
 #include "SessionFixture.h"
 #include "TestEnvironment.h"
@@ -72,6 +73,44 @@ private Q_SLOTS:
         QVERIFY(m_tree->read(QStringLiteral("stick/readme")) != QByteArray("upper-case source"));
         if (kind == QLatin1String("exFAT"))
             QCOMPARE(m_tree->read(QStringLiteral("stick/readme")), QByteArray("lower-case source"));
+    }
+
+    void nameTheStickCannotHoldIsExplained_data() { twinThatCannotBeMadeIsAnErrorRow_data(); }
+
+    void nameTheStickCannotHoldIsExplained()
+    {
+        QFETCH(QString, kind);
+        Stick stick;
+        QString reason;
+        const QString mountPoint = m_tree->path(QStringLiteral("stick"));
+        if (!stick.mount(kind, m_tree->path(QStringLiteral("stick.img")), mountPoint, &reason))
+            QSKIP(qPrintable(reason));
+
+        const QStringList refused{"meeting 12:30.txt", "why?.txt", "from 10:00/notes.txt"};
+        for (const QString& name : refused)
+            m_tree->write(QStringLiteral("src/") + name, "refused", New);
+        m_tree->write(QStringLiteral("src/plain.txt"), "plain", New);
+        ProfileEntry entry;
+        entry.source = m_tree->path(QStringLiteral("src"));
+        entry.target = mountPoint;
+        entry.appendRow(m_session->profileList());
+
+        ScanUpdatedFiles(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
+
+        QStringList rows;
+        const TextListModel& errors = m_session->errorsList();
+        for (int row = 1; row <= errors.count(); ++row)
+            rows << errors.text(row) + QLatin1Char('|') + errors.subItem(row, 3);
+        rows.sort();
+        const QString why = QStringLiteral(
+            "The file system at the destination cannot hold a name with any of the characters \" * : < > ? "
+            "\\ | "
+            "or a control character (FAT, exFAT, NTFS and Windows shares refuse them): not copied");
+        QCOMPARE(rows, (QStringList{"meeting 12:30.txt|" + why, "notes.txt|" + why, "why?.txt|" + why}));
+        QCOMPARE(QDir(mountPoint).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"plain.txt"});
+        QCOMPARE(m_tree->read(QStringLiteral("stick/plain.txt")), QByteArray("plain"));
     }
 };
 
