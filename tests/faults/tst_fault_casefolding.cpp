@@ -26,6 +26,20 @@ class CaseFoldingTest : public QObject, public SessionFixture
 public:
     static void initMain() { TestEnvironment::isolate(); }
 
+private:
+    // A stick of the kind mounted at stick/, the target of an entry from src/.
+    bool stickAsTarget(Stick& stick, const QString& kind, QString* reason)
+    {
+        if (!stick.mount(kind, m_tree->path(QStringLiteral("stick.img")),
+                         m_tree->path(QStringLiteral("stick")), reason))
+            return false;
+        ProfileEntry entry;
+        entry.source = m_tree->path(QStringLiteral("src"));
+        entry.target = m_tree->path(QStringLiteral("stick"));
+        entry.appendRow(m_session->profileList());
+        return true;
+    }
+
 private Q_SLOTS:
     void init() { startSession(); }
     void cleanup() { stopSession(); }
@@ -42,17 +56,13 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         Stick stick;
         QString reason;
-        const QString mountPoint = m_tree->path(QStringLiteral("stick"));
-        if (!stick.mount(kind, m_tree->path(QStringLiteral("stick.img")), mountPoint, &reason))
+        if (!stickAsTarget(stick, kind, &reason))
             QSKIP(qPrintable(reason));
+        const QString mountPoint = m_tree->path(QStringLiteral("stick"));
 
         m_tree->write(QStringLiteral("src/readme"), "lower-case source", New);
         m_tree->write(QStringLiteral("src/README"), "upper-case source", New);
         m_tree->write(QStringLiteral("stick/readme"), "on the stick", Old);
-        ProfileEntry entry;
-        entry.source = m_tree->path(QStringLiteral("src"));
-        entry.target = mountPoint;
-        entry.appendRow(m_session->profileList());
 
         ScanUpdatedFiles(*m_session);
         SynchronizeUpdatedFiles(*m_session);
@@ -82,18 +92,14 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         Stick stick;
         QString reason;
-        const QString mountPoint = m_tree->path(QStringLiteral("stick"));
-        if (!stick.mount(kind, m_tree->path(QStringLiteral("stick.img")), mountPoint, &reason))
+        if (!stickAsTarget(stick, kind, &reason))
             QSKIP(qPrintable(reason));
+        const QString mountPoint = m_tree->path(QStringLiteral("stick"));
 
         const QStringList refused{"meeting 12:30.txt", "why?.txt", "from 10:00/notes.txt"};
         for (const QString& name : refused)
             m_tree->write(QStringLiteral("src/") + name, "refused", New);
         m_tree->write(QStringLiteral("src/plain.txt"), "plain", New);
-        ProfileEntry entry;
-        entry.source = m_tree->path(QStringLiteral("src"));
-        entry.target = mountPoint;
-        entry.appendRow(m_session->profileList());
 
         ScanUpdatedFiles(*m_session);
         SynchronizeUpdatedFiles(*m_session);
