@@ -96,6 +96,13 @@ Failure SourceChangedDuringCopy()
         "Copy", "The source file changed while it was being copied: not replaced"));
 }
 
+Failure CopyNotWhole()
+{
+    return Failure::withText(QCoreApplication::translate(
+        "Copy", "The copy came out another size than the source: the file system at the destination did not "
+                "keep it whole: not copied"));
+}
+
 Failure ExplainedNameFailure(Failure failure, int folderFd, const QByteArray& name)
 {
     if (failure.error != EINVAL && failure.error != ENOENT && failure.error != EPERM &&
@@ -119,6 +126,20 @@ Failure ExplainedNameFailure(Failure failure, int folderFd, const QByteArray& na
                                          "the characters \" * : < > ? \\ | or a control character (FAT, "
                                          "exFAT, NTFS and Windows shares refuse them): not copied"),
                              failure.error);
+}
+
+MaybeFailure TooLargeForFileSystem(qint64 sizeBytes, int folderFd)
+{
+    constexpr qint64 FatLargestFile = 0xFFFFFFFFLL;
+    if (sizeBytes <= FatLargestFile)
+        return std::nullopt;
+    static const QByteArrayList Fat{"vfat", "msdos", "fuse.fusefat"};
+    if (!Fat.contains(FileSystemOfFolder(folderFd).type))
+        return std::nullopt;
+    return Failure::withText(QCoreApplication::translate("Copy",
+                                                         "A FAT file system cannot hold a file of 4 GB or "
+                                                         "more (exFAT and NTFS can): not copied"),
+                             EFBIG);
 }
 
 qint64 Nanoseconds(const struct timespec& t)

@@ -22,12 +22,17 @@ Failure DestinationIsALink();
 Failure SourceChangedSinceScan();
 Failure CaseTwinAtDestination();
 Failure SourceChangedDuringCopy();
+Failure CopyNotWhole();
 
 // A name a FAT, exFAT or NTFS stick, or a Windows share, cannot hold, and that
 // its driver refused with whatever error it picked ("Invalid argument", "No
 // such file or directory", "Operation not permitted"): the failure says so in
 // words. Any other failure comes back as it was.
 Failure ExplainedNameFailure(Failure failure, int folderFd, const QByteArray& name);
+
+// A file of 4 GiB or more cannot go into a FAT folder: refused before its data
+// is copied, which would take minutes only to fail at the limit.
+MaybeFailure TooLargeForFileSystem(qint64 sizeBytes, int folderFd);
 
 qint64 Nanoseconds(const struct timespec& t);
 QByteArray JoinedPath(const QByteArray& folder, const QByteArray& name);

@@ -90,11 +90,15 @@ MaybeFailure SingleFileCopy::run(int sourceDir, const QByteArray& sourceName, in
         if (MaybeFailure failure = refusal(m_destination))
             return failure;
     }
+    if (MaybeFailure failure = TooLargeForFileSystem(m_source.st_size, m_dir))
+        return failure;
     if (MaybeFailure failure = writeTemporary())
         return failure;
     if (m_beforeCommit)
         m_beforeCommit(m_name);
     MaybeFailure failure = sourceUnchanged();
+    if (!failure)
+        failure = temporaryWhole();
     if (!failure)
         failure = putInPlace();
     if (failure) {
@@ -281,6 +285,24 @@ MaybeFailure SingleFileCopy::keepOwnerAndRights(int out)
     // to set them: the data and the time are what a copy there can keep.
     if (::fchmod(out, mode) != 0 && !keepsNoPermissions(errno))
         return Failure::fromErrno(errno);
+    return std::nullopt;
+}
+
+// A driver that cannot hold a size may drop it without an error (FAT through
+// FUSE wraps one past 4 GB to nothing): such a copy never goes in. A source
+// that showed no size is read to its end (a file that tells its size only as
+// it is read), and has none to compare.
+MaybeFailure SingleFileCopy::temporaryWhole() const
+{
+    struct stat written
+    {
+    };
+    if (m_source.st_size == 0 || !m_temporaryLock.valid())
+        return std::nullopt;
+    if (::fstat(m_temporaryLock.get(), &written) != 0)
+        return Failure::fromErrno(errno);
+    if (written.st_size != m_source.st_size)
+        return CopyNotWhole();
     return std::nullopt;
 }
 

@@ -78,6 +78,7 @@ private:
     MaybeFailure createTemporary(FileDescriptor* out);
     MaybeFailure writeTemporary();
     MaybeFailure sourceUnchanged() const;
+    MaybeFailure temporaryWhole() const;
     MaybeFailure putInPlace();
     MaybeFailure putInPlaceKeeping(const struct stat& now);
     void settleTime();

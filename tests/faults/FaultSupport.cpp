@@ -250,7 +250,7 @@ bool makeImageFile(const QString& image, qint64 bytes, QString* reason)
 bool Stick::mount(const QString& kind, const QString& image, const QString& folder, QString* reason)
 {
     m_folder = folder;
-    const bool fat = kind == QLatin1String("FAT");
+    const bool fat = kind.startsWith(QLatin1String("FAT"));
     const QString maker = fat ? QStringLiteral("mkfs.vfat") : QStringLiteral("mkfs.exfat");
     const QString driver = fat ? QStringLiteral("fusefat") : QStringLiteral("mount.exfat-fuse");
     if (::geteuid() != 0) {
@@ -288,7 +288,10 @@ bool Stick::mount(const QString& kind, const QString& image, const QString& fold
         m_loop = device;
     }
     const QStringList arguments =
-        fat ? QStringList{QStringLiteral("-o"), QStringLiteral("rw+"), device, folder}
+        fat ? QStringList{QStringLiteral("-o"),
+                          kind == QLatin1String(UnnamedFat) ? QStringLiteral("rw+,subtype=stick")
+                                                            : QStringLiteral("rw+"),
+                          device, folder}
             : QStringList{device, folder};
     if (!runProgram(driver, arguments, &output)) {
         *reason = driver + QStringLiteral(" could not mount the image: ") + output;

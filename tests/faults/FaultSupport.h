@@ -76,8 +76,11 @@ bool runProgram(const QString& program, const QStringList& arguments, QString* o
 
 // A USB stick of kind "FAT" or "exFAT": a 32 MiB image file, formatted and
 // mounted at folder through Debian's FUSE drivers (fusefat; exfat-fuse on a
-// loop device). Unmounted when it goes. Needs root, /dev/fuse and the tools
-// (scripts/install-deps.sh --for-tests); mount() says why not otherwise.
+// loop device). Kind UnnamedFat is FAT under a driver name the program does
+// not know ("fuse.stick"), as an unknown FUSE driver would be. Unmounted when it goes. Needs root, /dev/fuse
+// and the tools (scripts/install-deps.sh --for-tests); mount() says why not otherwise.
+inline constexpr char UnnamedFat[] = "FAT, under another driver name";
+
 class Stick
 {
 public:

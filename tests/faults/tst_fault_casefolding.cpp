@@ -3,7 +3,10 @@
 // Twins of the source ("readme" and "README") cannot both live there: the one
 // that cannot be made is an error row that says so, and never lands on the
 // other file. Names with characters such sticks refuse (":" in a time of day)
-// are error rows that say why, whatever error the driver gave.
+// are error rows that say why, whatever error the driver gave. A file of 4 GB
+// or more, which FAT cannot hold, is refused before its data is copied, and a
+// driver that drops such a size without an error never has the short copy put
+// in place.
 #include "FaultSupport.h"
 #include "SessionFixture.h"
 #include "TestEnvironment.h"
@@ -117,6 +120,52 @@ private Q_SLOTS:
         QCOMPARE(QDir(mountPoint).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"plain.txt"});
         QCOMPARE(m_tree->read(QStringLiteral("stick/plain.txt")), QByteArray("plain"));
+    }
+
+    void fileTooLargeForFatIsNeverPutInPlace_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("FAT: refused before its data is copied")
+            << "FAT"
+            << "A FAT file system cannot hold a file of 4 GB or more (exFAT and NTFS can): not copied";
+        // The driver keeps the copy's size to 32 bits without an error: a
+        // program that does not know it by name must still see the short copy.
+        QTest::newRow("FAT under an unknown driver name: the short copy is dropped")
+            << UnnamedFat
+            << "The copy came out another size than the source: the file system at the destination did not "
+               "keep it whole: not copied";
+    }
+
+    void fileTooLargeForFatIsNeverPutInPlace()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        Stick stick;
+        QString reason;
+        if (!stickAsTarget(stick, kind, &reason))
+            QSKIP(qPrintable(reason));
+        // Sparse: one byte past FAT's largest file, and no disk space taken.
+        m_tree->write(QStringLiteral("src/film.mkv"), "", New);
+        QFile film(m_tree->path(QStringLiteral("src/film.mkv")));
+        QVERIFY(film.resize(0x100000000LL));
+        m_tree->setModified(QStringLiteral("src/film.mkv"), New);
+        m_tree->write(QStringLiteral("src/small.txt"), "small", New);
+
+        ScanUpdatedFiles(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
+
+        const TextListModel& errors = m_session->errorsList();
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.text(1), QStringLiteral("film.mkv"));
+        QCOMPARE(errors.subItem(1, 3), why);
+        // No empty film on the stick for the next scan to take as in step, and no temporary file.
+        QCOMPARE(QDir(m_tree->path(QStringLiteral("stick")))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"small.txt"});
+        QCOMPARE(m_tree->read(QStringLiteral("stick/small.txt")), QByteArray("small"));
+        ScanUpdatedFiles(*m_session);
+        QCOMPARE(m_session->listView1().count(), 1);
     }
 };
 
