@@ -4,6 +4,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <linux/magic.h>
@@ -53,6 +54,14 @@ qint64 TimeGranularityNs(const QByteArray& folder)
         return 1;
     const QByteArray type = FileSystemHolding(folder).type;
     return type.endsWith(".fusefat") || type.endsWith(".vfat") ? 2 * Second : 1;
+}
+
+qint64 TimeFatCanHold(qint64 ns)
+{
+    constexpr qint64 Second = 1000000000;
+    constexpr qint64 Earliest = 315619200 * Second; // 1980-01-02 00:00 UTC
+    constexpr qint64 Latest = 4354646400 * Second;  // 2107-12-30 00:00 UTC
+    return std::clamp(ns, Earliest, Latest);
 }
 
 QByteArray NewTemporaryName()

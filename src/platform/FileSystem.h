@@ -20,6 +20,12 @@ MaybeFailure DeleteOneFile(const QByteArray& path);
 // kernel's driver or a FUSE one), told by the file system's kind; 1 otherwise.
 qint64 TimeGranularityNs(const QByteArray& folder);
 
+// FAT holds times from 1980 to 2107 only (in local time). A time outside that
+// span is kept as the nearest one inside it, a day in from either end for any
+// time zone: a driver left to itself may wrap it round (fusefat puts 1975 in
+// 2103), and the copy would then look newer than its source for ever.
+qint64 TimeFatCanHold(qint64 ns);
+
 // Names of the program's own temporary files, made beside a destination while a
 // copy is under way: ".velmora-<pid>-<random>.tmp". The copy holds a lock on
 // its file while it writes; a scan passes them over and clears those that no

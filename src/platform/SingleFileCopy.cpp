@@ -242,8 +242,7 @@ MaybeFailure SingleFileCopy::writeTemporary()
     CopyFileAttributes(m_in.get(), out.get(), m_dir, m_exists ? m_name.constData() : nullptr);
     if (MaybeFailure failure = keepOwnerAndRights(out.get()))
         return fail(*failure);
-    const struct timespec times[2] = {m_source.st_atim, m_source.st_mtim};
-    if (::futimens(out.get(), times) != 0)
+    if (::futimens(out.get(), timesToSet().data()) != 0)
         return fail(Failure::fromErrno(errno));
     // The lock lives on in a second descriptor of the same open file, so that
     // closing this one still reports a write error (on a share) before the
@@ -410,9 +409,23 @@ MaybeFailure SingleFileCopy::putInPlaceKeeping(const struct stat& now)
 // Some drivers (FAT through FUSE) also stamp a renamed file with the time of
 // the rename: the copy would then look newer than its source at every scan,
 // so it gets the source's time again.
+std::array<struct timespec, 2> SingleFileCopy::timesToSet() const
+{
+    std::array<struct timespec, 2> times{m_source.st_atim, m_source.st_mtim};
+    if (m_traits.fatTimes) {
+        for (struct timespec& time : times) {
+            const qint64 held = TimeFatCanHold(Nanoseconds(time));
+            time.tv_sec = static_cast<time_t>(held / 1000000000);
+            time.tv_nsec = static_cast<long>(held % 1000000000);
+        }
+    }
+    return times;
+}
+
 void SingleFileCopy::settleTime()
 {
-    m_heldModifiedNs = Nanoseconds(m_source.st_mtim);
+    const std::array<struct timespec, 2> times = timesToSet();
+    m_heldModifiedNs = Nanoseconds(times[1]);
     struct stat now
     {
     };
@@ -420,8 +433,7 @@ void SingleFileCopy::settleTime()
         return;
     const qint64 drift = Nanoseconds(now.st_mtim) - m_heldModifiedNs;
     if (m_traits.renameMayStamp && (drift < -2000000000 || drift > 2000000000)) {
-        const struct timespec times[2] = {m_source.st_atim, m_source.st_mtim};
-        if (::futimens(m_temporaryLock.get(), times) != 0 || ::fstat(m_temporaryLock.get(), &now) != 0)
+        if (::futimens(m_temporaryLock.get(), times.data()) != 0 || ::fstat(m_temporaryLock.get(), &now) != 0)
             return;
     }
     m_heldModifiedNs = Nanoseconds(now.st_mtim);

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <functional>
 #include <sys/stat.h>
 
@@ -30,6 +31,8 @@ struct CopyTraits
     // The destination's file system may stamp a renamed file with the time of
     // the rename (FAT through FUSE): the copy's time is then checked after.
     bool renameMayStamp = true;
+    // The destination holds times from 1980 to 2107 only (FAT).
+    bool fatTimes = false;
 };
 
 // One file copied the safe way, step by step: the source is opened (never a
@@ -82,6 +85,8 @@ private:
     MaybeFailure putInPlace();
     MaybeFailure putInPlaceKeeping(const struct stat& now);
     void settleTime();
+    // The source's access and modification times, as the destination can hold them.
+    std::array<struct timespec, 2> timesToSet() const;
     void dropTemporary();
 
     CaseIndex& m_caseIndex;

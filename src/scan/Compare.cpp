@@ -1,5 +1,6 @@
 #include "scan/Compare.h"
 
+#include "platform/FileSystem.h"
 #include "scan/Pairing.h"
 #include "session/Session.h"
 
@@ -112,8 +113,9 @@ ResultRow MakeResultItem(Session& session, const PendingRow& where, ResultStatus
 int NewerOf(int64_t aNs, int64_t bNs, int64_t timeStepNs)
 {
     if (timeStepNs > 1000000000) {
+        // A time FAT cannot hold is compared as the one its copy there gets.
         // Differences overflow nothing here: times are within ±292 years of 1970.
-        const int64_t difference = aNs - bNs;
+        const int64_t difference = TimeFatCanHold(aNs) - TimeFatCanHold(bNs);
         if (difference > -timeStepNs && difference < timeStepNs)
             return 0;
         return difference > 0 ? 1 : -1;

@@ -6,7 +6,8 @@
 // are error rows that say why, whatever error the driver gave. A file of 4 GB
 // or more, which FAT cannot hold, is refused before its data is copied, and a
 // driver that drops such a size without an error never has the short copy put
-// in place.
+// in place. A time FAT cannot hold (before 1980) goes there as the nearest one
+// it can, never wrapped into the future where the copy would win every scan.
 #include "FaultSupport.h"
 #include "SessionFixture.h"
 #include "TestEnvironment.h"
@@ -166,6 +167,37 @@ private Q_SLOTS:
         QCOMPARE(m_tree->read(QStringLiteral("stick/small.txt")), QByteArray("small"));
         ScanUpdatedFiles(*m_session);
         QCOMPARE(m_session->listView1().count(), 1);
+    }
+
+    void timeFatCannotHoldGoesAsTheNearestItCan()
+    {
+        Stick stick;
+        QString reason;
+        if (!stickAsTarget(stick, QStringLiteral("FAT"), &reason))
+            QSKIP(qPrintable(reason));
+        constexpr qint64 In1975 = 170812800;   // 1975-06-01 00:00 UTC
+        constexpr qint64 Earliest = 315619200; // 1980-01-02 00:00 UTC
+        m_tree->write(QStringLiteral("src/old.txt"), "old", In1975);
+        m_tree->write(QStringLiteral("src/epoch.txt"), "epoch", 0);
+
+        ScanUpdatedFiles(*m_session);
+        SynchronizeUpdatedFiles(*m_session);
+        QCOMPARE(m_session->counters().syncErrorCount, 0);
+        // The driver on its own puts 1975 in 2103.
+        QCOMPARE(m_tree->modifiedNs(QStringLiteral("stick/old.txt")), Earliest * 1000000000);
+        QCOMPARE(m_tree->modifiedNs(QStringLiteral("stick/epoch.txt")), Earliest * 1000000000);
+        ScanUpdatedFiles(*m_session);
+        QCOMPARE(m_session->listView1().count() + m_session->listView2().count(), 0);
+
+        // An edit on the computer travels to the stick, not the stick's old copy back.
+        m_tree->write(QStringLiteral("src/old.txt"), "edited", New);
+        ScanUpdatedFiles(*m_session);
+        QCOMPARE(m_session->listView1().count(), 1);
+        QCOMPARE(m_session->listView1().text(1), QStringLiteral("old.txt"));
+        QCOMPARE(m_session->listView2().count(), 0);
+        SynchronizeUpdatedFiles(*m_session);
+        QCOMPARE(m_tree->read(QStringLiteral("src/old.txt")), QByteArray("edited"));
+        QCOMPARE(m_tree->read(QStringLiteral("stick/old.txt")), QByteArray("edited"));
     }
 };
 
