@@ -325,10 +325,20 @@ private Q_SLOTS:
         QTest::newRow("next second") << 11 * S << 10 * S + 999999999 << qint64(1) << 1;
         QTest::newRow("before 1970, same second") << -S - 1 << -S - 900000000 << qint64(1) << 0;
         QTest::newRow("before 1970, earlier second") << -S - 1 << -S << qint64(1) << -1;
-        QTest::newRow("FAT, rounded copy") << 11 * S + 550000000 << 10 * S << 2 * S << 0;
-        QTest::newRow("FAT, just under a step") << 10 * S << 11 * S + 999999999 << 2 * S << 0;
-        QTest::newRow("FAT, a real change") << 13 * S << 10 * S << 2 * S << 1;
-        QTest::newRow("FAT, older by a step") << 10 * S << 12 * S << 2 * S << -1;
+        // FAT's times: 2020, and the ends of what FAT holds (1980 to 2107).
+        constexpr qint64 T = 1600000000 * S;
+        constexpr qint64 FatEarliest = 315619200 * S; // 1980-01-02 00:00 UTC
+        QTest::newRow("FAT, rounded copy") << T + 11 * S + 550000000 << T + 10 * S << 2 * S << 0;
+        QTest::newRow("FAT, just under a step") << T + 10 * S << T + 11 * S + 999999999 << 2 * S << 0;
+        QTest::newRow("FAT, a real change") << T + 13 * S << T + 10 * S << 2 * S << 1;
+        QTest::newRow("FAT, older by a step") << T + 10 * S << T + 12 * S << 2 * S << -1;
+        QTest::newRow("FAT, a 1975 file and its copy there") << 170812800 * S << FatEarliest << 2 * S << 0;
+        QTest::newRow("FAT, two times before 1980") << qint64(0) << 170812800 * S << 2 * S << 0;
+        QTest::newRow("FAT, 1975 and a day after FAT's first")
+            << 170812800 * S << FatEarliest + 86400 * S << 2 * S << -1;
+        QTest::newRow("FAT, beyond 2107 and its copy there")
+            << 4500000000 * S << 4354646400 * S << 2 * S << 0;
+        QTest::newRow("not FAT: 1970 and 1975 stay apart") << qint64(0) << 170812800 * S << qint64(1) << -1;
     }
 
     void newerOfTwoTimes()
