@@ -128,13 +128,10 @@ Failure ExplainedNameFailure(Failure failure, int folderFd, const QByteArray& na
                              failure.error);
 }
 
-MaybeFailure TooLargeForFileSystem(qint64 sizeBytes, int folderFd)
+MaybeFailure TooLargeForFileSystem(qint64 sizeBytes, bool fat)
 {
     constexpr qint64 FatLargestFile = 0xFFFFFFFFLL;
-    if (sizeBytes <= FatLargestFile)
-        return std::nullopt;
-    static const QByteArrayList Fat{"vfat", "msdos", "fuse.fusefat"};
-    if (!Fat.contains(FileSystemOfFolder(folderFd).type))
+    if (!fat || sizeBytes <= FatLargestFile)
         return std::nullopt;
     return Failure::withText(QCoreApplication::translate("Copy",
                                                          "A FAT file system cannot hold a file of 4 GB or "

@@ -32,7 +32,7 @@ Failure ExplainedNameFailure(Failure failure, int folderFd, const QByteArray& na
 
 // A file of 4 GiB or more cannot go into a FAT folder: refused before its data
 // is copied, which would take minutes only to fail at the limit.
-MaybeFailure TooLargeForFileSystem(qint64 sizeBytes, int folderFd);
+MaybeFailure TooLargeForFileSystem(qint64 sizeBytes, bool fat);
 
 qint64 Nanoseconds(const struct timespec& t);
 QByteArray JoinedPath(const QByteArray& folder, const QByteArray& name);

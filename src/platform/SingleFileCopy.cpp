@@ -90,7 +90,7 @@ MaybeFailure SingleFileCopy::run(int sourceDir, const QByteArray& sourceName, in
         if (MaybeFailure failure = refusal(m_destination))
             return failure;
     }
-    if (MaybeFailure failure = TooLargeForFileSystem(m_source.st_size, m_dir))
+    if (MaybeFailure failure = TooLargeForFileSystem(m_source.st_size, m_traits.fat))
         return failure;
     if (MaybeFailure failure = writeTemporary())
         return failure;
@@ -412,7 +412,7 @@ MaybeFailure SingleFileCopy::putInPlaceKeeping(const struct stat& now)
 std::array<struct timespec, 2> SingleFileCopy::timesToSet() const
 {
     std::array<struct timespec, 2> times{m_source.st_atim, m_source.st_mtim};
-    if (m_traits.fatTimes) {
+    if (m_traits.fat) {
         for (struct timespec& time : times) {
             const qint64 held = TimeFatCanHold(Nanoseconds(time));
             time.tv_sec = static_cast<time_t>(held / 1000000000);
