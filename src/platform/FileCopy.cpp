@@ -214,6 +214,40 @@ FileCopier::Outcome FileCopier::removeFile(const QByteArray& folder, const QByte
     return outcome;
 }
 
+int FileCopier::removeEmptiedFolders(QByteArray folder, qsizetype rootLength, QByteArray origin,
+                                     qsizetype originRootLength)
+{
+    int removed = 0;
+    while (rootLength >= 0 && originRootLength >= 0 && folder.size() > rootLength &&
+           origin.size() > originRootLength) {
+        MaybeFailure failure;
+        if (m_folders.openPath(origin, false, &failure, originRootLength, SourceFolderIsALink).valid() ||
+            !failure || (failure->error != ENOENT && failure->error != ENOTDIR))
+            break;
+        const qsizetype slash = folder.lastIndexOf('/');
+        if (slash < 0)
+            break;
+        const QByteArray parent = slash == 0 ? QByteArray("/") : folder.left(slash);
+        const QByteArray name = folder.mid(slash + 1);
+        const FileDescriptor dir = m_folders.openPath(parent, false, &failure, rootLength);
+        struct stat st
+        {
+        };
+        // Only the folder itself, never a link in its place.
+        if (!dir.valid() || ::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(st.st_mode) || ::unlinkat(dir.get(), name.constData(), AT_REMOVEDIR) != 0)
+            break;
+        ++removed;
+        touched(dir.get());
+        // Folders kept open for the next copy may be this one or below it.
+        m_source = {};
+        m_target = {};
+        folder = parent;
+        origin.truncate(qMax<qsizetype>(0, origin.lastIndexOf('/')));
+    }
+    return removed;
+}
+
 MaybeFailure FileCopier::undo(const CopyStep& step)
 {
     const QByteArray folder = step.path.left(step.path.lastIndexOf('/'));

@@ -96,6 +96,15 @@ public:
     Outcome removeFile(const QByteArray& folder, const QByteArray& name, const DestinationSeen* seen,
                        qsizetype rootLength = -1);
 
+    // After files were removed from folder because they are gone from the
+    // other side: removes folder, and each folder above it below the root,
+    // while it is empty and the same place on the other side (origin, its
+    // root the first originRootLength bytes) holds no folder: the folder was
+    // deleted there, or a file put in its place, which can then follow. A
+    // folder that cannot be looked at there stays. Returns how many went.
+    int removeEmptiedFolders(QByteArray folder, qsizetype rootLength, QByteArray origin,
+                             qsizetype originRootLength);
+
     // Undo of one step: the file made is removed, the file kept is put back.
     // Refused when the file there is no longer the one the step left.
     MaybeFailure undo(const CopyStep& step);

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -35,24 +36,22 @@ void showCounters(Session& session)
     session.setProgressValue(c.kbCopied);
 }
 
-void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, RunJournal* journal)
+// Where deletions that travelled took files from, and the same place on the
+// side they were deleted from.
+struct EmptiedFolder
 {
-    // Folder pass: every row's Target, checked or not, where the entry lets
-    // files travel that way: a side the entry protects gets no new folders.
-    // Rows of one folder follow one another, so each folder is made once.
-    QSet<QByteArray> made;
-    const int folders = list.count();
-    for (int i = 1; i <= folders; ++i) {
-        if (list.row(i).copyOrNot != 1 || list.row(i).status == ResultStatus::Delete)
-            continue;
-        const QByteArray& target = list.row(i).targetFolder;
-        if (made.contains(target))
-            continue;
-        made.insert(target);
-        copier.makeFolderPath(target, list.row(i).targetRootLength, list.row(i).sourceFolder,
-                              list.row(i).sourceRootLength);
-    }
+    QByteArray folder;
+    qsizetype rootLength = -1;
+    QByteArray origin;
+    qsizetype originRootLength = -1;
+};
 
+// Copies the checked rows the entry lets travel, or with deletions, removes
+// the files of its checked Delete rows; every row of the pass updates the
+// panels once.
+void travelRows(Session& session, ResultListModel& list, FileCopier& copier, RunJournal* journal,
+                bool deletions, std::vector<EmptiedFolder>* emptied)
+{
     const int n = list.count();
     Session::SyncCounters& c = session.counters();
     for (int i = 1; i <= n; ++i) {
@@ -62,12 +61,14 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, 
         if (i > list.count())
             break;
         const ResultRow& row = list.row(i);
+        const bool deletion = row.status == ResultStatus::Delete;
+        if (deletion != deletions)
+            continue;
         if (list.checked(i) && row.copyOrNot == 1) {
             session.setPanel(2, displayPath(row.name));
             const DestinationSeen seen{
                 row.destinationExisted, row.destinationModifiedNs, row.destinationSizeBytes, row.modifiedNs,
                 row.sizeBytes,          row.sourceIsLink};
-            const bool deletion = row.status == ResultStatus::Delete;
             const FileCopier::Outcome outcome =
                 deletion ? copier.removeFile(row.targetFolder, row.nameAtDestination(), &seen,
                                              row.targetRootLength)
@@ -77,6 +78,9 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, 
             if (outcome.ok() && deletion) {
                 if (journal)
                     journal->rowDone(row, copier);
+                if (emptied->empty() || emptied->back().folder != row.targetFolder)
+                    emptied->push_back(
+                        {row.targetFolder, row.targetRootLength, row.sourceFolder, row.sourceRootLength});
                 ++c.filesCopied;
                 Q_EMIT session.fileDeleted(outcome.destination);
                 session.yieldSometimes();
@@ -100,6 +104,37 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, 
         }
         showCounters(session);
     }
+}
+
+void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, RunJournal* journal)
+{
+    // Deletions that travel go first, with the folders they leave empty where
+    // the other side has no such folder any more: a folder deleted there goes
+    // here too, and a file put in a folder's place there (or a folder in a
+    // file's place) can take that place here in the same run.
+    std::vector<EmptiedFolder> emptied;
+    travelRows(session, list, copier, journal, true, &emptied);
+    // Each removal goes on upwards: a folder that still held a deeper one when
+    // first tried goes once that one has.
+    for (const EmptiedFolder& each : emptied)
+        copier.removeEmptiedFolders(each.folder, each.rootLength, each.origin, each.originRootLength);
+
+    // Folder pass: every row's Target, checked or not, where the entry lets
+    // files travel that way: a side the entry protects gets no new folders.
+    // Rows of one folder follow one another, so each folder is made once.
+    QSet<QByteArray> made;
+    const int folders = list.count();
+    for (int i = 1; i <= folders; ++i) {
+        if (list.row(i).copyOrNot != 1 || list.row(i).status == ResultStatus::Delete)
+            continue;
+        const QByteArray& target = list.row(i).targetFolder;
+        if (made.contains(target))
+            continue;
+        made.insert(target);
+        copier.makeFolderPath(target, list.row(i).targetRootLength, list.row(i).sourceFolder,
+                              list.row(i).sourceRootLength);
+    }
+    travelRows(session, list, copier, journal, false, nullptr);
 }
 
 } // namespace

@@ -111,6 +111,16 @@ private:
         return all;
     }
 
+    // "name: reason" of each row of the error list.
+    QStringList errorTexts() const
+    {
+        QStringList all;
+        TextListModel& errors = m_session->errorsList();
+        for (int r = 1; r <= errors.count(); ++r)
+            all << errors.text(r) + QStringLiteral(": ") + errors.subItem(r, 3);
+        return all;
+    }
+
     // The tree without the versions kept in it.
     Snapshot pairSnapshot() const
     {
@@ -557,6 +567,64 @@ private Q_SLOTS:
         // Readable again: still in step, the record kept it.
         ScanFiles(*m_session);
         QCOMPARE(rows(), QStringList());
+    }
+
+    // A folder deleted on one side goes from the other once the deletions that
+    // travel have emptied it, and a file or folder put in a folder's or file's
+    // place arrives in the same run. A folder still holding a file, or still
+    // there on the side the files were deleted from, stays; Undo brings all back.
+    void deletedFolderGoesAndReplacedOnesArriveInOneRun()
+    {
+        setUpProfile({true, 30});
+        for (int i = 0; i < 8; ++i)
+            writeBothSides(QStringLiteral("keep%1.txt").arg(i), "kept");
+        writeBothSides(QStringLiteral("x"), "a file, then a folder");
+        writeBothSides(QStringLiteral("y/f.txt"), "in a folder, then a file");
+        writeBothSides(QStringLiteral("gone/g.txt"), "deleted");
+        writeBothSides(QStringLiteral("gone/deeper/h.txt"), "deleted");
+        writeBothSides(QStringLiteral("emptied/e.txt"), "deleted, the folder kept");
+        writeBothSides(QStringLiteral("refilled/r.txt"), "deleted on the source");
+        writeBothSides(QStringLiteral("fromTarget/t.txt"), "deleted on the target");
+        m_tree->makeFolder(QStringLiteral("src/alwaysEmpty"));
+        m_tree->makeFolder(QStringLiteral("dst/alwaysEmpty"));
+        scanAndSync();
+        QCOMPARE(rows(), QStringList());
+
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/x"))));
+        m_tree->write(QStringLiteral("src/x/inner.txt"), "now in a folder", New);
+        QVERIFY(QDir(m_tree->path(QStringLiteral("src/y"))).removeRecursively());
+        m_tree->write(QStringLiteral("src/y"), "now a file", New);
+        QVERIFY(QDir(m_tree->path(QStringLiteral("src/gone"))).removeRecursively());
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/emptied/e.txt"))));
+        QVERIFY(QDir(m_tree->path(QStringLiteral("src/refilled"))).removeRecursively());
+        m_tree->write(QStringLiteral("dst/refilled/new.txt"), "made on the target since", New);
+        QVERIFY(QDir(m_tree->path(QStringLiteral("dst/fromTarget"))).removeRecursively());
+        ScanFiles(*m_session);
+        QCOMPARE(rows().size(), 10);
+        const Snapshot before = pairSnapshot();
+        SynchronizeUpdatedFiles(*m_session);
+        QCOMPARE(errorTexts(), QStringList());
+
+        QCOMPARE(m_tree->read(QStringLiteral("dst/x/inner.txt")), QByteArray("now in a folder"));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/y")), QByteArray("now a file"));
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/gone")));
+        QVERIFY(!m_tree->exists(QStringLiteral("src/fromTarget")));
+        QVERIFY(QFileInfo(m_tree->path(QStringLiteral("dst/emptied"))).isDir());
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/emptied/e.txt")));
+        QVERIFY(QFileInfo(m_tree->path(QStringLiteral("dst/alwaysEmpty"))).isDir());
+        // The file made since the last run keeps its folder, and travels back.
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/refilled/r.txt")));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/refilled/new.txt")),
+                 QByteArray("made on the target since"));
+        QCOMPARE(m_tree->read(QStringLiteral("src/refilled/new.txt")),
+                 QByteArray("made on the target since"));
+        ScanFiles(*m_session);
+        QCOMPARE(rows(), QStringList());
+
+        const UndoReport report = UndoLastRun(profile());
+        QVERIFY2(report.failure.isEmpty(), qPrintable(report.failure));
+        QVERIFY(report.refused.empty());
+        QCOMPARE(pairSnapshot(), before);
     }
 
     void versionsKeepWhatARunReplacesOrDeletes()
