@@ -8,6 +8,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+void takeOwnerOf(int parent, int madeFolder)
+{
+    struct stat st
+    {
+    };
+    if (::fstat(parent, &st) == 0)
+        ::fchownat(madeFolder, "", st.st_uid, st.st_gid, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW);
+}
+
+} // namespace
+
 FileDescriptor FolderOpener::openComponent(int parent, const QByteArray& name, bool create,
                                            MaybeFailure* failure, bool follow, LinkFailure linkFailure,
                                            bool* made)
@@ -35,6 +48,12 @@ FileDescriptor FolderOpener::openComponent(int parent, const QByteArray& name, b
             m_caseIndex.remember(parent, name);
             fd.reset(::openat(parent, name.constData(), flags));
             if (fd.valid()) {
+                // Root makes a folder in someone's tree (the versions kept,
+                // one put back by Undo) as that person's: a root-owned one
+                // would stop their own later runs from writing there. A copy's
+                // folders then take the look of the folders they copy.
+                if (madeHere && ::geteuid() == 0)
+                    takeOwnerOf(parent, fd.get());
                 if (made)
                     *made = madeHere;
                 return fd;

@@ -4,19 +4,23 @@
 // compared before and after, and must not have changed in any case. Then runs
 // as root (owners, set-user-id, links to files their owner may not read),
 // sparse files, extended attributes and ACLs.
+#include "CliRunner.h"
 #include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "TreeSnapshot.h"
+#include "platform/Versions.h"
 #include "profile/ProfileEntry.h"
 #include "scan/ScanDriver.h"
 #include "sync/CopyAll.h"
 #include "sync/Synchronize.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -283,6 +287,74 @@ private Q_SLOTS:
                                                     "that the link's owner may not read")),
             qPrintable(errors.first()));
         QCOMPARE(snapshot(native(QStringLiteral("outside"))), outsideBefore);
+    }
+
+    // Root's run in someone else's folders makes the folders of the versions
+    // it keeps as that person's: a root-owned versions folder would make their
+    // own next run fail at every file it replaces.
+    void rootRunLeavesVersionFoldersToTheirOwner()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root, to run for another user");
+        const struct passwd* user = otherUser();
+        if (!user)
+            QSKIP("no user 'nobody' to own the files");
+        const uid_t uid = user->pw_uid;
+        const gid_t gid = user->pw_gid;
+        QVERIFY(::chmod(QFile::encodeName(m_tree->path()).constData(), 0755) == 0);
+        m_tree->write(QStringLiteral("src/deep/b.txt"), "second", New);
+        m_tree->write(QStringLiteral("dst/deep/b.txt"), "first", Old);
+        m_tree->makeFolder(QStringLiteral("home"));
+        for (const char* path : {"src", "src/deep", "src/deep/b.txt", "src/other.txt", "dst", "dst/deep",
+                                 "dst/deep/b.txt", "dst/other.txt", "home"})
+            QVERIFY(::chown(native(QString::fromLatin1(path)).constData(), uid, gid) == 0);
+        auto run = [this](const QStringList& arguments, const CliOptions& options) {
+            const CliRun done = runCli(arguments, options);
+            QVERIFY(done.finished);
+            QVERIFY2(done.exitCode == 0, (done.out + done.err).right(600).constData());
+        };
+        const QString src = m_tree->path(QStringLiteral("src"));
+        const QString dst = m_tree->path(QStringLiteral("dst"));
+
+        const QString rootProfile = m_tree->path(QStringLiteral("root.pfl"));
+        run({QStringLiteral("add-entry"), rootProfile, QStringLiteral("--source"), src,
+             QStringLiteral("--target"), dst},
+            {});
+        run({QStringLiteral("options"), rootProfile, QStringLiteral("--keep-versions"), QStringLiteral("30")},
+            {});
+        run({QStringLiteral("sync"), rootProfile}, {});
+        const QString versions = QStringLiteral("dst/") + QLatin1String(VersionsFolderName);
+        const QStringList runs = QDir(m_tree->path(versions)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(runs.size(), 1);
+        for (const QString& made : {versions, versions + QLatin1Char('/') + runs.first(),
+                                    versions + QLatin1Char('/') + runs.first() + QStringLiteral("/deep")}) {
+            const struct stat st = statusOf(native(made));
+            QCOMPARE(st.st_uid, uid);
+            QCOMPARE(st.st_gid, gid);
+        }
+
+        // Their own run replaces the file again, keeping a version beside root's.
+        CliOptions asUser;
+        const QString home = m_tree->path(QStringLiteral("home"));
+        asUser.environment.insert(QStringLiteral("HOME"), home);
+        asUser.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        asUser.environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
+        asUser.workingFolder = home;
+        asUser.childSetup = [uid, gid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                ::_exit(127);
+        };
+        m_tree->write(QStringLiteral("src/deep/b.txt"), "third", New + 100);
+        QVERIFY(::chown(native(QStringLiteral("src/deep/b.txt")).constData(), uid, gid) == 0);
+        const QString userProfile = home + QStringLiteral("/mine.pfl");
+        run({QStringLiteral("add-entry"), userProfile, QStringLiteral("--source"), src,
+             QStringLiteral("--target"), dst},
+            asUser);
+        run({QStringLiteral("options"), userProfile, QStringLiteral("--keep-versions"), QStringLiteral("30")},
+            asUser);
+        run({QStringLiteral("sync"), userProfile}, asUser);
+        QCOMPARE(m_tree->read(QStringLiteral("dst/deep/b.txt")), QByteArray("third"));
+        QCOMPARE(QDir(m_tree->path(versions)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
     }
 
     // Holes stay holes: a 64 MiB file with 8 KiB of data takes about as much
