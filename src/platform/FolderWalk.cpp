@@ -335,6 +335,17 @@ private:
                 clearStaleTemporary(fd, name, length, true);
                 return;
             }
+            // A link to a folder (or to nothing) is looked at whatever its name:
+            // what lies beyond it is not walked, and so not known to be gone.
+            if (m_subFolders) {
+                if (!statusOf(fd, name, true, &st) || !S_ISREG(st.mode)) {
+                    m_visitor.linkNotFollowed(folder, name, length);
+                    return;
+                }
+                if (!m_visitor.wantsFile(folder, name, length))
+                    return;
+                break;
+            }
             if (!m_visitor.wantsFile(folder, name, length) || !statusOf(fd, name, true, &st) ||
                 !S_ISREG(st.mode))
                 return;

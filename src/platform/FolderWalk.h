@@ -39,6 +39,15 @@ public:
         Q_UNUSED(length);
         Q_UNUSED(error);
     }
+    // A symbolic link below the root that leads to no file: to a folder, which
+    // the walk does not follow, or to nothing. Only told when sub-folders
+    // are walked.
+    virtual void linkNotFollowed(uint32_t parent, const char* name, size_t length)
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(name);
+        Q_UNUSED(length);
+    }
     // Asked of every sub-folder before it is walked, by its identity on the
     // file system; false ends the walk at once.
     virtual bool mayEnter(dev_t device, ino_t inode)

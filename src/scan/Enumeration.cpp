@@ -137,6 +137,15 @@ public:
         m_report.unreadable.push_back({relPath, error});
     }
 
+    void linkNotFollowed(uint32_t parent, const char* name, size_t length) override
+    {
+        QByteArray relPath = m_table.folderPath(parent);
+        if (!relPath.isEmpty())
+            relPath += '/';
+        relPath.append(name, qsizetype(length));
+        m_report.linksNotFollowed.push_back(relPath);
+    }
+
     EnumerationReport takeReport() { return std::move(m_report); }
     const FileTable& table() const { return m_table; }
 

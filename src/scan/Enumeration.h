@@ -67,6 +67,9 @@ struct EnumerationReport
         int error = 0;
     };
     std::vector<Unreadable> unreadable; // folders passed over
+    // Symbolic links to folders (or to nothing), below the root: not followed,
+    // so what lies beyond them is not known.
+    std::vector<QByteArray> linksNotFollowed;
 };
 EnumerationReport FillFileTable(Session& session, const QByteArray& root, FileTable& table,
                                 const QStringList& patterns, bool includeSubDirs, int16_t copyOrNot,

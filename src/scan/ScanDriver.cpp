@@ -176,7 +176,7 @@ bool folderReady(Session& session, const QString& folder, const QString& source,
 bool emptySideReady(Session& session, const RecordTable& record, bool isSource, const FileTable& table,
                     const EnumerationReport& report, const QString& source, const QString& target)
 {
-    if (table.count() > 0 || !report.unreadable.empty())
+    if (table.count() > 0 || !report.unreadable.empty() || !report.linksNotFollowed.empty())
         return true;
     qint64 held = 0;
     for (size_t i = 0; i < record.size(); ++i) {
@@ -350,6 +350,12 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
             entry.unreadableSource.push_back(folder.relPath);
         for (const EnumerationReport::Unreadable& folder : targetReport.unreadable)
             entry.unreadableTarget.push_back(folder.relPath);
+        // A folder moved elsewhere and a link left in its place: its files are
+        // still there, through the link.
+        entry.unreadableSource.insert(entry.unreadableSource.end(), sourceReport.linksNotFollowed.begin(),
+                                      sourceReport.linksNotFollowed.end());
+        entry.unreadableTarget.insert(entry.unreadableTarget.end(), targetReport.linksNotFollowed.begin(),
+                                      targetReport.linksNotFollowed.end());
         if (const MaybeFailure& failure = record->wait()) {
             // Without its record the entry is compared as without memory,
             // which proposes no deletion.

@@ -569,6 +569,48 @@ private Q_SLOTS:
         QCOMPARE(rows(), QStringList());
     }
 
+    void linkInAFolderPlaceIsNoDeletion_data()
+    {
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("source folder moved, a link left") << QStringLiteral("src") << false;
+        QTest::newRow("target folder moved, a link left") << QStringLiteral("dst") << false;
+        QTest::newRow("a link to a disk not mounted") << QStringLiteral("src") << true;
+    }
+
+    // A folder moved elsewhere with a link left in its place still holds its
+    // files: the walk does not follow the link, but that is no deletion.
+    void linkInAFolderPlaceIsNoDeletion()
+    {
+        QFETCH(QString, side);
+        QFETCH(bool, dangling);
+        setUpProfile({true, 0});
+        for (int i = 0; i < 8; ++i)
+            writeBothSides(QStringLiteral("keep%1.txt").arg(i), "kept");
+        writeBothSides(QStringLiteral("docs/a.txt"), "a");
+        writeBothSides(QStringLiteral("docs/sub/b.txt"), "b");
+        scanAndSync();
+        QCOMPARE(rows(), QStringList());
+
+        const QString moved = m_tree->path(QStringLiteral("elsewhere/docs"));
+        m_tree->makeFolder(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().rename(m_tree->path(side + QStringLiteral("/docs")), moved));
+        if (dangling)
+            QVERIFY(QDir(moved).removeRecursively());
+        QVERIFY(QFile::link(moved, m_tree->path(side + QStringLiteral("/docs"))));
+        const Snapshot before = pairSnapshot();
+        scanAndSync();
+        QCOMPARE(rows(), QStringList());
+        QCOMPARE(pairSnapshot(), before);
+        // The link's files come back into the pair as they left it: still in step.
+        QVERIFY(QFile::remove(m_tree->path(side + QStringLiteral("/docs"))));
+        if (!dangling) {
+            QVERIFY(QDir().rename(moved, m_tree->path(side + QStringLiteral("/docs"))));
+            ScanFiles(*m_session);
+            QCOMPARE(rows(), QStringList());
+        }
+    }
+
     // A folder deleted on one side goes from the other once the deletions that
     // travel have emptied it, and a file or folder put in a folder's or file's
     // place arrives in the same run. A folder still holding a file, or still
