@@ -17,7 +17,8 @@ CREATE TABLE IF NOT EXISTS profiles(
 CREATE TABLE IF NOT EXISTS entries(
     id INTEGER PRIMARY KEY, profile INTEGER NOT NULL, source BLOB NOT NULL, target BLOB NOT NULL,
     recorded INTEGER NOT NULL DEFAULT 0, file_count INTEGER NOT NULL DEFAULT 0,
-    path_bytes INTEGER NOT NULL DEFAULT 0, source_disk BLOB, target_disk BLOB,
+    path_bytes INTEGER NOT NULL DEFAULT 0, source_disk BLOB, target_disk BLOB, source_mounts BLOB,
+    target_mounts BLOB,
     UNIQUE(profile, source, target));
 CREATE TABLE IF NOT EXISTS files(
     entry INTEGER NOT NULL, path BLOB NOT NULL,
@@ -161,9 +162,10 @@ MaybeFailure SyncMemory::open()
         return why;
     if (MaybeFailure why = exec(Schema))
         return why;
-    // A database made before the disks were recorded gains their columns;
-    // another program may add them at the same moment.
-    for (const char* column : {"source_disk", "target_disk"}) {
+    // A database made before the disks (or the mount points in the folders)
+    // were recorded gains their columns; another program may add them at the
+    // same moment.
+    for (const char* column : {"source_disk", "target_disk", "source_mounts", "target_mounts"}) {
         const QByteArray add = QByteArray("ALTER TABLE entries ADD COLUMN ") + column + " BLOB";
         if (!hasColumn("entries", column) && exec(add.constData()) && !hasColumn("entries", column))
             return failure(QT_TRANSLATE_NOOP("SyncMemory", "opened"));
@@ -294,13 +296,14 @@ MaybeFailure SyncMemory::loadRecord(const QString& profile, const EntryKey& entr
         return why;
     if (entryRow < 0)
         return std::nullopt;
-    Statement recorded(m_db, "SELECT recorded, file_count, path_bytes, source_disk, target_disk FROM entries "
-                             "WHERE id = ?1");
+    Statement recorded(m_db,
+                       "SELECT recorded, file_count, path_bytes, source_disk, target_disk, source_mounts, "
+                       "target_mounts FROM entries WHERE id = ?1");
     recorded.bind(1, entryRow);
     if (recorded.ok() && recorded.step() == SQLITE_ROW) {
         *known = recorded.integer(0) != 0;
         if (disks)
-            *disks = {recorded.bytes(3), recorded.bytes(4)};
+            *disks = {recorded.bytes(3), recorded.bytes(4), recorded.bytes(5), recorded.bytes(6)};
         // The sizes the last run wrote: a large record is read into its place without moving.
         files->reserve(size_t(std::max<qint64>(0, recorded.integer(1))),
                        size_t(std::max<qint64>(0, recorded.integer(2))));
@@ -336,7 +339,7 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, const std::vector<Entry
     Statement clear(m_db, "DELETE FROM files WHERE entry = ?1");
     Statement mark(m_db,
                    "UPDATE entries SET recorded = 1, file_count = ?2, path_bytes = ?3, source_disk = ?4, "
-                   "target_disk = ?5 WHERE id = ?1");
+                   "target_disk = ?5, source_mounts = ?6, target_mounts = ?7 WHERE id = ?1");
     Statement insert(m_db, "INSERT OR REPLACE INTO files(entry, path, source_size, source_time, target_size, "
                            "target_time) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
     if (!clear.ok() || !mark.ok() || !insert.ok())
@@ -354,6 +357,8 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, const std::vector<Entry
         mark.bind(3, pathBytes);
         mark.bind(4, record.disks.source);
         mark.bind(5, record.disks.target);
+        mark.bind(6, record.disks.sourceMounts);
+        mark.bind(7, record.disks.targetMounts);
         if (!clear.run() || !mark.run())
             return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
         for (const RecordedFile& file : record.files) {

@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -90,6 +91,44 @@ bool statusOf(int folderFd, const char* name, bool followLink, EntryStatus* stat
     return true;
 }
 
+struct FolderStatus
+{
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool mountRoot = false; // a file system is mounted on it
+};
+
+// The identity of an open folder, and whether a file system is mounted on it:
+// as the kernel tells it where it can, else by a device other than its
+// parent's (which a btrfs sub-volume also has).
+FolderStatus folderStatus(int folderFd, dev_t parentDevice)
+{
+    FolderStatus status;
+    struct statx sx
+    {
+    };
+    if (::statx(folderFd, "", AT_EMPTY_PATH, STATX_INO, &sx) == 0) {
+        status.known = true;
+        status.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        status.inode = sx.stx_ino;
+        status.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+                               ? (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0
+                               : status.device != parentDevice;
+        return status;
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(folderFd, &st) == 0) {
+        status.known = true;
+        status.device = st.st_dev;
+        status.inode = st.st_ino;
+        status.mountRoot = st.st_dev != parentDevice;
+    }
+    return status;
+}
+
 // Opens a folder below parentFd by a relative path of one or more names, never
 // through a symbolic link.
 int openFolderBelow(int parentFd, const char* relative, bool oneName)
@@ -146,7 +185,12 @@ public:
         FileDescriptor rootFd(::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!rootFd.valid())
             return false;
-        m_levels.push_back({std::move(rootFd), m_visitor.folder(FolderWalkVisitor::NoFolder, "", 0), 0});
+        struct stat st
+        {
+        };
+        const dev_t device = ::fstat(rootFd.get(), &st) == 0 ? st.st_dev : 0;
+        m_levels.push_back(
+            {std::move(rootFd), m_visitor.folder(FolderWalkVisitor::NoFolder, "", 0), 0, device});
         readFolder(0);
         while (!m_stopped && !m_pending.empty()) {
             const Pending next = m_pending.back();
@@ -162,6 +206,7 @@ private:
         FileDescriptor fd; // not valid while closed
         uint32_t folder;   // the visitor's number for it
         size_t pathEnd;    // where its name ends in m_path
+        dev_t device;      // the file system it is on
     };
 
     struct Pending
@@ -184,18 +229,18 @@ private:
             m_visitor.unreadableFolder(m_levels.back().folder, name.data(), name.size(), errno);
             return;
         }
-        struct stat st
-        {
-        };
-        if (::fstat(fd.get(), &st) == 0 && !m_visitor.mayEnter(st.st_dev, st.st_ino)) {
+        const FolderStatus status = folderStatus(fd.get(), m_levels.back().device);
+        if (status.known && !m_visitor.mayEnter(status.device, status.inode)) {
             m_stopped = true;
             return;
         }
+        if (status.mountRoot)
+            m_visitor.mountPoint(m_levels.back().folder, name.data(), name.size());
         const uint32_t folder = m_visitor.folder(m_levels.back().folder, name.data(), name.size());
         if (next.depth > 1)
             m_path += '/';
         m_path += name;
-        m_levels.push_back({std::move(fd), folder, m_path.size()});
+        m_levels.push_back({std::move(fd), folder, m_path.size(), status.device});
         ++m_open;
         limitOpenFolders(next.depth);
         readFolder(next.depth);
@@ -422,6 +467,28 @@ bool FolderCanBeEntered(const QByteArray& path)
         return false;
     fd.reset();
     return ::faccessat(AT_FDCWD, path.constData(), X_OK, AT_EACCESS) == 0;
+}
+
+bool FolderIsEmpty(const QByteArray& path)
+{
+    FileDescriptor fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid())
+        return false;
+    alignas(struct dirent64) char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::getdents64(fd.get(), buffer, sizeof buffer);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (!(name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))))
+                return false;
+        }
+    }
 }
 
 std::optional<FolderIdentity> IdentityOf(const QByteArray& path)

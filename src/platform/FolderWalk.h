@@ -39,6 +39,13 @@ public:
         Q_UNUSED(length);
         Q_UNUSED(error);
     }
+    // A sub-folder on which a file system is mounted, about to be walked.
+    virtual void mountPoint(uint32_t parent, const char* name, size_t length)
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(name);
+        Q_UNUSED(length);
+    }
     // A symbolic link below the root that leads to no file: to a folder, which
     // the walk does not follow, or to nothing. Only told when sub-folders
     // are walked.
@@ -82,6 +89,9 @@ bool WalkFolderTree(const QByteArray& root, bool subFolders, FolderWalkVisitor& 
 // is a folder (or a link to one) and may be entered. The current folder is left
 // alone.
 bool FolderCanBeEntered(const QByteArray& path);
+
+// Whether path names a folder (not a link to one) that holds nothing at all.
+bool FolderIsEmpty(const QByteArray& path);
 
 // Whether the two folders are the same folder or one lies inside the other,
 // judged by the folders themselves (device and inode), not by their names, so

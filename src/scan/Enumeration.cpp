@@ -128,22 +128,17 @@ public:
 
     void unreadableFolder(uint32_t parent, const char* name, size_t length, int error) override
     {
-        QByteArray relPath = m_table.folderPath(parent);
-        if (length > 0) {
-            if (!relPath.isEmpty())
-                relPath += '/';
-            relPath.append(name, qsizetype(length));
-        }
-        m_report.unreadable.push_back({relPath, error});
+        m_report.unreadable.push_back({relPathOf(parent, name, length), error});
     }
 
     void linkNotFollowed(uint32_t parent, const char* name, size_t length) override
     {
-        QByteArray relPath = m_table.folderPath(parent);
-        if (!relPath.isEmpty())
-            relPath += '/';
-        relPath.append(name, qsizetype(length));
-        m_report.linksNotFollowed.push_back(relPath);
+        m_report.linksNotFollowed.push_back(relPathOf(parent, name, length));
+    }
+
+    void mountPoint(uint32_t parent, const char* name, size_t length) override
+    {
+        m_report.mountPoints.push_back(relPathOf(parent, name, length));
     }
 
     EnumerationReport takeReport() { return std::move(m_report); }
@@ -193,6 +188,18 @@ public:
     }
 
 private:
+    // The path below the root of name in the folder parent; parent's own for an empty name.
+    QByteArray relPathOf(uint32_t parent, const char* name, size_t length) const
+    {
+        QByteArray relPath = m_table.folderPath(parent);
+        if (length > 0) {
+            if (!relPath.isEmpty())
+                relPath += '/';
+            relPath.append(name, qsizetype(length));
+        }
+        return relPath;
+    }
+
     Session* m_session;
     const SearchPatterns& m_patterns;
     FileTable& m_table;

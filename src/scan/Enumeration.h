@@ -70,6 +70,8 @@ struct EnumerationReport
     // Symbolic links to folders (or to nothing), below the root: not followed,
     // so what lies beyond them is not known.
     std::vector<QByteArray> linksNotFollowed;
+    // Sub-folders on which a file system is mounted.
+    std::vector<QByteArray> mountPoints;
 };
 EnumerationReport FillFileTable(Session& session, const QByteArray& root, FileTable& table,
                                 const QStringList& patterns, bool includeSubDirs, int16_t copyOrNot,

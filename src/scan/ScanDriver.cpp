@@ -233,6 +233,35 @@ bool sameDisks(Session& session, const EntryDisks& recorded, const EntryDisks& n
     return same;
 }
 
+// The sub-folders a file system was mounted on at the last run that now are
+// empty folders with nothing mounted on them: most likely a share or disk not
+// mounted. Their files are not known to be gone, and they stay recorded as
+// mount points; a folder deleted, or with something in it, is one no more.
+std::vector<QByteArray> unmountedFolders(Session& session, const QByteArray& root, const QByteArray& recorded,
+                                         const std::vector<QByteArray>& mountedNow, const QString& folder,
+                                         const QString& other)
+{
+    std::vector<QByteArray> unmounted;
+    for (const QByteArray& path : MountPoints(recorded)) {
+        if (std::find(mountedNow.begin(), mountedNow.end(), path) != mountedNow.end() ||
+            !FolderIsEmpty(JoinRoot(root, path)))
+            continue;
+        unmounted.push_back(path);
+        addProblem(session, displayPath(path), folder, other,
+                   QCoreApplication::translate(
+                       "ScanDriver", "Nothing is mounted on this folder, as there was at the last run (a "
+                                     "share or disk not mounted?): no file below it is taken for deleted"));
+    }
+    return unmounted;
+}
+
+// Mount points found now and those kept for folders not mounted now.
+QByteArray mountsToRecord(std::vector<QByteArray> mountedNow, const std::vector<QByteArray>& unmounted)
+{
+    mountedNow.insert(mountedNow.end(), unmounted.begin(), unmounted.end());
+    return MountPointList(mountedNow);
+}
+
 // The file icons are drawn by the views from the rows' file types and cached
 // per type, so the reset holds nothing but its yield.
 void resetIconList(Session& session)
@@ -364,12 +393,22 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
             if (!emptySideReady(session, *record->files(), true, SourceTable, sourceReport, source, target) ||
                 !emptySideReady(session, *record->files(), false, TargetTable, targetReport, source, target))
                 return;
-            const EntryDisks disks{FileSystemIdentity(sourceRoot), FileSystemIdentity(targetRoot)};
+            const EntryDisks disks{FileSystemIdentity(sourceRoot), FileSystemIdentity(targetRoot), {}, {}};
+            std::vector<QByteArray> unmountedSource;
+            std::vector<QByteArray> unmountedTarget;
             if (sameDisks(session, record->disks(), disks, source, target)) {
                 entry.record = record->files();
                 entry.sourcePlaces = sourcePlaces;
                 entry.targetPlaces = targetPlaces;
                 entry.recordKnown = record->known();
+                unmountedSource = unmountedFolders(session, sourceRoot, record->disks().sourceMounts,
+                                                   sourceReport.mountPoints, source, target);
+                unmountedTarget = unmountedFolders(session, targetRoot, record->disks().targetMounts,
+                                                   targetReport.mountPoints, target, source);
+                entry.unreadableSource.insert(entry.unreadableSource.end(), unmountedSource.begin(),
+                                              unmountedSource.end());
+                entry.unreadableTarget.insert(entry.unreadableTarget.end(), unmountedTarget.begin(),
+                                              unmountedTarget.end());
             } else {
                 // As on the first run with memory: newer wins, nothing is
                 // deleted, and the record made is the new disk's.
@@ -377,7 +416,9 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
             }
             // A disk that cannot be told now keeps the one recorded.
             entry.disks = {disks.source.isEmpty() ? record->disks().source : disks.source,
-                           disks.target.isEmpty() ? record->disks().target : disks.target};
+                           disks.target.isEmpty() ? record->disks().target : disks.target,
+                           mountsToRecord(sourceReport.mountPoints, unmountedSource),
+                           mountsToRecord(targetReport.mountPoints, unmountedTarget)};
             CompareWithMemory(session, SourceTable, TargetTable, entry);
             session.setProgressValue(maximum * 3 / 4);
             return;

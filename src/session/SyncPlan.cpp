@@ -30,6 +30,27 @@ RecordedFile RecordTable::file(size_t file) const
     return {relPathBytes(file), source(file), target(file)};
 }
 
+QByteArray MountPointList(const std::vector<QByteArray>& paths)
+{
+    QByteArray list;
+    for (const QByteArray& path : paths) {
+        if (!list.isEmpty())
+            list += '\0';
+        list += path;
+    }
+    return list;
+}
+
+std::vector<QByteArray> MountPoints(const QByteArray& list)
+{
+    std::vector<QByteArray> paths;
+    if (list.isEmpty())
+        return paths;
+    for (const QByteArray& path : list.split('\0'))
+        paths.push_back(path);
+    return paths;
+}
+
 std::vector<RecordedFile> EntryPlan::record() const
 {
     std::vector<RecordedFile> files;

@@ -90,7 +90,15 @@ struct EntryDisks
 {
     QByteArray source;
     QByteArray target;
+    // The sub-folders of each side a file system was mounted on, by their
+    // paths below the folder (MountPointList).
+    QByteArray sourceMounts;
+    QByteArray targetMounts;
 };
+
+// Paths below a folder, kept in one blob: a name holds no NUL byte.
+QByteArray MountPointList(const std::vector<QByteArray>& paths);
+std::vector<QByteArray> MountPoints(const QByteArray& list);
 
 // What a synchronisation writes into the record of one entry the scan
 // compared with memory: the files that are in step (or to be left as they

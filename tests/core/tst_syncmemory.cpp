@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <fcntl.h>
@@ -497,8 +498,8 @@ private Q_SLOTS:
         stickA.unmount();
     }
 
-    // A database written before the disks were recorded keeps its records and
-    // gains the place for them.
+    // A database written before the disks and the mount points in the folders
+    // were recorded keeps its records and gains the place for them.
     void databaseWithoutDisksKeepsItsRecords()
     {
         const QString file = SyncMemory::defaultFile();
@@ -526,18 +527,25 @@ private Q_SLOTS:
         SyncMemory memory;
         RecordTable record;
         bool known = false;
-        EntryDisks disks{"before", "before"};
+        EntryDisks disks{"before", "before", "before", "before"};
         QVERIFY(!memory.loadRecord(profile, entry, &record, &known, &disks));
         QVERIFY(known);
         QCOMPARE(record.size(), size_t(1));
         QCOMPARE(record.file(0).relPath, QByteArray("a.txt"));
         QCOMPARE(disks.source, QByteArray());
         QCOMPARE(disks.target, QByteArray());
+        QVERIFY(MountPoints(disks.sourceMounts).empty());
+        QVERIFY(MountPoints(disks.targetMounts).empty());
 
-        QVERIFY(!memory.saveRun(profile, {{entry, {record.file(0)}, {"1234-ABCD", "0a1b-2c3d"}}}, {}, false));
+        const std::vector<QByteArray> mounts{"nas", "photos/card one", QByteArray("odd\nname\xff")};
+        QVERIFY(!memory.saveRun(
+            profile, {{entry, {record.file(0)}, {"1234-ABCD", "0a1b-2c3d", MountPointList(mounts), {}}}}, {},
+            false));
         QVERIFY(!SyncMemory().loadRecord(profile, entry, &record, &known, &disks));
         QCOMPARE(disks.source, QByteArray("1234-ABCD"));
         QCOMPARE(disks.target, QByteArray("0a1b-2c3d"));
+        QCOMPARE(MountPoints(disks.sourceMounts), mounts);
+        QVERIFY(MountPoints(disks.targetMounts).empty());
     }
 
     void unreadableFolderIsNoDeletion()
@@ -609,6 +617,64 @@ private Q_SLOTS:
             ScanFiles(*m_session);
             QCOMPARE(rows(), QStringList());
         }
+    }
+
+    void folderNothingIsMountedOnIsNoDeletion_data()
+    {
+        QTest::addColumn<QString>("side");
+        QTest::newRow("share in the source not mounted") << QStringLiteral("src");
+        QTest::newRow("disk in the target not mounted") << QStringLiteral("dst");
+    }
+
+    // A share or disk mounted in one of the folders and not mounted at a later
+    // run leaves an empty folder: its files are not gone, and the other side's
+    // copies stay, run after run, until it is mounted again. A folder deleted
+    // for good is a deletion again.
+    void folderNothingIsMountedOnIsNoDeletion()
+    {
+        QFETCH(QString, side);
+        const QString mountPoint = m_tree->path(side + QStringLiteral("/nas"));
+        m_tree->makeFolder(side + QStringLiteral("/nas"));
+        QString reason;
+        if (!Faults::mountSmallFileSystem(mountPoint, 1 << 20, &reason))
+            QSKIP(qPrintable(reason));
+        const auto unmountAtEnd = qScopeGuard([&mountPoint] { Faults::unmountSmallFileSystem(mountPoint); });
+        setUpProfile({true, 0});
+        for (int i = 0; i < 8; ++i)
+            writeBothSides(QStringLiteral("keep%1.txt").arg(i), "kept");
+        writeBothSides(QStringLiteral("nas/a.txt"), "on the share");
+        writeBothSides(QStringLiteral("nas/sub/b.txt"), "on the share too");
+        scanAndSync();
+        QCOMPARE(rows(), QStringList());
+
+        Faults::unmountSmallFileSystem(mountPoint);
+        QVERIFY(QFileInfo(mountPoint).isDir());
+        const Snapshot before = pairSnapshot();
+        for (int run = 0; run < 2; ++run) {
+            scanAndSync();
+            QCOMPARE(rows(), QStringList());
+            QCOMPARE(
+                scanProblemTexts(),
+                QStringList{"Nothing is mounted on this folder, as there was at the last run (a share or "
+                            "disk not mounted?): no file below it is taken for deleted"});
+            QCOMPARE(pairSnapshot(), before);
+        }
+
+        // Mounted again, as it was: in step, and nothing to tell.
+        QVERIFY(Faults::mountSmallFileSystem(mountPoint, 1 << 20, &reason));
+        m_tree->write(side + QStringLiteral("/nas/a.txt"), "on the share", Old);
+        m_tree->write(side + QStringLiteral("/nas/sub/b.txt"), "on the share too", Old);
+        scanAndSync();
+        QCOMPARE(rows(), QStringList());
+        QVERIFY(scanProblemTexts().isEmpty());
+
+        // Gone for good: its files are deleted on the other side too.
+        Faults::unmountSmallFileSystem(mountPoint);
+        QVERIFY(QDir().rmdir(mountPoint));
+        ScanFiles(*m_session);
+        QCOMPARE(rows().size(), 2);
+        QVERIFY(rows().first().contains(QLatin1String(" Delete checked")));
+        QVERIFY(scanProblemTexts().isEmpty());
     }
 
     // A folder deleted on one side goes from the other once the deletions that
