@@ -214,10 +214,9 @@ FileCopier::Outcome FileCopier::removeFile(const QByteArray& folder, const QByte
     return outcome;
 }
 
-int FileCopier::removeEmptiedFolders(QByteArray folder, qsizetype rootLength, QByteArray origin,
-                                     qsizetype originRootLength)
+void FileCopier::removeEmptiedFolders(QByteArray folder, qsizetype rootLength, QByteArray origin,
+                                      qsizetype originRootLength)
 {
-    int removed = 0;
     while (rootLength >= 0 && originRootLength >= 0 && folder.size() > rootLength &&
            origin.size() > originRootLength) {
         MaybeFailure failure;
@@ -237,7 +236,6 @@ int FileCopier::removeEmptiedFolders(QByteArray folder, qsizetype rootLength, QB
         if (!dir.valid() || ::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISDIR(st.st_mode) || ::unlinkat(dir.get(), name.constData(), AT_REMOVEDIR) != 0)
             break;
-        ++removed;
         touched(dir.get());
         // Folders kept open for the next copy may be this one or below it.
         m_source = {};
@@ -245,7 +243,6 @@ int FileCopier::removeEmptiedFolders(QByteArray folder, qsizetype rootLength, QB
         folder = parent;
         origin.truncate(qMax<qsizetype>(0, origin.lastIndexOf('/')));
     }
-    return removed;
 }
 
 MaybeFailure FileCopier::undo(const CopyStep& step)

@@ -101,9 +101,9 @@ public:
     // while it is empty and the same place on the other side (origin, its
     // root the first originRootLength bytes) holds no folder: the folder was
     // deleted there, or a file put in its place, which can then follow. A
-    // folder that cannot be looked at there stays. Returns how many went.
-    int removeEmptiedFolders(QByteArray folder, qsizetype rootLength, QByteArray origin,
-                             qsizetype originRootLength);
+    // folder that cannot be looked at there stays.
+    void removeEmptiedFolders(QByteArray folder, qsizetype rootLength, QByteArray origin,
+                              qsizetype originRootLength);
 
     // Undo of one step: the file made is removed, the file kept is put back.
     // Refused when the file there is no longer the one the step left.
