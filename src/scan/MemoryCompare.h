@@ -41,8 +41,9 @@ struct MemoryComparison
     std::shared_ptr<const RecordPlaces> targetPlaces;
     bool recordKnown = false; // a run recorded this entry before
     EntryDisks disks;         // what the record is to say of the folders' disks
-    // Folders each side's walk could not read, and links it did not follow:
-    // the files below them are not gone.
+    // What each side's walk could not see into: folders it could not read,
+    // links it did not follow, and folders a share or disk is not mounted on
+    // now. The files below them are not gone.
     std::vector<QByteArray> unreadableSource;
     std::vector<QByteArray> unreadableTarget;
 };

@@ -112,16 +112,6 @@ private:
         return all;
     }
 
-    // "name: reason" of each row of the error list.
-    QStringList errorTexts() const
-    {
-        QStringList all;
-        TextListModel& errors = m_session->errorsList();
-        for (int r = 1; r <= errors.count(); ++r)
-            all << errors.text(r) + QStringLiteral(": ") + errors.subItem(r, 3);
-        return all;
-    }
-
     // The tree without the versions kept in it.
     Snapshot pairSnapshot() const
     {

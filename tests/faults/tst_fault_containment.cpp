@@ -107,15 +107,6 @@ private:
         QVERIFY2(::symlink(target.constData(), native(at).constData()) == 0, std::strerror(errno));
     }
 
-    QStringList errorTexts() const
-    {
-        QStringList texts;
-        const TextListModel& errors = m_session->errorsList();
-        for (int r = 1; r <= errors.count(); ++r)
-            texts << errors.text(r) + QStringLiteral(": ") + errors.subItem(r, 3);
-        return texts;
-    }
-
     void scanAndSynchronize()
     {
         ScanUpdatedFiles(*m_session);

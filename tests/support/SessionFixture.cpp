@@ -39,6 +39,15 @@ std::unique_ptr<QAbstractItemModelTester> watchModel(QAbstractItemModel* model)
                                                       QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
+QStringList SessionFixture::errorTexts() const
+{
+    QStringList texts;
+    const TextListModel& errors = m_session->errorsList();
+    for (int r = 1; r <= errors.count(); ++r)
+        texts << errors.text(r) + QStringLiteral(": ") + errors.subItem(r, 3);
+    return texts;
+}
+
 QStringList SessionFixture::scanProblemTexts() const
 {
     QStringList texts;

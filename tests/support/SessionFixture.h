@@ -32,6 +32,8 @@ protected:
     void stopSession();
     // The texts of the problems the last scan listed.
     QStringList scanProblemTexts() const;
+    // "name: reason" of each row of the error list.
+    QStringList errorTexts() const;
 
     std::unique_ptr<TempTree> m_tree;
     std::unique_ptr<ScriptedHost> m_host;
