@@ -112,8 +112,18 @@ Failure ExplainedNameFailure(Failure failure, int folderFd, const QByteArray& na
     const bool reserved = std::any_of(name.cbegin(), name.cend(), [Reserved](char c) {
         return (c > 0 && c < 32) || Reserved.find(c) != std::string_view::npos;
     });
-    if (!reserved)
+    if (!reserved) {
+        // fusefat writes ASCII names only; the kernel's FAT driver takes any.
+        const bool beyondAscii = std::any_of(name.cbegin(), name.cend(), [](char c) { return c < 0; });
+        if (beyondAscii && FileSystemOfFolder(folderFd).type == "fuse.fusefat")
+            return Failure::withText(
+                QCoreApplication::translate(
+                    "Copy",
+                    "The FAT driver at the destination (fusefat) cannot hold a name with characters beyond "
+                    "ASCII (accented letters, other scripts; the kernel's FAT driver can): not copied"),
+                failure.error);
         return failure;
+    }
     // Names with these characters are the file system's own business on Linux
     // file systems and on FUSE drivers that keep them (ntfs-3g does): only the
     // refusal tells.

@@ -104,6 +104,8 @@ private Q_SLOTS:
         for (const QString& name : refused)
             m_tree->write(QStringLiteral("src/") + name, "refused", New);
         m_tree->write(QStringLiteral("src/plain.txt"), "plain", New);
+        // exFAT takes names in any script; fusefat takes ASCII names only.
+        m_tree->write(QStringLiteral("src/Документы/фото.txt"), "cyrillic", New);
 
         ScanUpdatedFiles(*m_session);
         SynchronizeUpdatedFiles(*m_session);
@@ -117,9 +119,22 @@ private Q_SLOTS:
             "The file system at the destination cannot hold a name with any of the characters \" * : < > ? "
             "\\ | "
             "or a control character (FAT, exFAT, NTFS and Windows shares refuse them): not copied");
-        QCOMPARE(rows, (QStringList{"meeting 12:30.txt|" + why, "notes.txt|" + why, "why?.txt|" + why}));
-        QCOMPARE(QDir(mountPoint).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList{"plain.txt"});
+        QStringList expected{"meeting 12:30.txt|" + why, "notes.txt|" + why, "why?.txt|" + why};
+        QStringList onStick{"plain.txt"};
+        if (kind == QLatin1String("FAT")) {
+            expected << QStringLiteral(
+                "фото.txt|The FAT driver at the destination (fusefat) cannot hold a name with characters "
+                "beyond ASCII (accented letters, other scripts; the kernel's FAT driver can): not copied");
+            expected.sort();
+        } else {
+            onStick.prepend(QStringLiteral("Документы"));
+        }
+        QCOMPARE(rows, expected);
+        QStringList found =
+            QDir(mountPoint).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        found.sort();
+        onStick.sort();
+        QCOMPARE(found, onStick);
         QCOMPARE(m_tree->read(QStringLiteral("stick/plain.txt")), QByteArray("plain"));
     }
 
