@@ -168,9 +168,15 @@ void NotifyRunEnded(Session& session)
 {
     const Session::SyncCounters& c = session.counters();
     const QString profile = QFileInfo(session.currentProfilePath()).completeBaseName();
-    QString body = QCoreApplication::translate("Startup", "%1 files copied, %2 errors")
-                       .arg(c.filesCopied)
-                       .arg(c.syncErrorCount);
+    QString body =
+        c.filesDeleted == 0
+            ? QCoreApplication::translate("Startup", "%1 files copied, %2 errors")
+                  .arg(c.filesCopied)
+                  .arg(c.syncErrorCount)
+            : QCoreApplication::translate("Startup", "%1 files copied, %2 files deleted, %3 errors")
+                  .arg(c.filesCopied)
+                  .arg(c.filesDeleted)
+                  .arg(c.syncErrorCount);
     // The first few errors; the error window holds them all.
     const TextListModel& errors = session.errorsList();
     constexpr int Shown = 3;

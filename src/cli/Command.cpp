@@ -45,6 +45,8 @@ Command::Command(const QStringList& arguments) : m_arguments(arguments), m_comma
                      [this](const QByteArray& from, const QByteArray& to, const QString& reason) {
                          m_log.failures.push_back({from, to, reason});
                      });
+    QObject::connect(&m_session, &Session::fileDeleted,
+                     [this](const QByteArray& path) { m_log.deleted.push_back(path); });
 }
 
 Command::~Command() = default;
@@ -274,7 +276,7 @@ void Command::reportCopies(bool json, QJsonObject& document, const QString& head
     if (json)
         insertCopyReport(document, m_log.copies, failures);
     else if (m_verbosity == Verbosity::Verbose)
-        printCopies(heading, m_log.copies);
+        printCopies(heading, m_log);
     // A script that keeps only stderr still sees every failure.
     printFailures(failures);
 }

@@ -4,6 +4,7 @@
 #include "session/ResultListModel.h"
 #include "session/Session.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include <algorithm>
@@ -161,12 +162,14 @@ void insertCopyReport(QJsonObject& document, const std::vector<CopyLog::Copy>& c
     document.insert(QStringLiteral("errors"), errors);
 }
 
-void printCopies(const QString& heading, const std::vector<CopyLog::Copy>& copies)
+void printCopies(const QString& heading, const CopyLog& log)
 {
-    if (copies.empty())
+    if (log.copies.empty() && log.deleted.empty())
         return;
     print(stdout, heading);
-    for (const auto& copy : copies)
+    for (const QByteArray& path : log.deleted)
+        print(stdout, QCoreApplication::translate("velmora-cli", "deleted: %1\n").arg(displayPath(path)));
+    for (const auto& copy : log.copies)
         print(stdout, QStringLiteral("copied  %1 -> %2\n").arg(displayPath(copy.from), displayPath(copy.to)));
 }
 

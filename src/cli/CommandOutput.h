@@ -60,6 +60,8 @@ struct CopyLog
     };
     std::vector<Copy> copies;
     std::vector<Failure> failures;
+    // Files removed because their deletion travelled (sync memory).
+    std::vector<QByteArray> deleted;
 };
 
 // The failed copies of a run, from the log or else from the error list.
@@ -67,7 +69,8 @@ std::vector<CopyLog::Failure> failuresOf(const CopyLog& log, const TextListModel
 // Adds "copied" and "errors" to a JSON document.
 void insertCopyReport(QJsonObject& document, const std::vector<CopyLog::Copy>& copies,
                       const std::vector<CopyLog::Failure>& failures);
-// On stdout the heading, then a line a copy.
-void printCopies(const QString& heading, const std::vector<CopyLog::Copy>& copies);
+// On stdout the heading, then a line a deletion and a line a copy, in the
+// order a run does them.
+void printCopies(const QString& heading, const CopyLog& log);
 // On stderr a line a failure.
 void printFailures(const std::vector<CopyLog::Failure>& failures);

@@ -109,11 +109,7 @@ int ScanCommand::execute()
                     keptConflicts.push_back(displayPath(list->row(i).sourceFolder + '/' + list->row(i).name));
             }
         }
-        std::vector<QByteArray> deleted;
-        QObject::connect(&m_session, &Session::fileDeleted,
-                         [&deleted](const QByteArray& path) { deleted.push_back(path); });
         runJob(SynchronizeUpdatedFiles);
-        QObject::disconnect(&m_session, &Session::fileDeleted, nullptr, nullptr);
         for (const QString& file : keptConflicts)
             print(stderr, QStringLiteral("velmora-cli: conflict, changed on both sides, left as it is: %1\n")
                               .arg(file));
@@ -124,27 +120,32 @@ int ScanCommand::execute()
             for (const QString& file : keptConflicts)
                 conflictsLeft.append(file);
             QJsonArray deletions;
-            for (const QByteArray& path : deleted)
+            for (const QByteArray& path : m_log.deleted)
                 deletions.append(displayPath(path));
             document.insert(QStringLiteral("conflictsLeft"), conflictsLeft);
             document.insert(QStringLiteral("deleted"), deletions);
-        } else if (verbosity() == Verbosity::Verbose) {
-            for (const QByteArray& path : deleted)
-                print(stdout,
-                      QCoreApplication::translate("velmora-cli", "deleted: %1\n").arg(displayPath(path)));
         }
         m_host.endProgress();
         const Session::SyncCounters& c = m_session.counters();
         if (json) {
             document.insert(QStringLiteral("filesCopied"), c.filesCopied);
+            document.insert(QStringLiteral("filesDeleted"), c.filesDeleted);
             document.insert(QStringLiteral("kbCopied"), c.kbCopied);
             document.insert(QStringLiteral("errorCount"), c.syncErrorCount);
         }
         reportCopies(json, document, QStringLiteral("\nSynchronisation:\n"));
-        if (!json && verbosity() != Verbosity::Quiet)
+        // Without deletions the line stays as scripts know it.
+        if (!json && verbosity() != Verbosity::Quiet && c.filesDeleted == 0)
             print(stdout, QCoreApplication::translate("velmora-cli", "%1 files copied, %2 KB, %3 errors\n")
                               .arg(c.filesCopied)
                               .arg(GroupedNumberText(c.kbCopied, m_session.locale()))
+                              .arg(c.syncErrorCount));
+        else if (!json && verbosity() != Verbosity::Quiet)
+            print(stdout, QCoreApplication::translate("velmora-cli",
+                                                      "%1 files copied, %2 KB, %3 files deleted, %4 errors\n")
+                              .arg(c.filesCopied)
+                              .arg(GroupedNumberText(c.kbCopied, m_session.locale()))
+                              .arg(c.filesDeleted)
                               .arg(c.syncErrorCount));
     }
     return finish(document, json);

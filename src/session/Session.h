@@ -38,6 +38,8 @@ public:
     struct SyncCounters
     {
         qint32 filesCopied = 0;
+        // Files removed because their deletion travelled (sync memory).
+        qint32 filesDeleted = 0;
         qint32 kbCopied = 0;
         qint32 syncErrorCount = 0;
     };

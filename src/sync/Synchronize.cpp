@@ -28,8 +28,9 @@ void showCounters(Session& session)
     const Session::SyncCounters& c = session.counters();
     const Session::ScanTotals& t = session.totals();
     const qint64 listed = qint64(t.sourceFileCount) + t.targetFileCount;
-    session.setPanel(4, QString::number(c.filesCopied) + QCoreApplication::translate("Synchronize", " of ") +
-                            QString::number(listed));
+    // Rows done of rows listed: a deletion that travelled is a row done.
+    session.setPanel(4, QString::number(qint64(c.filesCopied) + c.filesDeleted) +
+                            QCoreApplication::translate("Synchronize", " of ") + QString::number(listed));
     session.setPanel(5, GroupedNumberText(c.kbCopied, session.locale()) + QStringLiteral(" KB Copied"));
     session.setPanel(3, QCoreApplication::translate("Synchronize", "Errors : ") +
                             QString::number(c.syncErrorCount));
@@ -81,7 +82,7 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
                 if (emptied->empty() || emptied->back().folder != row.targetFolder)
                     emptied->push_back(
                         {row.targetFolder, row.targetRootLength, row.sourceFolder, row.sourceRootLength});
-                ++c.filesCopied;
+                ++c.filesDeleted;
                 Q_EMIT session.fileDeleted(outcome.destination);
                 session.yieldSometimes();
             } else if (outcome.ok()) {

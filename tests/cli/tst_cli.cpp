@@ -1376,6 +1376,9 @@ private Q_SLOTS:
         QCOMPARE(m_tree->read(QStringLiteral("src/c.txt")), sourceAfter);
         QVERIFY(!m_tree->exists(QStringLiteral("dst/a.txt")));
         QCOMPARE(sync.json().value(QStringLiteral("deleted")).toArray().size(), 1);
+        // The deletion is no file copied: only the newer c.txt, when it may win.
+        QCOMPARE(sync.json().value(QStringLiteral("filesDeleted")).toInt(), 1);
+        QCOMPARE(sync.json().value(QStringLiteral("filesCopied")).toInt(), exitCode == 1 ? 0 : 1);
         QCOMPARE(sync.json().value(QStringLiteral("conflictsLeft")).toArray().size(), exitCode == 1 ? 1 : 0);
         if (exitCode == 1)
             QVERIFY(sync.err.contains("c.txt"));
@@ -1387,6 +1390,33 @@ private Q_SLOTS:
         const CliRun again = runCli({QStringLiteral("undo"), m_profile});
         QCOMPARE(again.exitCode, 0);
         QVERIFY(again.out.contains("Nothing to undo"));
+    }
+
+    // --verbose tells each deletion under the run's heading, before the
+    // copies, as the run does them; the summary counts them apart.
+    void verboseSyncTellsDeletionsApartFromCopies()
+    {
+        makePair();
+        QCOMPARE(
+            runCli({QStringLiteral("options"), m_profile, QStringLiteral("--memory"), QStringLiteral("on")})
+                .exitCode,
+            0);
+        const CliRun first = runCli({QStringLiteral("sync"), m_profile});
+        QCOMPARE(first.exitCode, 0);
+        QVERIFY2(first.out.endsWith("2 files copied, 0 KB, 0 errors\n"), first.out.constData());
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/a.txt"))));
+        m_tree->write(QStringLiteral("src/c.txt"), "source edit", New + 10);
+
+        const CliRun sync = runCli({QStringLiteral("sync"), m_profile, QStringLiteral("--verbose")});
+        QCOMPARE(sync.exitCode, 0);
+        const QByteArray run = sync.out.mid(sync.out.indexOf("\nSynchronisation:\n"));
+        const QByteArray expected =
+            "\nSynchronisation:\ndeleted: " + QFile::encodeName(m_tree->path(QStringLiteral("dst/a.txt"))) +
+            "\ncopied  " + QFile::encodeName(m_tree->path(QStringLiteral("src/c.txt"))) + " -> " +
+            QFile::encodeName(m_tree->path(QStringLiteral("dst/c.txt"))) +
+            "\n1 files copied, 0 KB, 1 files deleted, 0 errors\n";
+        QCOMPARE(run, expected);
+        QCOMPARE(sync.out.count("deleted: "), 1);
     }
 
     // A source emptied (a stick not mounted under its folder) is no deletion

@@ -399,6 +399,42 @@ private Q_SLOTS:
                  QStringList());
     }
 
+    // With sync memory, a deletion that travels is told as one, not as a
+    // file copied.
+    void runEndNotificationTellsDeletionsApart()
+    {
+        m_tree->write(QStringLiteral("src/gone.txt"), "gone", Old);
+        m_tree->write(QStringLiteral("src/kept.txt"), "kept", Old);
+        TextListModel list(QStringLiteral("ProfileList"), false);
+        addEntry(list, QStringLiteral("src"), QStringLiteral("dst"));
+        const QString profile = m_tree->path(QStringLiteral("run.pfl"));
+        QVERIFY(!WriteProfileFile(profile, list));
+        SyncMemory memory;
+        QVERIFY(!memory.setOptions(profile, {true, 0}));
+        const auto forgetRecord = qScopeGuard([] { QFile::remove(SyncMemory::defaultFile()); });
+        // A person's run first: it writes the record.
+        addEntry(m_session->profileList(), QStringLiteral("src"), QStringLiteral("dst"));
+        m_session->setCurrentProfilePath(profile);
+        ScanAndSynchronize(*m_session);
+        QCOMPARE(m_session->counters().filesCopied, 2);
+
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/gone.txt"))));
+        m_tree->write(QStringLiteral("src/new.txt"), "new", New);
+        // Then the run from the desktop shortcut, which reads the profile.
+        m_session->profileList().clear();
+        m_session->counters() = {};
+        m_session->setCommandLine(profile);
+        StartUp(*m_session);
+        QCOMPARE(errorRows(), QStringList());
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/gone.txt")));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/new.txt")), QByteArray("new"));
+        QCOMPARE(m_session->counters().filesCopied, 1);
+        QCOMPARE(m_session->counters().filesDeleted, 1);
+        QCOMPARE(m_host->notifications.size(), 1);
+        QCOMPARE(m_host->notifications.first().split(QLatin1Char('\n')).value(1),
+                 QStringLiteral("1 files copied, 1 files deleted, 0 errors"));
+    }
+
     void stopDuringTheScanEndsTheWholeCommand_data()
     {
         QTest::addColumn<bool>("selectedOnly");
