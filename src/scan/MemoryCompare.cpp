@@ -77,7 +77,7 @@ public:
     EntryComparison(Session& session, FileTable& source, FileTable& target, const MemoryComparison& entry)
         : m_session(session), m_source(source), m_target(target), m_entry(entry), m_record(*entry.record),
           m_listed1(session.listView1()), m_listed2(session.listView2()), m_toTarget(source, target),
-          m_toSource(target, source)
+          m_toSource(target, source), m_checkEvery(session.yieldInterval() == 0 ? 1 : 64)
     {
         m_used.assign(m_record.size(), false);
         m_plan.entry = {entry.sourceText, entry.targetText};
@@ -145,7 +145,8 @@ public:
 private:
     bool yield()
     {
-        if (m_session.yieldDue()) {
+        // Reading the clock costs more than comparing a row.
+        if (++m_rowsSinceCheck % m_checkEvery == 0 && m_session.yieldDue()) {
             m_pending1.flush();
             m_pending2.flush();
             m_session.yieldNow();
@@ -418,6 +419,8 @@ private:
     PendingRows m_pending2{m_listed2};
     Pairing m_toTarget;
     Pairing m_toSource;
+    const size_t m_checkEvery;
+    size_t m_rowsSinceCheck = 0;
     std::vector<bool> m_used;
     EntryPlan m_plan;
     qint32 m_planIndex = -1;

@@ -611,6 +611,31 @@ private Q_SLOTS:
         QCOMPARE(m_session->listView1().count(), 3);
     }
 
+    // With the window's interval the clock is read every so many rows, not at
+    // every row: a long comparison still gives the window its turns, and the
+    // rows each turn shows are whole.
+    void longComparisonYieldsAtItsInterval()
+    {
+        FileTable s;
+        FileTable t;
+        constexpr int Rows = 100000;
+        for (int i = 0; i < Rows; ++i) {
+            const QByteArray rel = "f" + QByteArray::number(i / 100) + "/n" + QByteArray::number(i);
+            s.addRow(rel, 2000 * Second, 1024, 1);
+            // Every tenth file is newer on the source side.
+            t.addRow(rel, (i % 10 == 0 ? 1000 : 2000) * Second, 1024, 1);
+        }
+        m_session->setYieldInterval(1);
+        QList<int> seen;
+        m_host->onYield = [this, &seen](int) { seen.append(m_session->listView1().count()); };
+        compareEntry(s, t, "/s", "/t");
+        QCOMPARE(m_session->listView1().count(), Rows / 10);
+        QCOMPARE(m_session->listView2().count(), 0);
+        QVERIFY2(seen.size() >= 2, qPrintable(QString::number(seen.size())));
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+        QVERIFY(seen.last() < Rows / 10);
+    }
+
     void parentFolderAndName_data()
     {
         QTest::addColumn<QByteArray>("path");
