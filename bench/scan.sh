@@ -106,7 +106,9 @@ for size in "${sizes[@]}"; do
     cp "$profile" "$memory_profile"
     "$cli" options "$memory_profile" --memory on >/dev/null
 
-    # Warm the cache.
+    # Write the new trees out first: the kernel's writeback of a million new
+    # files would otherwise take CPU time from the first runs. Then warm the cache.
+    sync
     find "$tree/SRC" "$tree/TGT" -printf '%P %s %T@\n' >/dev/null
     "$build/bench/bench_scan" "$tree/SRC" "$tree/TGT" >/dev/null
 
