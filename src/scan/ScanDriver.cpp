@@ -255,9 +255,52 @@ std::vector<QByteArray> unmountedFolders(Session& session, const QByteArray& roo
     return unmounted;
 }
 
-// Mount points found now and those kept for folders not mounted now.
-QByteArray mountsToRecord(std::vector<QByteArray> mountedNow, const std::vector<QByteArray>& unmounted)
+// The sub-folders a file system is mounted on now that were no mount points
+// at the last run, below which more than half of the files recorded there are
+// not found: most likely a share or disk mounted over a folder that held
+// files, which it now hides. Those files are not known to be gone, and the
+// folder is not recorded as a mount point while it hides them.
+std::vector<QByteArray> coveringMounts(Session& session, const QByteArray& recorded,
+                                       const std::vector<QByteArray>& mountedNow, const RecordTable& record,
+                                       const RecordPlaces& places, const QString& folder,
+                                       const QString& other)
 {
+    std::vector<QByteArray> covering;
+    const std::vector<QByteArray> before = MountPoints(recorded);
+    for (const QByteArray& path : mountedNow) {
+        if (std::find(before.begin(), before.end(), path) != before.end())
+            continue;
+        const std::string_view prefix(path.constData(), size_t(path.size()));
+        size_t below = 0;
+        size_t missing = 0;
+        for (size_t i = 0; i < record.size(); ++i) {
+            const std::string_view relPath = record.relPath(i);
+            if (relPath.size() > prefix.size() && relPath.starts_with(prefix) &&
+                relPath[prefix.size()] == '/') {
+                ++below;
+                missing += places.found[i] ? 0 : 1;
+            }
+        }
+        if (missing == 0 || missing * 2 <= below)
+            continue;
+        covering.push_back(path);
+        addProblem(session, displayPath(path), folder, other,
+                   QCoreApplication::translate(
+                       "ScanDriver", "A file system is mounted on this folder, as there was none at "
+                                     "the last run, and it hides most of the files recorded below "
+                                     "it: no file below it is taken for deleted"));
+    }
+    return covering;
+}
+
+// Mount points found now, but those that hide recorded files, and those kept
+// for folders not mounted now.
+QByteArray mountsToRecord(std::vector<QByteArray> mountedNow, const std::vector<QByteArray>& covering,
+                          const std::vector<QByteArray>& unmounted)
+{
+    std::erase_if(mountedNow, [&covering](const QByteArray& path) {
+        return std::find(covering.begin(), covering.end(), path) != covering.end();
+    });
     mountedNow.insert(mountedNow.end(), unmounted.begin(), unmounted.end());
     return MountPointList(mountedNow);
 }
@@ -396,7 +439,14 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
             const EntryDisks disks{FileSystemIdentity(sourceRoot), FileSystemIdentity(targetRoot), {}, {}};
             std::vector<QByteArray> unmountedSource;
             std::vector<QByteArray> unmountedTarget;
+            std::vector<QByteArray> coveringSource;
+            std::vector<QByteArray> coveringTarget;
             if (sameDisks(session, record->disks(), disks, source, target)) {
+                // Found by the walks' threads as they ended, else here.
+                if (!sourcePlaces)
+                    sourcePlaces = std::make_shared<RecordPlaces>(SourceTable, *record->files());
+                if (!targetPlaces)
+                    targetPlaces = std::make_shared<RecordPlaces>(TargetTable, *record->files());
                 entry.record = record->files();
                 entry.sourcePlaces = sourcePlaces;
                 entry.targetPlaces = targetPlaces;
@@ -409,6 +459,16 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
                                               unmountedSource.end());
                 entry.unreadableTarget.insert(entry.unreadableTarget.end(), unmountedTarget.begin(),
                                               unmountedTarget.end());
+                coveringSource =
+                    coveringMounts(session, record->disks().sourceMounts, sourceReport.mountPoints,
+                                   *record->files(), *sourcePlaces, source, target);
+                coveringTarget =
+                    coveringMounts(session, record->disks().targetMounts, targetReport.mountPoints,
+                                   *record->files(), *targetPlaces, target, source);
+                entry.unreadableSource.insert(entry.unreadableSource.end(), coveringSource.begin(),
+                                              coveringSource.end());
+                entry.unreadableTarget.insert(entry.unreadableTarget.end(), coveringTarget.begin(),
+                                              coveringTarget.end());
             } else {
                 // As on the first run with memory: newer wins, nothing is
                 // deleted, and the record made is the new disk's.
@@ -417,8 +477,8 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
             // A disk that cannot be told now keeps the one recorded.
             entry.disks = {disks.source.isEmpty() ? record->disks().source : disks.source,
                            disks.target.isEmpty() ? record->disks().target : disks.target,
-                           mountsToRecord(sourceReport.mountPoints, unmountedSource),
-                           mountsToRecord(targetReport.mountPoints, unmountedTarget)};
+                           mountsToRecord(sourceReport.mountPoints, coveringSource, unmountedSource),
+                           mountsToRecord(targetReport.mountPoints, coveringTarget, unmountedTarget)};
             CompareWithMemory(session, SourceTable, TargetTable, entry);
             session.setProgressValue(maximum * 3 / 4);
             return;

@@ -667,6 +667,71 @@ private Q_SLOTS:
         QVERIFY(scanProblemTexts().isEmpty());
     }
 
+    void diskMountedOverRecordedFilesIsNoDeletion_data()
+    {
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<int>("onTheDisk");
+        QTest::newRow("an empty disk mounted over a source folder") << QStringLiteral("src") << 0;
+        QTest::newRow("an empty disk mounted over a target folder") << QStringLiteral("dst") << 0;
+        // Two of the three files found again on the disk: the third is
+        // taken for deleted, as in any folder.
+        QTest::newRow("a disk that holds most of the files") << QStringLiteral("src") << 2;
+    }
+
+    // A share or disk mounted over a folder of the pair that held files hides
+    // them: while it hides more than half of those recorded below it, they are
+    // not taken for deleted, run after run, and the other side keeps its
+    // copies. Unmounted, the files are back and in step.
+    void diskMountedOverRecordedFilesIsNoDeletion()
+    {
+        QFETCH(QString, side);
+        QFETCH(int, onTheDisk);
+        setUpProfile({true, 0});
+        for (int i = 0; i < 8; ++i)
+            writeBothSides(QStringLiteral("keep%1.txt").arg(i), "kept");
+        const QStringList hidden{"nas/a.txt", "nas/b.txt", "nas/sub/c.txt"};
+        for (const QString& path : hidden)
+            writeBothSides(path, "in the folder before the disk came");
+        scanAndSync();
+        QCOMPARE(rows(), QStringList());
+
+        const QString mountPoint = m_tree->path(side + QStringLiteral("/nas"));
+        QString reason;
+        if (!Faults::mountSmallFileSystem(mountPoint, 1 << 20, &reason))
+            QSKIP(qPrintable(reason));
+        const auto unmountAtEnd = qScopeGuard([&mountPoint] { Faults::unmountSmallFileSystem(mountPoint); });
+        for (int i = 0; i < onTheDisk; ++i)
+            m_tree->write(side + QLatin1Char('/') + hidden[i], "in the folder before the disk came", Old);
+        const Snapshot before = pairSnapshot();
+        for (int run = 0; run < 2; ++run) {
+            ScanFiles(*m_session);
+            if (onTheDisk > 0) {
+                QCOMPARE(rows().size(), 1);
+                QVERIFY2(rows().first().contains(QLatin1String("c.txt Delete checked")),
+                         qPrintable(rows().first()));
+                QVERIFY(scanProblemTexts().isEmpty());
+                return;
+            }
+            QCOMPARE(rows(), QStringList());
+            QCOMPARE(
+                scanProblemTexts(),
+                QStringList{"A file system is mounted on this folder, as there was none at the last run, "
+                            "and it hides most of the files recorded below it: no file below it is taken "
+                            "for deleted"});
+            SynchronizeUpdatedFiles(*m_session);
+            QCOMPARE(pairSnapshot(), before);
+        }
+
+        Faults::unmountSmallFileSystem(mountPoint);
+        scanAndSync();
+        QCOMPARE(rows(), QStringList());
+        QVERIFY(scanProblemTexts().isEmpty());
+        for (const QString& path : hidden)
+            QVERIFY2(m_tree->exists(QStringLiteral("src/") + path) &&
+                         m_tree->exists(QStringLiteral("dst/") + path),
+                     qPrintable(path));
+    }
+
     // A folder deleted on one side goes from the other once the deletions that
     // travel have emptied it, and a file or folder put in a folder's or file's
     // place arrives in the same run. A folder still holding a file, or still
