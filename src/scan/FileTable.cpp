@@ -25,6 +25,13 @@ size_t slotOf(uint64_t hash, size_t count)
     return size_t((uint64_t(uint32_t(hash >> 32)) * count) >> 32);
 }
 
+// Bits of the hash the slot does not come from: names that fold alike have
+// the same tag, and most others not.
+uint8_t tagOf(uint64_t hash)
+{
+    return uint8_t(hash);
+}
+
 } // namespace
 
 int64_t SizeKBOf(int64_t bytes)
@@ -205,22 +212,28 @@ void FileTable::buildIndex() const
     }
     rowsOf = {};
     m_slots.assign(m_regions[folders], NoRow);
+    m_tags.assign(m_regions[folders], 0);
     m_twins.assign(rows, false);
     for (size_t row = 0; row < rows; ++row) {
         const std::string_view own = name(row);
         const auto [first, size] = regionOf(folderOf(row));
-        size_t slot = slotOf(FoldedNameHash(own.data(), own.size()), size);
+        const uint64_t hash = FoldedNameHash(own.data(), own.size());
+        const uint8_t tag = tagOf(hash);
+        size_t slot = slotOf(hash, size);
         // Rows that fold alike in one folder meet in one run of taken slots.
         while (m_slots[first + slot] != NoRow) {
             const uint32_t other = m_slots[first + slot];
-            const std::string_view otherName = name(other);
-            if (FoldedNamesEqual(own.data(), own.size(), otherName.data(), otherName.size())) {
-                m_twins[row] = true;
-                m_twins[other] = true;
+            if (m_tags[first + slot] == tag) {
+                const std::string_view otherName = name(other);
+                if (FoldedNamesEqual(own.data(), own.size(), otherName.data(), otherName.size())) {
+                    m_twins[row] = true;
+                    m_twins[other] = true;
+                }
             }
             slot = slot + 1 == size ? 0 : slot + 1;
         }
         m_slots[first + slot] = uint32_t(row);
+        m_tags[first + slot] = tag;
     }
     m_indexedRows = rows;
 }
@@ -246,8 +259,12 @@ void FileTable::rowsNamedLike(uint32_t folder, std::string_view name, std::vecto
     const auto [first, size] = regionOf(folder);
     if (size == 0)
         return;
-    for (size_t slot = slotOf(FoldedNameHash(name.data(), name.size()), size); m_slots[first + slot] != NoRow;
+    const uint64_t hash = FoldedNameHash(name.data(), name.size());
+    const uint8_t tag = tagOf(hash);
+    for (size_t slot = slotOf(hash, size); m_slots[first + slot] != NoRow;
          slot = slot + 1 == size ? 0 : slot + 1) {
+        if (m_tags[first + slot] != tag)
+            continue;
         const uint32_t row = m_slots[first + slot];
         const std::string_view other = this->name(row);
         if (FoldedNamesEqual(name.data(), name.size(), other.data(), other.size()))
@@ -265,9 +282,14 @@ uint32_t FileTable::rowNamed(uint32_t folder, std::string_view name) const
     const auto [first, size] = regionOf(folder);
     if (size == 0)
         return NoRow;
-    // A name that is exactly another folds like it, so it is in the same run of slots.
-    for (size_t slot = slotOf(FoldedNameHash(name.data(), name.size()), size); m_slots[first + slot] != NoRow;
+    // A name that is exactly another folds like it, so it is in the same run
+    // of slots, with the same tag.
+    const uint64_t hash = FoldedNameHash(name.data(), name.size());
+    const uint8_t tag = tagOf(hash);
+    for (size_t slot = slotOf(hash, size); m_slots[first + slot] != NoRow;
          slot = slot + 1 == size ? 0 : slot + 1) {
+        if (m_tags[first + slot] != tag)
+            continue;
         const uint32_t row = m_slots[first + slot];
         if (this->name(row) == name)
             return row;

@@ -151,6 +151,9 @@ private:
     // The index: open addressing over row numbers, NoRow for a free slot, in
     // one region per folder; m_regions[f] is where folder f's region begins.
     mutable std::vector<uint32_t> m_slots;
+    // Per slot, eight bits of its name's folded hash: a probe that meets
+    // another name mostly learns so without comparing the names.
+    mutable std::vector<uint8_t> m_tags;
     mutable std::vector<size_t> m_regions;
     mutable std::vector<bool> m_twins; // per row: hasTwin
     mutable size_t m_indexedRows = 0;
