@@ -3,10 +3,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
+#include <map>
 #include <sqlite3.h>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -18,7 +21,7 @@ CREATE TABLE IF NOT EXISTS entries(
     id INTEGER PRIMARY KEY, profile INTEGER NOT NULL, source BLOB NOT NULL, target BLOB NOT NULL,
     recorded INTEGER NOT NULL DEFAULT 0, file_count INTEGER NOT NULL DEFAULT 0,
     path_bytes INTEGER NOT NULL DEFAULT 0, source_disk BLOB, target_disk BLOB, source_mounts BLOB,
-    target_mounts BLOB,
+    target_mounts BLOB, record BLOB,
     UNIQUE(profile, source, target));
 CREATE TABLE IF NOT EXISTS files(
     entry INTEGER NOT NULL, path BLOB NOT NULL,
@@ -36,6 +39,29 @@ CREATE TABLE IF NOT EXISTS steps(
 QByteArray utf8(const QString& text)
 {
     return text.toUtf8();
+}
+
+// An entry's record as one blob: a mark, the number of files, then per file
+// the length of its path, the path, and its size and time on each side (-1
+// for a side without it), little-endian.
+constexpr char RecordMark[4] = {'V', 'R', 'C', '1'};
+constexpr size_t RecordHeaderBytes = sizeof(RecordMark) + 8;
+constexpr size_t FileFixedBytes = 4 + 4 * 8;
+// Pieces a blob is written and read in.
+constexpr size_t PieceBytes = 1 << 16;
+
+void putState(char* at, const FileState& state)
+{
+    qToLittleEndian<qint64>(state.present() ? state.sizeBytes : -1, at);
+    qToLittleEndian<qint64>(state.present() ? state.modifiedNs : 0, at + 8);
+}
+
+FileState stateAt(const char* at)
+{
+    const qint64 size = qFromLittleEndian<qint64>(at);
+    if (size < 0)
+        return {};
+    return {size, qFromLittleEndian<qint64>(at + 8)};
 }
 
 } // namespace
@@ -165,7 +191,7 @@ MaybeFailure SyncMemory::open()
     // A database made before the disks (or the mount points in the folders)
     // were recorded gains their columns; another program may add them at the
     // same moment.
-    for (const char* column : {"source_disk", "target_disk", "source_mounts", "target_mounts"}) {
+    for (const char* column : {"source_disk", "target_disk", "source_mounts", "target_mounts", "record"}) {
         const QByteArray add = QByteArray("ALTER TABLE entries ADD COLUMN ") + column + " BLOB";
         if (!hasColumn("entries", column) && exec(add.constData()) && !hasColumn("entries", column))
             return failure(QT_TRANSLATE_NOOP("SyncMemory", "opened"));
@@ -308,6 +334,9 @@ MaybeFailure SyncMemory::loadRecord(const QString& profile, const EntryKey& entr
         files->reserve(size_t(std::max<qint64>(0, recorded.integer(1))),
                        size_t(std::max<qint64>(0, recorded.integer(2))));
     }
+    if (recordIsWhole(entryRow))
+        return readRecordBlob(entryRow, files);
+    // A record written before records were kept whole: one row a file.
     Statement rows(m_db, "SELECT path, source_size, source_time, target_size, target_time FROM files "
                          "WHERE entry = ?1");
     if (!rows.ok())
@@ -336,13 +365,12 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, const std::vector<Entry
     if (MaybeFailure why = profileId(profile, true, &profileRow))
         return rollBack(why);
 
+    // Rows of a record kept the older way go: the blob replaces them.
     Statement clear(m_db, "DELETE FROM files WHERE entry = ?1");
     Statement mark(m_db,
                    "UPDATE entries SET recorded = 1, file_count = ?2, path_bytes = ?3, source_disk = ?4, "
                    "target_disk = ?5, source_mounts = ?6, target_mounts = ?7 WHERE id = ?1");
-    Statement insert(m_db, "INSERT OR REPLACE INTO files(entry, path, source_size, source_time, target_size, "
-                           "target_time) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-    if (!clear.ok() || !mark.ok() || !insert.ok())
+    if (!clear.ok() || !mark.ok())
         return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
     for (const EntryRecord& record : records) {
         qint64 entryRow = -1;
@@ -361,14 +389,8 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, const std::vector<Entry
         mark.bind(7, record.disks.targetMounts);
         if (!clear.run() || !mark.run())
             return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
-        for (const RecordedFile& file : record.files) {
-            insert.bind(1, entryRow);
-            insert.bind(2, file.relPath);
-            insert.bind(3, file.source);
-            insert.bind(5, file.target);
-            if (!insert.run())
-                return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
-        }
+        if (MaybeFailure why = writeRecordBlob(entryRow, record.files))
+            return rollBack(why);
     }
 
     qint64 run = -1;
@@ -493,6 +515,9 @@ MaybeFailure SyncMemory::finishUndo(const QString& profile, const std::vector<Ru
                            "target_time) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
     if (!remove.ok() || !insert.ok())
         return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
+    // Records kept whole are changed in memory, entry by entry, and written once.
+    std::map<qint64, std::vector<RecordedFile>> wholeRecords;
+    std::map<qint64, std::unordered_map<QByteArray, size_t>> placeOf;
     for (const RunStep& step : undone) {
         if (!step.hasEntry)
             continue;
@@ -501,6 +526,33 @@ MaybeFailure SyncMemory::finishUndo(const QString& profile, const std::vector<Ru
             return rollBack(why);
         if (entryRow < 0)
             continue;
+        if (!wholeRecords.contains(entryRow) && recordIsWhole(entryRow)) {
+            RecordTable table;
+            if (MaybeFailure why = readRecordBlob(entryRow, &table))
+                return rollBack(why);
+            std::vector<RecordedFile>& files = wholeRecords[entryRow];
+            std::unordered_map<QByteArray, size_t>& places = placeOf[entryRow];
+            for (size_t i = 0; i < table.size(); ++i) {
+                files.push_back(table.file(i));
+                places.emplace(files.back().relPath, i);
+            }
+        }
+        if (const auto whole = wholeRecords.find(entryRow); whole != wholeRecords.end()) {
+            std::vector<RecordedFile>& files = whole->second;
+            std::unordered_map<QByteArray, size_t>& places = placeOf[entryRow];
+            const auto place = places.find(step.before.relPath);
+            if (step.hadRecord && place != places.end()) {
+                files[place->second] = step.before;
+            } else if (step.hadRecord) {
+                places.emplace(step.before.relPath, files.size());
+                files.push_back(step.before);
+            } else if (place != places.end()) {
+                // Marked gone here, left out when written.
+                files[place->second].relPath.clear();
+                places.erase(place);
+            }
+            continue;
+        }
         bool ok = true;
         if (step.hadRecord) {
             insert.bind(1, entryRow);
@@ -516,6 +568,11 @@ MaybeFailure SyncMemory::finishUndo(const QString& profile, const std::vector<Ru
         if (!ok)
             return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
     }
+    for (auto& [entryRow, files] : wholeRecords) {
+        std::erase_if(files, [](const RecordedFile& file) { return file.relPath.isEmpty(); });
+        if (MaybeFailure why = writeRecordBlob(entryRow, files))
+            return rollBack(why);
+    }
     Statement oldSteps(m_db, "DELETE FROM steps WHERE run IN (SELECT id FROM runs WHERE profile = ?1)");
     Statement oldRuns(m_db, "DELETE FROM runs WHERE profile = ?1");
     oldSteps.bind(1, profileRow);
@@ -524,6 +581,141 @@ MaybeFailure SyncMemory::finishUndo(const QString& profile, const std::vector<Ru
         return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
     if (MaybeFailure why = exec("COMMIT"))
         return rollBack(why);
+    return std::nullopt;
+}
+
+bool SyncMemory::recordIsWhole(qint64 entryRow)
+{
+    Statement whole(m_db, "SELECT record IS NOT NULL AND NOT EXISTS (SELECT 1 FROM files WHERE entry = ?1), "
+                          "file_count FROM entries WHERE id = ?1");
+    whole.bind(1, entryRow);
+    if (!whole.ok() || whole.step() != SQLITE_ROW || whole.integer(0) == 0)
+        return false;
+    const qint64 fileCount = whole.integer(1);
+    // A blob that cannot be read, or has no mark, is read as whole and told as damaged.
+    sqlite3_blob* blob = nullptr;
+    char header[RecordHeaderBytes];
+    const bool read = sqlite3_blob_open(m_db, "main", "entries", "record", entryRow, 0, &blob) == SQLITE_OK &&
+                      sqlite3_blob_bytes(blob) >= int(RecordHeaderBytes) &&
+                      sqlite3_blob_read(blob, header, int(RecordHeaderBytes), 0) == SQLITE_OK;
+    sqlite3_blob_close(blob);
+    if (!read || !std::equal(RecordMark, RecordMark + sizeof(RecordMark), header))
+        return true;
+    return qFromLittleEndian<quint64>(header + sizeof(RecordMark)) == quint64(fileCount);
+}
+
+MaybeFailure SyncMemory::writeRecordBlob(qint64 entryRow, const std::vector<RecordedFile>& files)
+{
+    qint64 total = RecordHeaderBytes;
+    for (const RecordedFile& file : files)
+        total += qint64(FileFixedBytes) + file.relPath.size();
+    if (total > sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, -1))
+        return Failure::withText(
+            QCoreApplication::translate("SyncMemory", "The sync memory %1 could not be %2 (%3)")
+                .arg(m_file, QCoreApplication::translate("SyncMemory", "written"),
+                     QCoreApplication::translate("SyncMemory", "the record of this entry is too large")));
+    // The count beside the blob tells it from one an older version left behind.
+    qint64 pathBytes = 0;
+    for (const RecordedFile& file : files)
+        pathBytes += file.relPath.size();
+    Statement room(
+        m_db, "UPDATE entries SET record = zeroblob(?2), file_count = ?3, path_bytes = ?4 WHERE id = ?1");
+    room.bind(1, entryRow);
+    room.bind(2, total);
+    room.bind(3, qint64(files.size()));
+    room.bind(4, pathBytes);
+    if (!room.ok() || !room.run())
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "written"));
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(m_db, "main", "entries", "record", entryRow, 1, &blob) != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "written"));
+    }
+    std::string piece;
+    piece.reserve(PieceBytes + FileFixedBytes);
+    int offset = 0;
+    bool ok = true;
+    auto flush = [&] {
+        if (ok && !piece.empty())
+            ok = sqlite3_blob_write(blob, piece.data(), int(piece.size()), offset) == SQLITE_OK;
+        offset += int(piece.size());
+        piece.clear();
+    };
+    char fixed[FileFixedBytes];
+    piece.append(RecordMark, sizeof(RecordMark));
+    qToLittleEndian<quint64>(files.size(), fixed);
+    piece.append(fixed, 8);
+    for (const RecordedFile& file : files) {
+        qToLittleEndian<quint32>(quint32(file.relPath.size()), fixed);
+        putState(fixed + 4, file.source);
+        putState(fixed + 20, file.target);
+        piece.append(fixed, 4);
+        piece.append(file.relPath.constData(), size_t(file.relPath.size()));
+        piece.append(fixed + 4, FileFixedBytes - 4);
+        if (piece.size() >= PieceBytes)
+            flush();
+    }
+    flush();
+    ok = sqlite3_blob_close(blob) == SQLITE_OK && ok;
+    return ok ? std::nullopt : failure(QT_TRANSLATE_NOOP("SyncMemory", "written"));
+}
+
+MaybeFailure SyncMemory::readRecordBlob(qint64 entryRow, RecordTable* files)
+{
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(m_db, "main", "entries", "record", entryRow, 0, &blob) != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
+    }
+    const qint64 total = sqlite3_blob_bytes(blob);
+    // Reads the next n bytes of the blob, a piece at a time.
+    std::string piece;
+    size_t used = 0;
+    qint64 offset = 0;
+    auto take = [&](size_t n) -> const char* {
+        if (piece.size() - used < n) {
+            piece.erase(0, used);
+            used = 0;
+            const qint64 more = std::min<qint64>(total - offset, qint64(std::max(n, PieceBytes)));
+            if (more < qint64(n - piece.size()))
+                return nullptr;
+            const size_t had = piece.size();
+            piece.resize(had + size_t(more));
+            if (sqlite3_blob_read(blob, piece.data() + had, int(more), int(offset)) != SQLITE_OK)
+                return nullptr;
+            offset += more;
+        }
+        const char* at = piece.data() + used;
+        used += n;
+        return at;
+    };
+    bool ok = false;
+    if (const char* header = take(RecordHeaderBytes);
+        header && std::equal(RecordMark, RecordMark + sizeof(RecordMark), header)) {
+        const quint64 count = qFromLittleEndian<quint64>(header + sizeof(RecordMark));
+        // Each file takes at least its fixed part: a count past that is damage.
+        ok = count <= quint64(total) / FileFixedBytes;
+        for (quint64 i = 0; ok && i < count; ++i) {
+            const char* lengthAt = take(4);
+            const size_t length = lengthAt ? qFromLittleEndian<quint32>(lengthAt) : 0;
+            // The path and the states in one take: a later take may move the piece.
+            const char* file = lengthAt ? take(length + FileFixedBytes - 4) : nullptr;
+            if (!file) {
+                ok = false;
+                break;
+            }
+            files->add(std::string_view(file, length), stateAt(file + length), stateAt(file + length + 16));
+        }
+        ok = ok && offset == total && used == piece.size();
+    }
+    sqlite3_blob_close(blob);
+    if (!ok) {
+        *files = RecordTable();
+        return Failure::withText(
+            QCoreApplication::translate("SyncMemory", "The sync memory %1 could not be %2 (%3)")
+                .arg(m_file, QCoreApplication::translate("SyncMemory", "read"),
+                     QCoreApplication::translate("SyncMemory", "the record of this entry is damaged")));
+    }
     return std::nullopt;
 }
 

@@ -79,6 +79,13 @@ private:
     bool hasColumn(const char* table, const char* column);
     MaybeFailure profileId(const QString& profile, bool create, qint64* id);
     MaybeFailure entryId(qint64 profile, const EntryKey& entry, bool create, qint64* id);
+    // An entry's record kept whole in entries.record: written and read in
+    // pieces, so that neither side holds a second copy of a large record.
+    // A version of the program that kept one row a file, run since, wrote
+    // rows (and its own count) beside it: the rows are then the record.
+    bool recordIsWhole(qint64 entryRow);
+    MaybeFailure writeRecordBlob(qint64 entryRow, const std::vector<RecordedFile>& files);
+    MaybeFailure readRecordBlob(qint64 entryRow, RecordTable* files);
 
     QString m_file;
     sqlite3* m_db = nullptr;

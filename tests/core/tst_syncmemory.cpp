@@ -538,6 +538,84 @@ private Q_SLOTS:
         QVERIFY(MountPoints(disks.targetMounts).empty());
     }
 
+    // A record is kept whole, in pieces of its own: any path bytes, states
+    // absent or before 1970, and more files than one piece holds come back as
+    // they went; the rows of the older form go. Rows an older version wrote
+    // since are the record; a damaged one is told and not used.
+    void wholeRecordRoundTripsAndOlderRowsWin()
+    {
+        const QString profile = m_tree->path(QStringLiteral("whole.pfl"));
+        const EntryKey entry{QStringLiteral("/s"), QStringLiteral("/t")};
+        std::vector<RecordedFile> files;
+        for (int i = 0; i < 40000; ++i) {
+            RecordedFile file;
+            file.relPath = "folder " + QByteArray::number(i / 100) + "/f" + QByteArray::number(i);
+            file.source = {i, qint64(i) * 1000000007 - 5000000000000};
+            if (i % 7 != 0)
+                file.target = {i + 1, qint64(i) * 3};
+            files.push_back(file);
+        }
+        files[1].relPath = QByteArray("odd\nname\xff\x01");
+        files[2].relPath = QByteArray(3000, 'x');
+        SyncMemory memory;
+        QVERIFY(!memory.saveRun(profile, {{entry, files, {}}}, {}, false));
+
+        auto load = [&](RecordTable* record) {
+            bool known = false;
+            return SyncMemory().loadRecord(profile, entry, record, &known);
+        };
+        RecordTable record;
+        QVERIFY(!load(&record));
+        QCOMPARE(record.size(), files.size());
+        for (size_t i = 0; i < files.size(); ++i) {
+            const RecordedFile back = record.file(i);
+            QCOMPARE(back.relPath, files[i].relPath);
+            QVERIFY2(back.source == files[i].source && back.target == files[i].target,
+                     back.relPath.constData());
+        }
+
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(SyncMemory::defaultFile()).constData(), &db), SQLITE_OK);
+        const auto closeDb = qScopeGuard([db] { sqlite3_close(db); });
+        auto count = [db](const char* sql) {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+            const qint64 n = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+            sqlite3_finalize(statement);
+            return n;
+        };
+        QCOMPARE(count("SELECT COUNT(*) FROM files"), 0);
+
+        // An older version, run since, wrote one row a file and its count.
+        QCOMPARE(sqlite3_exec(db,
+                              "INSERT INTO files VALUES(1, CAST('older.txt' AS BLOB), 3, 1000, NULL, NULL);"
+                              "UPDATE entries SET file_count = 1 WHERE id = 1;",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QVERIFY(!load(&record));
+        QCOMPARE(record.size(), size_t(1));
+        QCOMPARE(record.file(0).relPath, QByteArray("older.txt"));
+        QVERIFY(!record.file(0).target.present());
+        // ... or a record of no file at all: no row, and its count.
+        QCOMPARE(sqlite3_exec(db, "DELETE FROM files; UPDATE entries SET file_count = 0 WHERE id = 1;",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QVERIFY(!load(&record));
+        QCOMPARE(record.size(), size_t(0));
+
+        // Written again, whole; then damaged: cut short after its count.
+        QVERIFY(!memory.saveRun(profile, {{entry, files, {}}}, {}, false));
+        QCOMPARE(count("SELECT COUNT(*) FROM files"), 0);
+        QCOMPARE(sqlite3_exec(db, "UPDATE entries SET record = substr(record, 1, 40) WHERE id = 1", nullptr,
+                              nullptr, nullptr),
+                 SQLITE_OK);
+        const MaybeFailure damaged = load(&record);
+        QVERIFY(damaged);
+        QVERIFY2(damaged->text.contains(QLatin1String("the record of this entry is damaged")),
+                 qPrintable(damaged->text));
+        QCOMPARE(record.size(), size_t(0));
+    }
+
     void unreadableFolderIsNoDeletion()
     {
         setUpProfile({true, 0});
