@@ -23,7 +23,8 @@ RecordPlaces::RecordPlaces(const FileTable& table, const RecordTable& record)
         const QByteArray& path = folderPaths.back();
         folders.emplace(std::string_view(path.constData(), size_t(path.size())), folder);
     }
-    // The record comes in order of its paths: files of one folder mostly follow each other.
+    // The record comes in the order it was written, which follows the walks:
+    // files of one folder mostly follow each other.
     std::string_view lastFolderPath;
     uint32_t lastFolder = FileTable::NoFolder;
     for (size_t i = 0; i < record.size(); ++i) {
