@@ -148,7 +148,11 @@ SyncMemory::~SyncMemory()
 
 MaybeFailure SyncMemory::failure(const char* what) const
 {
-    const QString reason = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "out of memory");
+    return failure(what, QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "out of memory"));
+}
+
+MaybeFailure SyncMemory::failure(const char* what, const QString& reason) const
+{
     return Failure::withText(
         QCoreApplication::translate("SyncMemory", "The sync memory %1 could not be %2 (%3)")
             .arg(m_file, QCoreApplication::translate("SyncMemory", what), reason));
@@ -368,8 +372,8 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, const std::vector<Entry
     // Rows of a record kept the older way go: the blob replaces them.
     Statement clear(m_db, "DELETE FROM files WHERE entry = ?1");
     Statement mark(m_db,
-                   "UPDATE entries SET recorded = 1, file_count = ?2, path_bytes = ?3, source_disk = ?4, "
-                   "target_disk = ?5, source_mounts = ?6, target_mounts = ?7 WHERE id = ?1");
+                   "UPDATE entries SET recorded = 1, source_disk = ?2, target_disk = ?3, source_mounts = ?4, "
+                   "target_mounts = ?5 WHERE id = ?1");
     if (!clear.ok() || !mark.ok())
         return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
     for (const EntryRecord& record : records) {
@@ -377,16 +381,11 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, const std::vector<Entry
         if (MaybeFailure why = entryId(profileRow, record.entry, true, &entryRow))
             return rollBack(why);
         clear.bind(1, entryRow);
-        qint64 pathBytes = 0;
-        for (const RecordedFile& file : record.files)
-            pathBytes += file.relPath.size();
         mark.bind(1, entryRow);
-        mark.bind(2, qint64(record.files.size()));
-        mark.bind(3, pathBytes);
-        mark.bind(4, record.disks.source);
-        mark.bind(5, record.disks.target);
-        mark.bind(6, record.disks.sourceMounts);
-        mark.bind(7, record.disks.targetMounts);
+        mark.bind(2, record.disks.source);
+        mark.bind(3, record.disks.target);
+        mark.bind(4, record.disks.sourceMounts);
+        mark.bind(5, record.disks.targetMounts);
         if (!clear.run() || !mark.run())
             return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
         if (MaybeFailure why = writeRecordBlob(entryRow, record.files))
@@ -516,8 +515,12 @@ MaybeFailure SyncMemory::finishUndo(const QString& profile, const std::vector<Ru
     if (!remove.ok() || !insert.ok())
         return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
     // Records kept whole are changed in memory, entry by entry, and written once.
-    std::map<qint64, std::vector<RecordedFile>> wholeRecords;
-    std::map<qint64, std::unordered_map<QByteArray, size_t>> placeOf;
+    struct WholeRecord
+    {
+        std::vector<RecordedFile> files;
+        std::unordered_map<QByteArray, size_t> placeOf; // by path
+    };
+    std::map<qint64, WholeRecord> wholeRecords;
     for (const RunStep& step : undone) {
         if (!step.hasEntry)
             continue;
@@ -530,16 +533,15 @@ MaybeFailure SyncMemory::finishUndo(const QString& profile, const std::vector<Ru
             RecordTable table;
             if (MaybeFailure why = readRecordBlob(entryRow, &table))
                 return rollBack(why);
-            std::vector<RecordedFile>& files = wholeRecords[entryRow];
-            std::unordered_map<QByteArray, size_t>& places = placeOf[entryRow];
+            WholeRecord& whole = wholeRecords[entryRow];
             for (size_t i = 0; i < table.size(); ++i) {
-                files.push_back(table.file(i));
-                places.emplace(files.back().relPath, i);
+                whole.files.push_back(table.file(i));
+                whole.placeOf.emplace(whole.files.back().relPath, i);
             }
         }
         if (const auto whole = wholeRecords.find(entryRow); whole != wholeRecords.end()) {
-            std::vector<RecordedFile>& files = whole->second;
-            std::unordered_map<QByteArray, size_t>& places = placeOf[entryRow];
+            std::vector<RecordedFile>& files = whole->second.files;
+            std::unordered_map<QByteArray, size_t>& places = whole->second.placeOf;
             const auto place = places.find(step.before.relPath);
             if (step.hadRecord && place != places.end()) {
                 files[place->second] = step.before;
@@ -568,9 +570,9 @@ MaybeFailure SyncMemory::finishUndo(const QString& profile, const std::vector<Ru
         if (!ok)
             return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
     }
-    for (auto& [entryRow, files] : wholeRecords) {
-        std::erase_if(files, [](const RecordedFile& file) { return file.relPath.isEmpty(); });
-        if (MaybeFailure why = writeRecordBlob(entryRow, files))
+    for (auto& [entryRow, whole] : wholeRecords) {
+        std::erase_if(whole.files, [](const RecordedFile& file) { return file.relPath.isEmpty(); });
+        if (MaybeFailure why = writeRecordBlob(entryRow, whole.files))
             return rollBack(why);
     }
     Statement oldSteps(m_db, "DELETE FROM steps WHERE run IN (SELECT id FROM runs WHERE profile = ?1)");
@@ -606,18 +608,15 @@ bool SyncMemory::recordIsWhole(qint64 entryRow)
 
 MaybeFailure SyncMemory::writeRecordBlob(qint64 entryRow, const std::vector<RecordedFile>& files)
 {
-    qint64 total = RecordHeaderBytes;
-    for (const RecordedFile& file : files)
-        total += qint64(FileFixedBytes) + file.relPath.size();
-    if (total > sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, -1))
-        return Failure::withText(
-            QCoreApplication::translate("SyncMemory", "The sync memory %1 could not be %2 (%3)")
-                .arg(m_file, QCoreApplication::translate("SyncMemory", "written"),
-                     QCoreApplication::translate("SyncMemory", "the record of this entry is too large")));
-    // The count beside the blob tells it from one an older version left behind.
     qint64 pathBytes = 0;
     for (const RecordedFile& file : files)
         pathBytes += file.relPath.size();
+    const qint64 total = qint64(RecordHeaderBytes) + qint64(FileFixedBytes * files.size()) + pathBytes;
+    if (total > sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, -1))
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "written"),
+                       QCoreApplication::translate("SyncMemory", "the record of this entry is too large"));
+    // The counts go with the blob: they tell it from one an older version
+    // left behind, and size the table a scan reads it into.
     Statement room(
         m_db, "UPDATE entries SET record = zeroblob(?2), file_count = ?3, path_bytes = ?4 WHERE id = ?1");
     room.bind(1, entryRow);
@@ -711,10 +710,8 @@ MaybeFailure SyncMemory::readRecordBlob(qint64 entryRow, RecordTable* files)
     sqlite3_blob_close(blob);
     if (!ok) {
         *files = RecordTable();
-        return Failure::withText(
-            QCoreApplication::translate("SyncMemory", "The sync memory %1 could not be %2 (%3)")
-                .arg(m_file, QCoreApplication::translate("SyncMemory", "read"),
-                     QCoreApplication::translate("SyncMemory", "the record of this entry is damaged")));
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"),
+                       QCoreApplication::translate("SyncMemory", "the record of this entry is damaged"));
     }
     return std::nullopt;
 }

@@ -75,7 +75,9 @@ public:
 private:
     class Statement;
     MaybeFailure exec(const char* sql);
+    // "could not be <what>", with SQLite's reason or one of the program's own.
     MaybeFailure failure(const char* what) const;
+    MaybeFailure failure(const char* what, const QString& reason) const;
     bool hasColumn(const char* table, const char* column);
     MaybeFailure profileId(const QString& profile, bool create, qint64* id);
     MaybeFailure entryId(qint64 profile, const EntryKey& entry, bool create, qint64* id);

@@ -149,14 +149,11 @@ void CompareTables(Session& session, FileTable& A, FileTable& B, ResultListModel
         return folderB.of(B.folderOf(b), [&] { return ParentFolder(JoinRoot(otherSideRoot, B.RelPath(b))); });
     };
 
-    // Reading the clock costs more than comparing a row: the window's turn is
-    // looked for every so many rows, unless it comes at every step.
-    const size_t checkEvery = session.yieldInterval() == 0 ? 1 : 64;
-    size_t rowsSinceCheck = 0;
+    Session::StepYield yield(session);
     for (size_t a = 0; a < A.count(); ++a) {
         if (A.Done(a))
             continue;
-        if (++rowsSinceCheck % checkEvery == 0 && session.yieldDue()) {
+        if (yield.due()) {
             pendingA.flush();
             pendingB.flush();
             session.yieldNow();

@@ -78,7 +78,7 @@ public:
     EntryComparison(Session& session, FileTable& source, FileTable& target, const MemoryComparison& entry)
         : m_session(session), m_source(source), m_target(target), m_entry(entry), m_record(*entry.record),
           m_listed1(session.listView1()), m_listed2(session.listView2()), m_toTarget(source, target),
-          m_toSource(target, source), m_checkEvery(session.yieldInterval() == 0 ? 1 : 64)
+          m_toSource(target, source), m_yield(session)
     {
         m_used.assign(m_record.size(), false);
         m_plan.entry = {entry.sourceText, entry.targetText};
@@ -146,8 +146,7 @@ public:
 private:
     bool yield()
     {
-        // Reading the clock costs more than comparing a row.
-        if (++m_rowsSinceCheck % m_checkEvery == 0 && m_session.yieldDue()) {
+        if (m_yield.due()) {
             m_pending1.flush();
             m_pending2.flush();
             m_session.yieldNow();
@@ -420,8 +419,7 @@ private:
     PendingRows m_pending2{m_listed2};
     Pairing m_toTarget;
     Pairing m_toSource;
-    const size_t m_checkEvery;
-    size_t m_rowsSinceCheck = 0;
+    Session::StepYield m_yield;
     std::vector<bool> m_used;
     EntryPlan m_plan;
     qint32 m_planIndex = -1;

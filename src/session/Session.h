@@ -189,6 +189,23 @@ public:
     qint64 yieldInterval() const { return m_yieldInterval; }
     void setYieldInterval(qint64 milliseconds) { m_yieldInterval = milliseconds; }
 
+    // yieldDue() for a loop of steps cheaper than reading the clock (the rows
+    // of a comparison): asked every so many steps, or at every one when the
+    // window's turn comes at every step.
+    class StepYield
+    {
+    public:
+        explicit StepYield(const Session& session)
+            : m_session(session), m_every(session.yieldInterval() == 0 ? 1 : 64)
+        {}
+        bool due() { return ++m_steps % m_every == 0 && m_session.yieldDue(); }
+
+    private:
+        const Session& m_session;
+        const size_t m_every;
+        size_t m_steps = 0;
+    };
+
 Q_SIGNALS:
     void marksChanged();
     // A file copy of a synchronisation or a Copy All: done, or failed with the
