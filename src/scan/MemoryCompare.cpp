@@ -231,6 +231,11 @@ private:
     // The file goes into the next record as it is now.
     void settle(const RowPath& relPath, const Side& source, const Side& target, uint32_t recorded)
     {
+        if (m_recordStays) {
+            if (recorded != NoRecord)
+                m_plan.unchanged.push_back(recorded);
+            return;
+        }
         if (recorded != NoRecord && relPath.recordedAs == recorded &&
             source.state == m_record.source(recorded) && target.state == m_record.target(recorded))
             m_plan.unchanged.push_back(recorded);
@@ -240,6 +245,7 @@ private:
 
     void decide(const RowPath& relPath, const Side& source, const Side& target, uint32_t recorded)
     {
+        m_recordStays = !m_entry.recordKeptBelow.empty() && underUnreadable(relPath, m_entry.recordKeptBelow);
         // Missing where a folder could not be read: not known to be gone.
         if (recorded != NoRecord &&
             ((!source.state.present() && underUnreadable(relPath, m_entry.unreadableSource)) ||
@@ -393,6 +399,7 @@ private:
             slot.before = m_record.file(recorded);
             slot.hadBefore = true;
         }
+        slot.recordStays = m_recordStays;
         row.memoryEntry = m_planIndex;
         row.memorySlot = quint32(m_plan.slots.size());
         m_plan.slots.push_back(std::move(slot));
@@ -418,6 +425,7 @@ private:
     PendingRows m_pending1{m_listed1};
     PendingRows m_pending2{m_listed2};
     Pairing m_toTarget;
+    bool m_recordStays = false; // the file being decided lies below recordKeptBelow
     Pairing m_toSource;
     Session::StepYield m_yield;
     std::vector<bool> m_used;

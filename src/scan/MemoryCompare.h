@@ -46,6 +46,11 @@ struct MemoryComparison
     // now. The files below them are not gone.
     std::vector<QByteArray> unreadableSource;
     std::vector<QByteArray> unreadableTarget;
+    // Folders a disk is mounted on now that hides the files recorded below
+    // them (on either side). The record below them stays as it was: what is
+    // found there now is of the disk, and would be taken for deleted once it
+    // is unmounted and the hidden files are back.
+    std::vector<QByteArray> recordKeptBelow;
 };
 
 // The comparison of one entry against the record of the last run, in place of

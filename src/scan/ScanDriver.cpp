@@ -469,6 +469,9 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
                                               coveringSource.end());
                 entry.unreadableTarget.insert(entry.unreadableTarget.end(), coveringTarget.begin(),
                                               coveringTarget.end());
+                entry.recordKeptBelow = coveringSource;
+                entry.recordKeptBelow.insert(entry.recordKeptBelow.end(), coveringTarget.begin(),
+                                             coveringTarget.end());
             } else {
                 // As on the first run with memory: newer wins, nothing is
                 // deleted, and the record made is the new disk's.

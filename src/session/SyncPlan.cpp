@@ -59,7 +59,10 @@ std::vector<RecordedFile> EntryPlan::record() const
         files.push_back(recorded->file(file));
     files.insert(files.end(), settled.begin(), settled.end());
     for (const Slot& slot : slots) {
-        if (slot.done ? slot.keepAfter : slot.hadBefore)
+        if (slot.recordStays) {
+            if (slot.hadBefore)
+                files.push_back(slot.before);
+        } else if (slot.done ? slot.keepAfter : slot.hadBefore)
             files.push_back(slot.done ? slot.after : slot.before);
     }
     return files;

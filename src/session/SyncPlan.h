@@ -113,6 +113,7 @@ struct EntryPlan
         bool keepAfter = true; // false: done, the file leaves the record (a deletion)
         bool toTarget = true;  // the side a copy writes, whose state in after is the copy's own
         bool done = false;
+        bool recordStays = false; // done or not, the record keeps before (or nothing)
     };
 
     EntryKey entry;

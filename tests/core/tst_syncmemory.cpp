@@ -810,6 +810,72 @@ private Q_SLOTS:
                      qPrintable(path));
     }
 
+    void filesCopiedOntoADiskThatHidesFilesStayUnrecorded_data()
+    {
+        QTest::addColumn<QString>("side");
+        QTest::newRow("a disk mounted over a source folder") << QStringLiteral("src");
+        QTest::newRow("a disk mounted over a target folder") << QStringLiteral("dst");
+    }
+
+    // While a disk hides the files recorded below its folder, what travels to
+    // or from it is not recorded, nor is a recorded file's change there: once
+    // it is unmounted and the hidden files are back, the disk's files are no
+    // deletion, and a hidden file's older content does not travel over the
+    // other side's newer one.
+    void filesCopiedOntoADiskThatHidesFilesStayUnrecorded()
+    {
+        QFETCH(QString, side);
+        const QString other = side == QLatin1String("src") ? QStringLiteral("dst") : QStringLiteral("src");
+        setUpProfile({true, 0});
+        for (int i = 0; i < 8; ++i)
+            writeBothSides(QStringLiteral("keep%1.txt").arg(i), "kept");
+        const QStringList hidden{"nas/a.txt", "nas/b.txt", "nas/sub/c.txt"};
+        for (const QString& path : hidden)
+            writeBothSides(path, "in the folder before the disk came");
+        scanAndSync();
+        QCOMPARE(rows(), QStringList());
+
+        const QString mountPoint = m_tree->path(side + QStringLiteral("/nas"));
+        QString reason;
+        if (!Faults::mountSmallFileSystem(mountPoint, 1 << 20, &reason))
+            QSKIP(qPrintable(reason));
+        const auto unmountAtEnd = qScopeGuard([&mountPoint] { Faults::unmountSmallFileSystem(mountPoint); });
+        // On the disk: a file of its own and a newer a.txt; on the other side,
+        // a file new in that folder.
+        m_tree->write(side + QStringLiteral("/nas/disk.txt"), "only on the disk", Mid);
+        m_tree->write(side + QStringLiteral("/nas/a.txt"), "edited on the disk", New);
+        m_tree->write(other + QStringLiteral("/nas/new.txt"), "new on the other side", Mid);
+        scanAndSync();
+        QCOMPARE(rows().size(), 3);
+        QCOMPARE(errorTexts().size(), 1);
+        QCOMPARE(m_tree->read(other + QStringLiteral("/nas/a.txt")), QByteArray("edited on the disk"));
+        QCOMPARE(m_tree->read(side + QStringLiteral("/nas/new.txt")), QByteArray("new on the other side"));
+        QCOMPARE(m_tree->read(other + QStringLiteral("/nas/disk.txt")), QByteArray("only on the disk"));
+        ScanFiles(*m_session);
+        QCOMPARE(rows(), QStringList());
+
+        // Unmounted: nothing the disk held is taken for deleted, and what the
+        // other side gained from it comes into the folder.
+        Faults::unmountSmallFileSystem(mountPoint);
+        ScanFiles(*m_session);
+        for (const QString& row : rows())
+            QVERIFY2(!row.contains(QLatin1String(" Delete ")), qPrintable(row));
+        QCOMPARE(rows().size(), 3);
+        SynchronizeUpdatedFiles(*m_session);
+        QCOMPARE(errorTexts(), QStringList());
+        for (const QString& folder : {side, other}) {
+            QCOMPARE(m_tree->read(folder + QStringLiteral("/nas/a.txt")), QByteArray("edited on the disk"));
+            QCOMPARE(m_tree->read(folder + QStringLiteral("/nas/new.txt")),
+                     QByteArray("new on the other side"));
+            QCOMPARE(m_tree->read(folder + QStringLiteral("/nas/disk.txt")), QByteArray("only on the disk"));
+            QCOMPARE(m_tree->read(folder + QStringLiteral("/nas/b.txt")),
+                     QByteArray("in the folder before the disk came"));
+        }
+        ScanFiles(*m_session);
+        QCOMPARE(rows(), QStringList());
+        QVERIFY(scanProblemTexts().isEmpty());
+    }
+
     // A folder deleted on one side goes from the other once the deletions that
     // travel have emptied it, and a file or folder put in a folder's or file's
     // place arrives in the same run. A folder still holding a file, or still
