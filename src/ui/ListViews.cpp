@@ -197,6 +197,15 @@ void ReportListView::focusInEvent(QFocusEvent* event)
     Q_EMIT gotFocus();
 }
 
+void ReportListView::updateGeometries()
+{
+    QTreeView::updateGeometries();
+    // The scroll bars show or hide through queued calls: taken now, the view
+    // is painted once at its new size when rows arrive, not first at its old
+    // size and then again beside its scroll bars.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
 ProfileListView::ProfileListView(ListViewModel* model, QWidget* parent) : QListView(parent)
 {
     setObjectName(model->name());
