@@ -254,6 +254,8 @@ private:
             return;
         }
         if (recorded == NoRecord) {
+            if (!m_entry.notMountedNow.empty() && underUnreadable(relPath, m_entry.notMountedNow))
+                return;
             if (inStep(source, target))
                 settle(relPath, source, target, recorded);
             else if (m_entry.recordKnown && source.state.present() && target.state.present())

@@ -249,8 +249,10 @@ std::vector<QByteArray> unmountedFolders(Session& session, const QByteArray& roo
         unmounted.push_back(path);
         addProblem(session, displayPath(path), folder, other,
                    QCoreApplication::translate(
-                       "ScanDriver", "Nothing is mounted on this folder, as there was at the last run (a "
-                                     "share or disk not mounted?): no file below it is taken for deleted"));
+                       "ScanDriver",
+                       "Nothing is mounted on this folder, as there was at the last run (a "
+                       "share or disk not mounted?): no file below it is taken for deleted, and none "
+                       "is copied into it"));
     }
     return unmounted;
 }
@@ -469,6 +471,9 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
                                               coveringSource.end());
                 entry.unreadableTarget.insert(entry.unreadableTarget.end(), coveringTarget.begin(),
                                               coveringTarget.end());
+                entry.notMountedNow = unmountedSource;
+                entry.notMountedNow.insert(entry.notMountedNow.end(), unmountedTarget.begin(),
+                                           unmountedTarget.end());
                 entry.recordKeptBelow = coveringSource;
                 entry.recordKeptBelow.insert(entry.recordKeptBelow.end(), coveringTarget.begin(),
                                              coveringTarget.end());

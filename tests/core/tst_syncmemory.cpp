@@ -724,7 +724,8 @@ private Q_SLOTS:
             QCOMPARE(
                 scanProblemTexts(),
                 QStringList{"Nothing is mounted on this folder, as there was at the last run (a share or "
-                            "disk not mounted?): no file below it is taken for deleted"});
+                            "disk not mounted?): no file below it is taken for deleted, and none is copied "
+                            "into it"});
             QCOMPARE(pairSnapshot(), before);
         }
 
@@ -743,6 +744,49 @@ private Q_SLOTS:
         QCOMPARE(rows().size(), 2);
         QVERIFY(rows().first().contains(QLatin1String(" Delete checked")));
         QVERIFY(scanProblemTexts().isEmpty());
+    }
+
+    // While a disk is not mounted on its folder, a file new on the other side
+    // in that folder is not copied into the empty mount point: there it would
+    // land on the wrong disk, and with the folder no longer empty, the disk's
+    // files would be taken for deleted at the next run.
+    void folderNothingIsMountedOnGetsNoNewFiles()
+    {
+        const QString mountPoint = m_tree->path(QStringLiteral("dst/nas"));
+        m_tree->makeFolder(QStringLiteral("dst/nas"));
+        QString reason;
+        if (!Faults::mountSmallFileSystem(mountPoint, 1 << 20, &reason))
+            QSKIP(qPrintable(reason));
+        const auto unmountAtEnd = qScopeGuard([&mountPoint] { Faults::unmountSmallFileSystem(mountPoint); });
+        setUpProfile({true, 0});
+        for (int i = 0; i < 8; ++i)
+            writeBothSides(QStringLiteral("keep%1.txt").arg(i), "kept");
+        writeBothSides(QStringLiteral("nas/a.txt"), "on the share");
+        writeBothSides(QStringLiteral("nas/sub/b.txt"), "on the share too");
+        scanAndSync();
+        QCOMPARE(rows(), QStringList());
+
+        Faults::unmountSmallFileSystem(mountPoint);
+        m_tree->write(QStringLiteral("src/nas/new.txt"), "new while the share was away", New);
+        m_tree->write(QStringLiteral("src/nas/later/c.txt"), "new in a new folder", New);
+        for (int run = 0; run < 2; ++run) {
+            scanAndSync();
+            QCOMPARE(rows(), QStringList());
+            QCOMPARE(scanProblemTexts().size(), 1);
+            QVERIFY(QDir(mountPoint)
+                        .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+            QVERIFY(m_tree->exists(QStringLiteral("src/nas/a.txt")));
+        }
+
+        // Mounted again: the new files arrive on the share.
+        QVERIFY(Faults::mountSmallFileSystem(mountPoint, 1 << 20, &reason));
+        m_tree->write(QStringLiteral("dst/nas/a.txt"), "on the share", Old);
+        m_tree->write(QStringLiteral("dst/nas/sub/b.txt"), "on the share too", Old);
+        scanAndSync();
+        QCOMPARE(rows().size(), 2);
+        QVERIFY(scanProblemTexts().isEmpty());
+        QCOMPARE(m_tree->read(QStringLiteral("dst/nas/new.txt")), QByteArray("new while the share was away"));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/nas/later/c.txt")), QByteArray("new in a new folder"));
     }
 
     void diskMountedOverRecordedFilesIsNoDeletion_data()
