@@ -233,18 +233,41 @@ bool sameDisks(Session& session, const EntryDisks& recorded, const EntryDisks& n
     return same;
 }
 
-// The sub-folders a file system was mounted on at the last run that now are
-// empty folders with nothing mounted on them: most likely a share or disk not
-// mounted. Their files are not known to be gone, and they stay recorded as
-// mount points; a folder deleted, or with something in it, is one no more.
+// Whether more than half of the files recorded below the folder path (and at
+// least one) are not found now.
+bool mostRecordedMissingBelow(const QByteArray& path, const RecordTable& record, const RecordPlaces& places)
+{
+    const std::string_view prefix(path.constData(), size_t(path.size()));
+    size_t below = 0;
+    size_t missing = 0;
+    for (size_t i = 0; i < record.size(); ++i) {
+        const std::string_view relPath = record.relPath(i);
+        if (relPath.size() > prefix.size() && relPath.starts_with(prefix) && relPath[prefix.size()] == '/') {
+            ++below;
+            missing += places.found[i] ? 0 : 1;
+        }
+    }
+    return missing > 0 && missing * 2 > below;
+}
+
+// The sub-folders a file system was mounted on at the last run that have
+// nothing mounted on them now, and are empty or lack most of the files
+// recorded below them: most likely a share or disk not mounted (with a file
+// or two put in its folder meanwhile). Their files are not known to be gone,
+// and they stay recorded as mount points; a folder deleted, or that holds
+// most of its files again, is one no more.
 std::vector<QByteArray> unmountedFolders(Session& session, const QByteArray& root, const QByteArray& recorded,
-                                         const std::vector<QByteArray>& mountedNow, const QString& folder,
+                                         const std::vector<QByteArray>& mountedNow, const RecordTable& record,
+                                         const RecordPlaces& places, const QString& folder,
                                          const QString& other)
 {
     std::vector<QByteArray> unmounted;
     for (const QByteArray& path : MountPoints(recorded)) {
-        if (std::find(mountedNow.begin(), mountedNow.end(), path) != mountedNow.end() ||
-            !FolderIsEmpty(JoinRoot(root, path)))
+        if (std::find(mountedNow.begin(), mountedNow.end(), path) != mountedNow.end())
+            continue;
+        const QByteArray full = JoinRoot(root, path);
+        if (!FolderIsEmpty(full) &&
+            !(FolderCanBeEntered(full) && mostRecordedMissingBelow(path, record, places)))
             continue;
         unmounted.push_back(path);
         addProblem(session, displayPath(path), folder, other,
@@ -272,18 +295,7 @@ std::vector<QByteArray> coveringMounts(Session& session, const QByteArray& recor
     for (const QByteArray& path : mountedNow) {
         if (std::find(before.begin(), before.end(), path) != before.end())
             continue;
-        const std::string_view prefix(path.constData(), size_t(path.size()));
-        size_t below = 0;
-        size_t missing = 0;
-        for (size_t i = 0; i < record.size(); ++i) {
-            const std::string_view relPath = record.relPath(i);
-            if (relPath.size() > prefix.size() && relPath.starts_with(prefix) &&
-                relPath[prefix.size()] == '/') {
-                ++below;
-                missing += places.found[i] ? 0 : 1;
-            }
-        }
-        if (missing == 0 || missing * 2 <= below)
+        if (!mostRecordedMissingBelow(path, record, places))
             continue;
         covering.push_back(path);
         addProblem(session, displayPath(path), folder, other,
@@ -454,9 +466,11 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
                 entry.targetPlaces = targetPlaces;
                 entry.recordKnown = record->known();
                 unmountedSource = unmountedFolders(session, sourceRoot, record->disks().sourceMounts,
-                                                   sourceReport.mountPoints, source, target);
+                                                   sourceReport.mountPoints, *record->files(), *sourcePlaces,
+                                                   source, target);
                 unmountedTarget = unmountedFolders(session, targetRoot, record->disks().targetMounts,
-                                                   targetReport.mountPoints, target, source);
+                                                   targetReport.mountPoints, *record->files(), *targetPlaces,
+                                                   target, source);
                 entry.unreadableSource.insert(entry.unreadableSource.end(), unmountedSource.begin(),
                                               unmountedSource.end());
                 entry.unreadableTarget.insert(entry.unreadableTarget.end(), unmountedTarget.begin(),

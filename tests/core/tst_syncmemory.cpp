@@ -750,8 +750,18 @@ private Q_SLOTS:
     // in that folder is not copied into the empty mount point: there it would
     // land on the wrong disk, and with the folder no longer empty, the disk's
     // files would be taken for deleted at the next run.
+    void folderNothingIsMountedOnGetsNoNewFiles_data()
+    {
+        QTest::addColumn<bool>("stray");
+        QTest::newRow("an empty mount point") << false;
+        // Something put a file in the folder while the share was away: most
+        // of the share's files are still missing.
+        QTest::newRow("a file put in the mount point") << true;
+    }
+
     void folderNothingIsMountedOnGetsNoNewFiles()
     {
+        QFETCH(bool, stray);
         const QString mountPoint = m_tree->path(QStringLiteral("dst/nas"));
         m_tree->makeFolder(QStringLiteral("dst/nas"));
         QString reason;
@@ -767,15 +777,19 @@ private Q_SLOTS:
         QCOMPARE(rows(), QStringList());
 
         Faults::unmountSmallFileSystem(mountPoint);
+        if (stray)
+            m_tree->write(QStringLiteral("dst/nas/stray.txt"), "put there meanwhile", New);
         m_tree->write(QStringLiteral("src/nas/new.txt"), "new while the share was away", New);
         m_tree->write(QStringLiteral("src/nas/later/c.txt"), "new in a new folder", New);
         for (int run = 0; run < 2; ++run) {
             scanAndSync();
             QCOMPARE(rows(), QStringList());
             QCOMPARE(scanProblemTexts().size(), 1);
-            QVERIFY(QDir(mountPoint)
-                        .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+            QCOMPARE(QDir(mountPoint)
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                     stray ? QStringList{"stray.txt"} : QStringList());
             QVERIFY(m_tree->exists(QStringLiteral("src/nas/a.txt")));
+            QVERIFY(m_tree->exists(QStringLiteral("src/nas/sub/b.txt")));
         }
 
         // Mounted again: the new files arrive on the share.
