@@ -280,11 +280,12 @@ std::vector<QByteArray> unmountedFolders(Session& session, const QByteArray& roo
     return unmounted;
 }
 
-// The sub-folders a file system is mounted on now that were no mount points
-// at the last run, below which more than half of the files recorded there are
-// not found: most likely a share or disk mounted over a folder that held
-// files, which it now hides. Those files are not known to be gone, and the
-// folder is not recorded as a mount point while it hides them.
+// The sub-folders a file system is mounted on now below which more than half
+// of the files recorded there are not found: a share or disk mounted over a
+// folder that held files, which it now hides, or another disk than at the
+// last run at the same place. Those files are not known to be gone, and a
+// folder that was no mount point at the last run is not recorded as one while
+// it hides them.
 std::vector<QByteArray> coveringMounts(Session& session, const QByteArray& recorded,
                                        const std::vector<QByteArray>& mountedNow, const RecordTable& record,
                                        const RecordPlaces& places, const QString& folder,
@@ -293,27 +294,33 @@ std::vector<QByteArray> coveringMounts(Session& session, const QByteArray& recor
     std::vector<QByteArray> covering;
     const std::vector<QByteArray> before = MountPoints(recorded);
     for (const QByteArray& path : mountedNow) {
-        if (std::find(before.begin(), before.end(), path) != before.end())
-            continue;
         if (!mostRecordedMissingBelow(path, record, places))
             continue;
         covering.push_back(path);
+        const bool wasMountPoint = std::find(before.begin(), before.end(), path) != before.end();
         addProblem(session, displayPath(path), folder, other,
-                   QCoreApplication::translate(
-                       "ScanDriver", "A file system is mounted on this folder, as there was none at "
-                                     "the last run, and it hides most of the files recorded below "
-                                     "it: no file below it is taken for deleted"));
+                   wasMountPoint
+                       ? QCoreApplication::translate(
+                             "ScanDriver", "Another file system than at the last run seems to be mounted on "
+                                           "this folder: most of the files recorded below it are not found, "
+                                           "and none of them is taken for deleted")
+                       : QCoreApplication::translate(
+                             "ScanDriver", "A file system is mounted on this folder, as there was none at "
+                                           "the last run, and it hides most of the files recorded below "
+                                           "it: no file below it is taken for deleted"));
     }
     return covering;
 }
 
-// Mount points found now, but those that hide recorded files, and those kept
-// for folders not mounted now.
+// Mount points found now, but new ones that hide recorded files, and those
+// kept for folders not mounted now.
 QByteArray mountsToRecord(std::vector<QByteArray> mountedNow, const std::vector<QByteArray>& covering,
-                          const std::vector<QByteArray>& unmounted)
+                          const std::vector<QByteArray>& unmounted, const QByteArray& recorded)
 {
-    std::erase_if(mountedNow, [&covering](const QByteArray& path) {
-        return std::find(covering.begin(), covering.end(), path) != covering.end();
+    const std::vector<QByteArray> before = MountPoints(recorded);
+    std::erase_if(mountedNow, [&covering, &before](const QByteArray& path) {
+        return std::find(covering.begin(), covering.end(), path) != covering.end() &&
+               std::find(before.begin(), before.end(), path) == before.end();
     });
     mountedNow.insert(mountedNow.end(), unmounted.begin(), unmounted.end());
     return MountPointList(mountedNow);
@@ -499,8 +506,10 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
             // A disk that cannot be told now keeps the one recorded.
             entry.disks = {disks.source.isEmpty() ? record->disks().source : disks.source,
                            disks.target.isEmpty() ? record->disks().target : disks.target,
-                           mountsToRecord(sourceReport.mountPoints, coveringSource, unmountedSource),
-                           mountsToRecord(targetReport.mountPoints, coveringTarget, unmountedTarget)};
+                           mountsToRecord(sourceReport.mountPoints, coveringSource, unmountedSource,
+                                          record->disks().sourceMounts),
+                           mountsToRecord(targetReport.mountPoints, coveringTarget, unmountedTarget,
+                                          record->disks().targetMounts)};
             CompareWithMemory(session, SourceTable, TargetTable, entry);
             session.setProgressValue(maximum * 3 / 4);
             return;

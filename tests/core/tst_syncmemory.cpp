@@ -868,6 +868,54 @@ private Q_SLOTS:
                      qPrintable(path));
     }
 
+    // Another disk at a folder a disk was mounted on at the last run (one stick
+    // for another in a sub-folder): the first one's files are not found, and
+    // are not taken for deleted; with it back, nothing is lost either.
+    void otherDiskAtARecordedMountPointIsNoDeletion()
+    {
+        m_tree->makeFolder(QStringLiteral("dst/usb"));
+        m_tree->makeFolder(QStringLiteral("stickB"));
+        const QString mountPoint = m_tree->path(QStringLiteral("dst/usb"));
+        const QStringList onA{"usb/a.txt", "usb/b.txt", "usb/sub/c.txt"};
+        for (const QString& path : onA) {
+            m_tree->write(QStringLiteral("stickA/") + path.mid(4), "on stick A", Old);
+            m_tree->write(QStringLiteral("src/") + path, "on stick A", Old);
+        }
+        m_tree->write(QStringLiteral("stickB/other.txt"), "on stick B", Mid);
+        QString reason;
+        if (!Faults::bindMount(m_tree->path(QStringLiteral("stickA")), mountPoint, &reason))
+            QSKIP(qPrintable(reason));
+        const auto unmountAtEnd = qScopeGuard([&mountPoint] { Faults::unmountSmallFileSystem(mountPoint); });
+        setUpProfile({true, 0});
+        for (int i = 0; i < 8; ++i)
+            writeBothSides(QStringLiteral("keep%1.txt").arg(i), "kept");
+        scanAndSync();
+        QCOMPARE(rows(), QStringList());
+
+        Faults::unmountSmallFileSystem(mountPoint);
+        QVERIFY(Faults::bindMount(m_tree->path(QStringLiteral("stickB")), mountPoint, &reason));
+        for (int run = 0; run < 2; ++run) {
+            ScanFiles(*m_session);
+            // Stick B's file travels, then is in step.
+            QCOMPARE(rows(), run == 0 ? QStringList{"ListView2 other.txt New File checked"} : QStringList());
+            QCOMPARE(
+                scanProblemTexts(),
+                QStringList{"Another file system than at the last run seems to be mounted on this folder: "
+                            "most of the files recorded below it are not found, and none of them is taken "
+                            "for deleted"});
+            SynchronizeUpdatedFiles(*m_session);
+            for (const QString& path : onA)
+                QVERIFY2(m_tree->exists(QStringLiteral("src/") + path), qPrintable(path));
+        }
+
+        // Stick A back: its files are in step, and stick B's file goes onto it.
+        Faults::unmountSmallFileSystem(mountPoint);
+        QVERIFY(Faults::bindMount(m_tree->path(QStringLiteral("stickA")), mountPoint, &reason));
+        ScanFiles(*m_session);
+        QCOMPARE(rows(), QStringList{"ListView1 other.txt New File checked"});
+        QVERIFY(scanProblemTexts().isEmpty());
+    }
+
     void filesCopiedOntoADiskThatHidesFilesStayUnrecorded_data()
     {
         QTest::addColumn<QString>("side");
