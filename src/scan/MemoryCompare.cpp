@@ -140,6 +140,8 @@ public:
         }
         m_pending1.flush();
         m_pending2.flush();
+        m_plan.recordAsStored = m_entry.recordKnown && m_entry.disksAsRecorded && m_plan.slots.empty() &&
+                                m_plan.settled.empty() && eachRecordedFileOnce(m_plan.unchanged);
         m_session.syncPlan().entries.push_back(std::move(m_plan));
     }
 
@@ -152,6 +154,19 @@ private:
             m_session.yieldNow();
         }
         return !m_session.cancelRequested();
+    }
+
+    bool eachRecordedFileOnce(const std::vector<uint32_t>& files) const
+    {
+        if (files.size() != m_record.size())
+            return false;
+        std::vector<bool> seen(files.size(), false);
+        for (const uint32_t file : files) {
+            if (seen[file])
+                return false;
+            seen[file] = true;
+        }
+        return true;
     }
 
     uint32_t use(uint32_t record)

@@ -39,8 +39,9 @@ struct MemoryComparison
     // Where the record's files are in each table, when already known.
     std::shared_ptr<const RecordPlaces> sourcePlaces;
     std::shared_ptr<const RecordPlaces> targetPlaces;
-    bool recordKnown = false; // a run recorded this entry before
-    EntryDisks disks;         // what the record is to say of the folders' disks
+    bool recordKnown = false;     // a run recorded this entry before
+    bool disksAsRecorded = false; // disks says what the record says already
+    EntryDisks disks;             // what the record is to say of the folders' disks
     // What each side's walk could not see into: folders it could not read,
     // links it did not follow, and folders a share or disk is not mounted on
     // now. The files below them are not gone.

@@ -510,6 +510,7 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
                                           record->disks().sourceMounts),
                            mountsToRecord(targetReport.mountPoints, coveringTarget, unmountedTarget,
                                           record->disks().targetMounts)};
+            entry.disksAsRecorded = entry.disks == record->disks();
             CompareWithMemory(session, SourceTable, TargetTable, entry);
             session.setProgressValue(maximum * 3 / 4);
             return;

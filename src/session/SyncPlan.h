@@ -94,6 +94,8 @@ struct EntryDisks
     // paths below the folder (MountPointList).
     QByteArray sourceMounts;
     QByteArray targetMounts;
+
+    bool operator==(const EntryDisks&) const = default;
 };
 
 // Paths below a folder, kept in one blob: a name holds no NUL byte.
@@ -124,6 +126,9 @@ struct EntryPlan
     std::vector<uint32_t> unchanged;
     std::vector<RecordedFile> settled;
     std::vector<Slot> slots;
+    // Nothing listed, every recorded file unchanged and the disks as recorded:
+    // the record on disk already says what a synchronisation would write.
+    bool recordAsStored = false;
 
     // The record as it stands once the rows done are done.
     std::vector<RecordedFile> record() const;

@@ -72,8 +72,11 @@ MaybeFailure RunJournal::finish(const FileCopier& copier, bool writeRecord, bool
     std::vector<SyncMemory::EntryRecord> records;
     const SyncPlan& plan = m_session.syncPlan();
     if (writeRecord && m_options.memory && plan.profile == m_profile) {
-        for (const EntryPlan& entry : plan.entries)
-            records.push_back({entry.entry, entry.record(), entry.disks});
+        for (const EntryPlan& entry : plan.entries) {
+            // An in-step entry's record is not written again, every run.
+            if (!entry.recordAsStored)
+                records.push_back({entry.entry, entry.record(), entry.disks});
+        }
     }
     std::vector<RunStep> steps;
     steps.reserve(copier.steps().size());

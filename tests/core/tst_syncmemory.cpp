@@ -616,6 +616,55 @@ private Q_SLOTS:
         QCOMPARE(record.size(), size_t(0));
     }
 
+    // A synchronisation of entries in step writes nothing: their records
+    // already say it. Anything that changes the record is written, down to a
+    // file gone from both sides or a disk mounted in a sub-folder.
+    void inStepSynchronisationWritesNoRecord()
+    {
+        setUpProfile({true, 30});
+        for (int i = 0; i < 4; ++i)
+            writeBothSides(QStringLiteral("f%1.txt").arg(i), "same");
+        scanAndSync();
+        QCOMPARE(rows(), QStringList());
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(SyncMemory::defaultFile()).constData(), &db), SQLITE_OK);
+        const auto closeDb = qScopeGuard([db] { sqlite3_close(db); });
+        // Changes as another connection commits them.
+        auto dataVersion = [db] {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &statement, nullptr);
+            const qint64 n = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+            sqlite3_finalize(statement);
+            return n;
+        };
+        const qint64 before = dataVersion();
+        QVERIFY(before >= 0);
+        scanAndSync();
+        scanAndSync();
+        QCOMPARE(dataVersion(), before);
+
+        // Gone from both sides: nothing is listed, but the record changes.
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/f0.txt"))));
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("dst/f0.txt"))));
+        scanAndSync();
+        QCOMPARE(rows(), QStringList());
+        const qint64 afterGone = dataVersion();
+        QVERIFY(afterGone != before);
+        // Deleted on one side: the deletion travels and is recorded.
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/f1.txt"))));
+        scanAndSync();
+        QVERIFY(dataVersion() != afterGone);
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/f1.txt")));
+        const qint64 afterDeletion = dataVersion();
+        scanAndSync();
+        QCOMPARE(dataVersion(), afterDeletion);
+        // The run that deleted is still the last one, and can be undone.
+        const UndoReport report = UndoLastRun(profile());
+        QVERIFY2(report.failure.isEmpty(), qPrintable(report.failure));
+        QCOMPARE(report.reverted, 1);
+        QCOMPARE(m_tree->read(QStringLiteral("dst/f1.txt")), QByteArray("same"));
+    }
+
     void unreadableFolderIsNoDeletion()
     {
         setUpProfile({true, 0});
