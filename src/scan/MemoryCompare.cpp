@@ -442,10 +442,10 @@ private:
     PendingRows m_pending1{m_listed1};
     PendingRows m_pending2{m_listed2};
     Pairing m_toTarget;
-    bool m_recordStays = false; // the file being decided lies below recordKeptBelow
     Pairing m_toSource;
     Session::StepYield m_yield;
     std::vector<bool> m_used;
+    bool m_recordStays = false; // the file being decided lies below recordKeptBelow
     EntryPlan m_plan;
     qint32 m_planIndex = -1;
     bool m_sourceVanished = false;

@@ -52,8 +52,8 @@ struct MemoryComparison
     // found there now is of the disk, and would be taken for deleted once it
     // is unmounted and the hidden files are back.
     std::vector<QByteArray> recordKeptBelow;
-    // Folders a disk was mounted on at the last run that are empty mount
-    // points now: nothing new goes into them, where it would land on the
+    // Folders a disk was mounted on at the last run that have nothing mounted
+    // on them now: nothing new goes into them, where it would land on the
     // wrong disk and make the folder look like the disk's at the next run.
     std::vector<QByteArray> notMountedNow;
 };

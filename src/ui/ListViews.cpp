@@ -202,8 +202,10 @@ void ReportListView::updateGeometries()
     QTreeView::updateGeometries();
     // The scroll bars show or hide through queued calls: taken now, the view
     // is painted once at its new size when rows arrive, not first at its old
-    // size and then again beside its scroll bars.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    // size and then again beside its scroll bars. Within a paint, the view is
+    // not resized under it.
+    if (!viewport()->testAttribute(Qt::WA_WState_InPaintEvent))
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 ProfileListView::ProfileListView(ListViewModel* model, QWidget* parent) : QListView(parent)
