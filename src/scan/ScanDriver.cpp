@@ -233,16 +233,19 @@ bool sameDisks(Session& session, const EntryDisks& recorded, const EntryDisks& n
     return same;
 }
 
-// Whether more than half of the files recorded below the folder path (and at
-// least one) are not found now.
-bool mostRecordedMissingBelow(const QByteArray& path, const RecordTable& record, const RecordPlaces& places)
+// Whether, of the files recorded below the folder path that the other side
+// still holds, more than half (and at least one) are not found on this side.
+// Files gone from both sides do not count: a clean-up there ends the doubt.
+bool mostRecordedMissingBelow(const QByteArray& path, const RecordTable& record, const RecordPlaces& places,
+                              const RecordPlaces& otherPlaces)
 {
     const std::string_view prefix(path.constData(), size_t(path.size()));
     size_t below = 0;
     size_t missing = 0;
     for (size_t i = 0; i < record.size(); ++i) {
         const std::string_view relPath = record.relPath(i);
-        if (relPath.size() > prefix.size() && relPath.starts_with(prefix) && relPath[prefix.size()] == '/') {
+        if (otherPlaces.found[i] && relPath.size() > prefix.size() && relPath.starts_with(prefix) &&
+            relPath[prefix.size()] == '/') {
             ++below;
             missing += places.found[i] ? 0 : 1;
         }
@@ -258,8 +261,8 @@ bool mostRecordedMissingBelow(const QByteArray& path, const RecordTable& record,
 // most of its files again, is one no more.
 std::vector<QByteArray> unmountedFolders(Session& session, const QByteArray& root, const QByteArray& recorded,
                                          const std::vector<QByteArray>& mountedNow, const RecordTable& record,
-                                         const RecordPlaces& places, const QString& folder,
-                                         const QString& other)
+                                         const RecordPlaces& places, const RecordPlaces& otherPlaces,
+                                         const QString& folder, const QString& other)
 {
     std::vector<QByteArray> unmounted;
     for (const QByteArray& path : MountPoints(recorded)) {
@@ -267,7 +270,7 @@ std::vector<QByteArray> unmountedFolders(Session& session, const QByteArray& roo
             continue;
         const QByteArray full = JoinRoot(root, path);
         if (!FolderIsEmpty(full) &&
-            !(FolderCanBeEntered(full) && mostRecordedMissingBelow(path, record, places)))
+            !(FolderCanBeEntered(full) && mostRecordedMissingBelow(path, record, places, otherPlaces)))
             continue;
         unmounted.push_back(path);
         addProblem(session, displayPath(path), folder, other,
@@ -288,13 +291,13 @@ std::vector<QByteArray> unmountedFolders(Session& session, const QByteArray& roo
 // it hides them.
 std::vector<QByteArray> coveringMounts(Session& session, const QByteArray& recorded,
                                        const std::vector<QByteArray>& mountedNow, const RecordTable& record,
-                                       const RecordPlaces& places, const QString& folder,
-                                       const QString& other)
+                                       const RecordPlaces& places, const RecordPlaces& otherPlaces,
+                                       const QString& folder, const QString& other)
 {
     std::vector<QByteArray> covering;
     const std::vector<QByteArray> before = MountPoints(recorded);
     for (const QByteArray& path : mountedNow) {
-        if (!mostRecordedMissingBelow(path, record, places))
+        if (!mostRecordedMissingBelow(path, record, places, otherPlaces))
             continue;
         covering.push_back(path);
         const bool wasMountPoint = std::find(before.begin(), before.end(), path) != before.end();
@@ -474,20 +477,20 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
                 entry.recordKnown = record->known();
                 unmountedSource = unmountedFolders(session, sourceRoot, record->disks().sourceMounts,
                                                    sourceReport.mountPoints, *record->files(), *sourcePlaces,
-                                                   source, target);
+                                                   *targetPlaces, source, target);
                 unmountedTarget = unmountedFolders(session, targetRoot, record->disks().targetMounts,
                                                    targetReport.mountPoints, *record->files(), *targetPlaces,
-                                                   target, source);
+                                                   *sourcePlaces, target, source);
                 entry.unreadableSource.insert(entry.unreadableSource.end(), unmountedSource.begin(),
                                               unmountedSource.end());
                 entry.unreadableTarget.insert(entry.unreadableTarget.end(), unmountedTarget.begin(),
                                               unmountedTarget.end());
                 coveringSource =
                     coveringMounts(session, record->disks().sourceMounts, sourceReport.mountPoints,
-                                   *record->files(), *sourcePlaces, source, target);
+                                   *record->files(), *sourcePlaces, *targetPlaces, source, target);
                 coveringTarget =
                     coveringMounts(session, record->disks().targetMounts, targetReport.mountPoints,
-                                   *record->files(), *targetPlaces, target, source);
+                                   *record->files(), *targetPlaces, *sourcePlaces, target, source);
                 entry.unreadableSource.insert(entry.unreadableSource.end(), coveringSource.begin(),
                                               coveringSource.end());
                 entry.unreadableTarget.insert(entry.unreadableTarget.end(), coveringTarget.begin(),

@@ -965,6 +965,52 @@ private Q_SLOTS:
         QVERIFY(scanProblemTexts().isEmpty());
     }
 
+    // Most files of a disk in a sub-folder deleted there: held back as for
+    // another disk, until they are gone from the other side too; then the
+    // folder is an ordinary one again, with nothing to tell.
+    void cleanUpOfADiskInASubFolderEndsTheDoubt()
+    {
+        const QString mountPoint = m_tree->path(QStringLiteral("dst/usb"));
+        m_tree->makeFolder(QStringLiteral("dst/usb"));
+        QString reason;
+        if (!Faults::mountSmallFileSystem(mountPoint, 1 << 20, &reason))
+            QSKIP(qPrintable(reason));
+        const auto unmountAtEnd = qScopeGuard([&mountPoint] { Faults::unmountSmallFileSystem(mountPoint); });
+        setUpProfile({true, 0});
+        for (int i = 0; i < 8; ++i)
+            writeBothSides(QStringLiteral("keep%1.txt").arg(i), "kept");
+        const QStringList onDisk{"usb/a.txt", "usb/b.txt", "usb/c.txt"};
+        for (const QString& path : onDisk)
+            writeBothSides(path, "on the disk");
+        scanAndSync();
+        QCOMPARE(rows(), QStringList());
+
+        for (const QString& path : onDisk)
+            QVERIFY(QFile::remove(m_tree->path(QStringLiteral("dst/") + path)));
+        scanAndSync();
+        QCOMPARE(rows(), QStringList());
+        QCOMPARE(scanProblemTexts().size(), 1);
+        QVERIFY(m_tree->exists(QStringLiteral("src/usb/a.txt")));
+
+        for (const QString& path : onDisk)
+            QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/") + path)));
+        for (int run = 0; run < 2; ++run) {
+            scanAndSync();
+            QCOMPARE(rows(), QStringList());
+            QCOMPARE(scanProblemTexts(), QStringList());
+        }
+        // An ordinary folder again: new files arrive, and a deletion of one
+        // of them travels.
+        for (const char* name : {"d.txt", "e.txt", "f.txt"})
+            m_tree->write(QStringLiteral("src/usb/") + QLatin1String(name), "new", New);
+        scanAndSync();
+        QVERIFY(m_tree->exists(QStringLiteral("dst/usb/e.txt")));
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("dst/usb/d.txt"))));
+        ScanFiles(*m_session);
+        QCOMPARE(rows(), QStringList{"ListView2 d.txt Delete checked"});
+        QCOMPARE(scanProblemTexts(), QStringList());
+    }
+
     void filesCopiedOntoADiskThatHidesFilesStayUnrecorded_data()
     {
         QTest::addColumn<QString>("side");
