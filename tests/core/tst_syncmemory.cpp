@@ -83,6 +83,14 @@ private:
         m_tree->write(QStringLiteral("dst/") + path, content, Old);
     }
 
+    // Eight files in step at the top of both sides, so that the few files a
+    // test loses in a sub-folder are never most of a side's files.
+    void writeKeptFiles()
+    {
+        for (int i = 0; i < 8; ++i)
+            writeBothSides(QStringLiteral("keep%1.txt").arg(i), "kept");
+    }
+
     // One file in step on both sides, then a first synchronisation records it.
     void startInStep(ProfileOptions options = {true, 0})
     {
@@ -710,8 +718,7 @@ private Q_SLOTS:
         QFETCH(QString, side);
         QFETCH(bool, dangling);
         setUpProfile({true, 0});
-        for (int i = 0; i < 8; ++i)
-            writeBothSides(QStringLiteral("keep%1.txt").arg(i), "kept");
+        writeKeptFiles();
         writeBothSides(QStringLiteral("docs/a.txt"), "a");
         writeBothSides(QStringLiteral("docs/sub/b.txt"), "b");
         scanAndSync();
@@ -757,8 +764,7 @@ private Q_SLOTS:
             QSKIP(qPrintable(reason));
         const auto unmountAtEnd = qScopeGuard([&mountPoint] { Faults::unmountSmallFileSystem(mountPoint); });
         setUpProfile({true, 0});
-        for (int i = 0; i < 8; ++i)
-            writeBothSides(QStringLiteral("keep%1.txt").arg(i), "kept");
+        writeKeptFiles();
         writeBothSides(QStringLiteral("nas/a.txt"), "on the share");
         writeBothSides(QStringLiteral("nas/sub/b.txt"), "on the share too");
         scanAndSync();
@@ -818,8 +824,7 @@ private Q_SLOTS:
             QSKIP(qPrintable(reason));
         const auto unmountAtEnd = qScopeGuard([&mountPoint] { Faults::unmountSmallFileSystem(mountPoint); });
         setUpProfile({true, 0});
-        for (int i = 0; i < 8; ++i)
-            writeBothSides(QStringLiteral("keep%1.txt").arg(i), "kept");
+        writeKeptFiles();
         writeBothSides(QStringLiteral("nas/a.txt"), "on the share");
         writeBothSides(QStringLiteral("nas/sub/b.txt"), "on the share too");
         scanAndSync();
@@ -872,8 +877,7 @@ private Q_SLOTS:
         QFETCH(QString, side);
         QFETCH(int, onTheDisk);
         setUpProfile({true, 0});
-        for (int i = 0; i < 8; ++i)
-            writeBothSides(QStringLiteral("keep%1.txt").arg(i), "kept");
+        writeKeptFiles();
         const QStringList hidden{"nas/a.txt", "nas/b.txt", "nas/sub/c.txt"};
         for (const QString& path : hidden)
             writeBothSides(path, "in the folder before the disk came");
@@ -936,8 +940,7 @@ private Q_SLOTS:
             QSKIP(qPrintable(reason));
         const auto unmountAtEnd = qScopeGuard([&mountPoint] { Faults::unmountSmallFileSystem(mountPoint); });
         setUpProfile({true, 0});
-        for (int i = 0; i < 8; ++i)
-            writeBothSides(QStringLiteral("keep%1.txt").arg(i), "kept");
+        writeKeptFiles();
         scanAndSync();
         QCOMPARE(rows(), QStringList());
 
@@ -977,8 +980,7 @@ private Q_SLOTS:
             QSKIP(qPrintable(reason));
         const auto unmountAtEnd = qScopeGuard([&mountPoint] { Faults::unmountSmallFileSystem(mountPoint); });
         setUpProfile({true, 0});
-        for (int i = 0; i < 8; ++i)
-            writeBothSides(QStringLiteral("keep%1.txt").arg(i), "kept");
+        writeKeptFiles();
         const QStringList onDisk{"usb/a.txt", "usb/b.txt", "usb/c.txt"};
         for (const QString& path : onDisk)
             writeBothSides(path, "on the disk");
@@ -1028,8 +1030,7 @@ private Q_SLOTS:
         QFETCH(QString, side);
         const QString other = side == QLatin1String("src") ? QStringLiteral("dst") : QStringLiteral("src");
         setUpProfile({true, 0});
-        for (int i = 0; i < 8; ++i)
-            writeBothSides(QStringLiteral("keep%1.txt").arg(i), "kept");
+        writeKeptFiles();
         const QStringList hidden{"nas/a.txt", "nas/b.txt", "nas/sub/c.txt"};
         for (const QString& path : hidden)
             writeBothSides(path, "in the folder before the disk came");
@@ -1084,8 +1085,7 @@ private Q_SLOTS:
     void deletedFolderGoesAndReplacedOnesArriveInOneRun()
     {
         setUpProfile({true, 30});
-        for (int i = 0; i < 8; ++i)
-            writeBothSides(QStringLiteral("keep%1.txt").arg(i), "kept");
+        writeKeptFiles();
         writeBothSides(QStringLiteral("x"), "a file, then a folder");
         writeBothSides(QStringLiteral("y/f.txt"), "in a folder, then a file");
         writeBothSides(QStringLiteral("gone/g.txt"), "deleted");
