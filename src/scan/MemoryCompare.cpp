@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -24,26 +25,44 @@ RecordPlaces::RecordPlaces(const FileTable& table, const RecordTable& record)
         folders.emplace(std::string_view(path.constData(), size_t(path.size())), folder);
     }
     // The record comes in the order it was written, which follows the walks:
-    // files of one folder mostly follow each other.
+    // files of one folder mostly follow each other, and mostly in the order
+    // this walk met them. So the row after the last one found is tried first,
+    // and only a miss costs a look-up by name.
     std::string_view lastFolderPath;
     uint32_t lastFolder = FileTable::NoFolder;
+    size_t nextRow = table.count();
     for (size_t i = 0; i < record.size(); ++i) {
         const std::string_view path = record.relPath(i);
-        const size_t slash = path.rfind('/');
-        const std::string_view folderPath =
-            slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-        const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-        if (lastFolder == FileTable::NoFolder || folderPath != lastFolderPath) {
+        std::string_view name;
+        // Still in the last folder: the path is that folder's, a "/", and a
+        // name without one.
+        const size_t prefix = lastFolderPath.empty() ? 0 : lastFolderPath.size() + 1;
+        const bool sameFolder =
+            lastFolder != FileTable::NoFolder && path.size() > prefix &&
+            (prefix == 0 || (path[prefix - 1] == '/' && path.substr(0, prefix - 1) == lastFolderPath)) &&
+            std::memchr(path.data() + prefix, '/', path.size() - prefix) == nullptr;
+        if (sameFolder) {
+            name = path.substr(prefix);
+        } else {
+            const size_t slash = path.rfind('/');
+            const std::string_view folderPath =
+                slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+            name = slash == std::string_view::npos ? path : path.substr(slash + 1);
             const auto it = folders.find(folderPath);
             lastFolder = it == folders.end() ? FileTable::NoFolder : it->second;
             lastFolderPath = folderPath;
             if (lastFolder == FileTable::NoFolder)
                 continue;
         }
-        const uint32_t row = table.rowNamed(lastFolder, name);
+        uint32_t row = FileTable::NoRow;
+        if (nextRow < table.count() && table.folderOf(nextRow) == lastFolder && table.name(nextRow) == name)
+            row = uint32_t(nextRow);
+        else
+            row = table.rowNamed(lastFolder, name);
         if (row != FileTable::NoRow) {
             recordOfRow[row] = uint32_t(i);
             found[i] = true;
+            nextRow = size_t(row) + 1;
         }
     }
 }

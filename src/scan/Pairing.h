@@ -123,6 +123,11 @@ public:
         if (folderB == FileTable::NoFolder)
             return NoRow;
         const std::string_view name = m_a.name(a);
+        // Both sides mostly hold a folder's files in the same order: when the
+        // row after the last partner has this very name in the partner
+        // folder, it is the partner, as an exact name pairs first.
+        if (m_nextB < m_b.count() && m_b.folderOf(m_nextB) == folderB && m_b.name(m_nextB) == name)
+            return uint32_t(m_nextB++);
         m_b.rowsNamedLike(folderB, name, &m_others, &m_otherNames);
         if (m_otherNames.empty())
             return NoRow;
@@ -133,7 +138,10 @@ public:
             m_mineNames.assign(1, name);
         }
         const long partner = PairedName(m_mineNames, m_otherNames, name);
-        return partner < 0 ? NoRow : m_others[static_cast<size_t>(partner)];
+        if (partner < 0)
+            return NoRow;
+        m_nextB = size_t(m_others[static_cast<size_t>(partner)]) + 1;
+        return m_others[static_cast<size_t>(partner)];
     }
 
     // Where row a of A goes in B when it has no partner: its folder's partner,
@@ -172,6 +180,7 @@ private:
     std::vector<uint32_t> m_folderPartner;
     std::vector<QByteArray> m_destination;
     std::vector<bool> m_destinationMade;
+    size_t m_nextB = 0; // the row of B tried first for the next partner
     std::vector<uint32_t> m_mine, m_others;
     std::vector<std::string_view> m_mineNames, m_otherNames;
 };

@@ -1,9 +1,11 @@
 // The comparison of two file tables into the result lists: the situations it
 // tells apart, the form of the rows, the totals, and, on random tables, the
-// very rows in the very order of a plain reading of the algorithm.
+// very rows in the very order of a plain reading of the algorithm; and where
+// a sync memory's recorded paths are found in a table.
 #include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "scan/Compare.h"
+#include "scan/MemoryCompare.h"
 #include "scan/ScanDriver.h"
 #include "session/Session.h"
 
@@ -259,6 +261,40 @@ QList<TestFile> randomTable(QRandomGenerator& random)
     return files;
 }
 
+// The other side of a pair mostly in step with files: most of them in the
+// same order, some gone, some newer, some of them under a name in another
+// case, a few new ones between, and now and then two neighbours swapped.
+QList<TestFile> relatedTable(const QList<TestFile>& files, QRandomGenerator& random)
+{
+    const QList<TestFile> extra = randomTable(random);
+    QList<TestFile> related;
+    auto has = [&related](const QByteArray& rel) {
+        return std::any_of(related.begin(), related.end(),
+                           [&rel](const TestFile& f) { return f.rel == rel; });
+    };
+    qsizetype nextExtra = 0;
+    for (const TestFile& file : files) {
+        if (random.bounded(8) == 0 && nextExtra < extra.size() && !has(extra[nextExtra].rel))
+            related.append(extra[nextExtra++]);
+        if (random.bounded(6) == 0)
+            continue;
+        TestFile copy = file;
+        if (random.bounded(8) == 0) {
+            const qsizetype slash = copy.rel.lastIndexOf('/');
+            copy.rel = copy.rel.left(slash + 1) + copy.rel.mid(slash + 1).toUpper();
+        }
+        if (random.bounded(4) == 0)
+            copy.modifiedNs += (random.bounded(2) == 0 ? 1 : -1) * 2 * Second;
+        copy.done = random.bounded(10) == 0;
+        if (has(copy.rel))
+            continue;
+        related.append(copy);
+        if (related.size() >= 2 && random.bounded(10) == 0)
+            related.swapItemsAt(related.size() - 1, related.size() - 2);
+    }
+    return related;
+}
+
 } // namespace
 
 class CompareTest : public QObject, public SessionFixture
@@ -489,20 +525,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<bool>("yieldAlways");
-        for (quint32 seed = 1; seed <= 40; ++seed)
-            QTest::addRow("seed %u", seed) << seed << (seed % 2 == 0);
+        QTest::addColumn<bool>("related");
+        for (quint32 seed = 1; seed <= 40; ++seed) {
+            QTest::addRow("seed %u", seed) << seed << (seed % 2 == 0) << false;
+            QTest::addRow("seed %u, sides mostly in step", seed) << seed << (seed % 2 == 0) << true;
+        }
     }
 
     void sameAsPlainAlgorithmOnRandomTables()
     {
         QFETCH(quint32, seed);
         QFETCH(bool, yieldAlways);
+        QFETCH(bool, related);
         m_session->setYieldInterval(yieldAlways ? 0 : 1000000);
         QRandomGenerator random(seed);
         Reference ref;
         for (int entry = 0; entry < 3; ++entry) {
             QList<TestFile> a = randomTable(random);
-            QList<TestFile> b = randomTable(random);
+            QList<TestFile> b = related ? relatedTable(a, random) : randomTable(random);
             FileTable s = tableOf(a);
             FileTable t = tableOf(b);
             compareEntry(s, t, "/src/", "/tgt");
@@ -518,6 +558,46 @@ private Q_SLOTS:
                 QCOMPARE(t.Done(size_t(i)), b[i].done);
         }
         compareWithReference(ref);
+    }
+
+    // Each recorded path is found at the row of that very path, whatever the
+    // order of the record, and no other row is taken for a recorded file.
+    void recordPlacesAreTheRowsOfTheRecordedPaths_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = 1; seed <= 40; ++seed)
+            QTest::addRow("seed %u", seed) << seed;
+    }
+
+    void recordPlacesAreTheRowsOfTheRecordedPaths()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const QList<TestFile> files = randomTable(random);
+        const FileTable table = tableOf(files);
+        // Mostly the table's own order, as a record written after a run.
+        QList<TestFile> recorded = relatedTable(files, random);
+        if (random.bounded(4) == 0)
+            std::shuffle(recorded.begin(), recorded.end(), random);
+        RecordTable record;
+        for (const TestFile& file : recorded)
+            record.add(std::string_view(file.rel.constData(), size_t(file.rel.size())), {1, 0}, {1, 0});
+
+        const RecordPlaces places(table, record);
+        QCOMPARE(places.recordOfRow.size(), size_t(files.size()));
+        QCOMPARE(places.found.size(), size_t(recorded.size()));
+        for (qsizetype row = 0; row < files.size(); ++row) {
+            const qsizetype i = std::find_if(recorded.begin(), recorded.end(),
+                                             [&](const TestFile& f) { return f.rel == files[row].rel; }) -
+                                recorded.begin();
+            const uint32_t want = i == recorded.size() ? NoRecord : uint32_t(i);
+            QCOMPARE(places.recordOfRow[size_t(row)], want);
+        }
+        for (qsizetype i = 0; i < recorded.size(); ++i) {
+            const bool inTable = std::any_of(files.begin(), files.end(),
+                                             [&](const TestFile& f) { return f.rel == recorded[i].rel; });
+            QCOMPARE(bool(places.found[size_t(i)]), inTable);
+        }
     }
 
     void cancelStopsBeforeTheNextOpenRow_data()
