@@ -6,7 +6,9 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <sqlite3.h>
 #include <string_view>
 #include <unordered_map>
@@ -667,24 +669,37 @@ MaybeFailure SyncMemory::readRecordBlob(qint64 entryRow, RecordTable* files)
         return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
     }
     const qint64 total = sqlite3_blob_bytes(blob);
-    // Reads the next n bytes of the blob, a piece at a time.
-    std::string piece;
+    // Reads the next n bytes of the blob, a piece at a time, into a buffer
+    // that is not cleared first: each piece is read over at once.
+    std::unique_ptr<char[]> piece;
+    size_t capacity = 0;
+    size_t filled = 0;
     size_t used = 0;
     qint64 offset = 0;
     auto take = [&](size_t n) -> const char* {
-        if (piece.size() - used < n) {
-            piece.erase(0, used);
-            used = 0;
+        if (filled - used < n) {
+            const size_t kept = filled - used;
             const qint64 more = std::min<qint64>(total - offset, qint64(std::max(n, PieceBytes)));
-            if (more < qint64(n - piece.size()))
+            if (more < qint64(n - kept))
                 return nullptr;
-            const size_t had = piece.size();
-            piece.resize(had + size_t(more));
-            if (sqlite3_blob_read(blob, piece.data() + had, int(more), int(offset)) != SQLITE_OK)
+            const size_t needed = kept + size_t(more);
+            if (needed > capacity) {
+                std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(needed);
+                if (kept > 0)
+                    std::memcpy(larger.get(), piece.get() + used, kept);
+                piece = std::move(larger);
+                capacity = needed;
+            } else if (kept > 0) {
+                std::memmove(piece.get(), piece.get() + used, kept);
+            }
+            filled = kept;
+            used = 0;
+            if (sqlite3_blob_read(blob, piece.get() + filled, int(more), int(offset)) != SQLITE_OK)
                 return nullptr;
+            filled += size_t(more);
             offset += more;
         }
-        const char* at = piece.data() + used;
+        const char* at = piece.get() + used;
         used += n;
         return at;
     };
@@ -705,7 +720,7 @@ MaybeFailure SyncMemory::readRecordBlob(qint64 entryRow, RecordTable* files)
             }
             files->add(std::string_view(file, length), stateAt(file + length), stateAt(file + length + 16));
         }
-        ok = ok && offset == total && used == piece.size();
+        ok = ok && offset == total && used == filled;
     }
     sqlite3_blob_close(blob);
     if (!ok) {
