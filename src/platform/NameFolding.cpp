@@ -28,26 +28,53 @@ uint64_t foldAsciiWord(uint64_t word)
     return word | (((fromA ^ pastZ) & (EveryByte * 0x80)) >> 2);
 }
 
-// Eight bytes a step; with foldAscii (ASCII text only) as FoldAsciiLetter
-// folds them, so that a name and its folded text hash alike.
-uint64_t hashBytes(const char* data, size_t length, bool foldAscii)
+// The last bytes of a text (fewer than eight) in one word, the rest of it
+// zero: in three loads rather than a copy of unknown length.
+uint64_t tailWord(const char* data, size_t length)
+{
+    uint64_t word = 0;
+    size_t at = 0;
+    if (length & 4) {
+        uint32_t four = 0;
+        std::memcpy(&four, data, 4);
+        word = four;
+        at = 4;
+    }
+    if (length & 2) {
+        uint16_t two = 0;
+        std::memcpy(&two, data + at, 2);
+        word |= uint64_t(two) << (8 * at);
+        at += 2;
+    }
+    if (length & 1)
+        word |= uint64_t(static_cast<unsigned char>(data[at])) << (8 * at);
+    return word;
+}
+
+constexpr uint64_t HighBits = EveryByte * 0x80;
+
+// Eight bytes a step; with foldAscii as FoldAsciiLetter folds them, so that
+// an ASCII name and its folded text hash alike. *high gathers the bytes' top
+// bits: any set, and the text is not ASCII.
+uint64_t hashBytes(const char* data, size_t length, bool foldAscii, uint64_t* high = nullptr)
 {
     uint64_t h = 0xcbf29ce484222325ULL;
+    uint64_t seen = 0;
     auto take = [&](uint64_t word) {
+        seen |= word;
         h = (h ^ (foldAscii ? foldAsciiWord(word) : word)) * 0x9e3779b97f4a7c15ULL;
         h ^= h >> 29;
     };
     size_t at = 0;
-    uint64_t word = 0;
     for (; at + 8 <= length; at += 8) {
+        uint64_t word = 0;
         std::memcpy(&word, data + at, 8);
         take(word);
     }
-    if (at < length) {
-        word = 0; // the missing bytes of the last word
-        std::memcpy(&word, data + at, length - at);
-        take(word);
-    }
+    if (at < length)
+        take(tailWord(data + at, length - at));
+    if (high)
+        *high = seen & HighBits;
     return mix(h ^ length);
 }
 
@@ -55,11 +82,17 @@ uint64_t hashBytes(const char* data, size_t length, bool foldAscii)
 
 bool IsAscii(const char* text, size_t length)
 {
-    // No early way out: the loop is made of whole vector steps.
-    unsigned char any = 0;
-    for (size_t i = 0; i < length; ++i)
-        any |= static_cast<unsigned char>(text[i]);
-    return any < 0x80;
+    // Eight bytes a step, without an early way out: names are short.
+    uint64_t any = 0;
+    size_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text + at, 8);
+        any |= word;
+    }
+    if (at < length)
+        any |= tailWord(text + at, length - at);
+    return (any & HighBits) == 0;
 }
 
 char32_t FoldCharacter(char32_t c)
@@ -148,8 +181,11 @@ bool FoldedNamesEqual(const char* a, size_t aLength, const char* b, size_t bLeng
 
 uint64_t FoldedNameHash(const char* name, size_t length)
 {
-    if (IsAscii(name, length))
-        return hashBytes(name, length, true);
+    // Most names are ASCII: hashed and checked in one pass.
+    uint64_t high = 0;
+    const uint64_t hash = hashBytes(name, length, true, &high);
+    if (high == 0)
+        return hash;
     const std::string folded = FoldedName(name, length);
     return hashBytes(folded.data(), folded.size(), false);
 }

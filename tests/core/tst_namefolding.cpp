@@ -129,6 +129,25 @@ private Q_SLOTS:
         }
     }
 
+    // A letter beyond ASCII is seen at every place of a word and of a short
+    // last word: the name is folded as text, so É and é hash alike there.
+    void hashFindsLettersBeyondAsciiAnywhere()
+    {
+        for (int length = 2; length <= 20; ++length) {
+            for (int at = 0; at + 2 <= length; ++at) {
+                QByteArray upper(length, 'q');
+                upper.replace(at, 2, "\xc3\x89");
+                QByteArray lower = upper;
+                lower.replace(at, 2, "\xc3\xa9");
+                QVERIFY(!IsAscii(upper.constData(), lengthOf(upper)));
+                QCOMPARE(FoldedNameHash(upper.constData(), lengthOf(upper)),
+                         FoldedNameHash(lower.constData(), lengthOf(lower)));
+            }
+            const QByteArray ascii(length, 'q');
+            QVERIFY(IsAscii(ascii.constData(), lengthOf(ascii)));
+        }
+    }
+
     // Exact names pair first; a name pairs ignoring case only when it is the
     // one name of its kind on both sides.
     void pairingKeepsTwinsApart_data()
