@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
 
 namespace {
 
@@ -106,6 +107,16 @@ std::unique_ptr<ScanHeadStart> BeginUnattendedHeadStart(const QString& commandLi
     if (path == OpenPlaceholder || !IsOrdinaryFile(path))
         return nullptr;
     return ScanHeadStart::Begin(path);
+}
+
+void LetHeadStartWalksGoFirst(ScanHeadStart& headStart)
+{
+    // Long enough for the walks of a hundred thousand files a side on a
+    // small machine; short enough that the window still comes up at once.
+    constexpr std::chrono::milliseconds MostWaited{250};
+    if (QThread::idealThreadCount() > 2)
+        return;
+    headStart.waitForFirstWalk(MostWaited);
 }
 
 void StartUp(Session& session, std::unique_ptr<ScanHeadStart> headStart)

@@ -32,6 +32,11 @@ void StartUp(Session& session, std::unique_ptr<ScanHeadStart> headStart = nullpt
 // For a window started with a profile: the walks of its first entry, begun
 // before the window system is reached; nothing without a profile to read.
 std::unique_ptr<ScanHeadStart> BeginUnattendedHeadStart(const QString& commandLine);
+// Before the window system is reached: on a machine with no core beyond the
+// two that the walks of headStart take, waits for the first of them to end, at
+// most a quarter of a second, so that the window's own start runs beside the
+// other walk instead of slowing both down.
+void LetHeadStartWalksGoFirst(ScanHeadStart& headStart);
 
 // Shutdown: offers to save a changed profile, then writes the settings.
 void ShutDown(Session& session);

@@ -39,7 +39,7 @@ std::string foldedPath(const char* path, size_t length)
 class PairOfWalks
 {
 public:
-    PairOfWalks(int count, bool turnByTurn) : m_running(count), m_turnByTurn(turnByTurn) {}
+    PairOfWalks(int count, bool turnByTurn) : m_count(count), m_running(count), m_turnByTurn(turnByTurn) {}
 
     bool turnByTurn() const { return m_turnByTurn.load(std::memory_order_relaxed); }
 
@@ -89,9 +89,17 @@ public:
         return m_changed.wait_for(lock, time, [this] { return m_running == 0; });
     }
 
+    // Waits up to the given time; true once any walk has ended.
+    bool waitForFirst(std::chrono::milliseconds time)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, time, [this] { return m_running < m_count; });
+    }
+
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
+    const int m_count;
     int m_running;
     std::atomic<bool> m_turnByTurn;
     uint64_t m_turn = 0;
@@ -382,6 +390,11 @@ void EntryWalks::join()
 bool EntryWalks::waitFor(std::chrono::milliseconds time)
 {
     return m_state->pair.waitFor(time);
+}
+
+bool EntryWalks::waitForFirst(std::chrono::milliseconds time)
+{
+    return m_state->pair.waitForFirst(time);
 }
 
 EntryReports EntryWalks::waitWhileYielding(Session& session)

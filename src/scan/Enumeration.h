@@ -128,6 +128,8 @@ public:
     void stop();
     // Waits up to the given time; true once both walks have ended.
     bool waitFor(std::chrono::milliseconds time);
+    // Waits up to the given time; true once either walk has ended.
+    bool waitForFirst(std::chrono::milliseconds time);
     // Waits for both walks, letting window events in as FillFileTables does,
     // and gives their reports.
     EntryReports waitWhileYielding(Session& session);

@@ -76,6 +76,11 @@ bool ScanHeadStart::waitFor(std::chrono::milliseconds time)
     return !m_walks || m_walks->waitFor(time);
 }
 
+bool ScanHeadStart::waitForFirstWalk(std::chrono::milliseconds time)
+{
+    return !m_walks || m_walks->waitForFirst(time);
+}
+
 std::optional<EntryReports> ScanHeadStart::take(Session& session, const EntryWalkPlan& plan,
                                                 FileTable& source, FileTable& target)
 {

@@ -58,6 +58,10 @@ public:
     const EntryWalkPlan& plan() const { return m_plan; }
     // Waits up to the given time; true once both walks have ended.
     bool waitFor(std::chrono::milliseconds time);
+    // Waits up to the given time; true once either walk has ended. A walk held
+    // up by its file system (a stalled share or stick) does not hold this up
+    // beyond the time given.
+    bool waitForFirstWalk(std::chrono::milliseconds time);
 
     // When the walks are of this plan and not taken yet: waits for them,
     // letting window events in and passing a cancel on, moves their tables

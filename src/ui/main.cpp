@@ -49,6 +49,8 @@ int main(int argc, char* argv[])
     std::unique_ptr<ScanHeadStart> headStart;
     if (!early.commandLine.isEmpty())
         headStart = BeginUnattendedHeadStart(early.commandLine);
+    if (headStart)
+        LetHeadStartWalksGoFirst(*headStart);
 
     QApplication app(argc, argv);
     InstallTranslations(app);

@@ -172,6 +172,22 @@ private:
         return table;
     }
 
+    // A stick mounted at side/gate with files files on it, as a hung stick or
+    // network share would be once its driver is paused: the driver's process,
+    // or 0 with the reason why there is none here.
+    pid_t stickIn(const QString& side, int files, Faults::Stick* stick, QString* reason)
+    {
+        const QString image = m_tree->path(side + QStringLiteral(".img"));
+        if (!stick->mount(QStringLiteral("FAT"), image, m_tree->path(side + QStringLiteral("/gate")), reason))
+            return 0;
+        for (int f = 0; f < files; ++f)
+            m_tree->write(side + QStringLiteral("/gate/s%1.txt").arg(f), "s");
+        const pid_t driver = processNaming(image);
+        if (driver <= 0)
+            *reason = QStringLiteral("the stick's driver process cannot be found");
+        return driver;
+    }
+
     void symlink(const char* target, const QString& relative)
     {
         QVERIFY(::symlink(target, QFile::encodeName(m_tree->path(relative)).constData()) == 0);
@@ -465,16 +481,10 @@ private Q_SLOTS:
         Faults::Stick sticks[2];
         pid_t drivers[2] = {0, 0};
         for (int i = 0; i < 2; ++i) {
-            const QString image = m_tree->path(sides[i] + QStringLiteral(".img"));
-            const QString gate = m_tree->path(sides[i] + QStringLiteral("/gate"));
             QString reason;
-            if (!sticks[i].mount(QStringLiteral("FAT"), image, gate, &reason))
-                QSKIP(qPrintable(reason));
-            for (int f = 0; f < 20; ++f)
-                m_tree->write(sides[i] + QStringLiteral("/gate/s%1.txt").arg(f), "s");
-            drivers[i] = processNaming(image);
+            drivers[i] = stickIn(sides[i], 20, &sticks[i], &reason);
             if (drivers[i] <= 0)
-                QSKIP("the stick's driver process cannot be found");
+                QSKIP(qPrintable(reason));
         }
         const auto resume = qScopeGuard([&drivers] {
             for (const pid_t driver : drivers)
@@ -518,6 +528,58 @@ private Q_SLOTS:
             QVERIFY(stall < all.size());
             QCOMPARE(relPaths(cut[i]), all.mid(0, stall));
         }
+    }
+
+    void firstWalkEndsTheWaitWhileTheOtherStalls_data()
+    {
+        QTest::addColumn<bool>("sourceStalls");
+        QTest::newRow("the target's stick hangs") << false;
+        QTest::newRow("both sticks hang") << true;
+    }
+
+    // A window started with a profile may wait for the first of its entry's
+    // two walks to end before it starts. A walk stalled on a hung stick does
+    // not hold that wait up once the other walk has ended; with both stalled,
+    // the wait ends when its time is up. Either way the walks go on to the end.
+    void firstWalkEndsTheWaitWhileTheOtherStalls()
+    {
+        QFETCH(bool, sourceStalls);
+        const QStringList sides{QStringLiteral("src"), QStringLiteral("dst")};
+        for (const QString& side : sides) {
+            for (int i = 0; i < 30; ++i)
+                m_tree->write(QStringLiteral("%1/sub%2/f%3.txt").arg(side).arg(i % 3).arg(i), "f");
+        }
+        Faults::Stick sticks[2];
+        std::vector<pid_t> drivers;
+        for (int i = sourceStalls ? 0 : 1; i < 2; ++i) {
+            QString reason;
+            drivers.push_back(stickIn(sides[i], 5, &sticks[i], &reason));
+            if (drivers.back() <= 0)
+                QSKIP(qPrintable(reason));
+        }
+        const auto resume = qScopeGuard([&drivers] {
+            for (const pid_t driver : drivers)
+                ::kill(driver, SIGCONT);
+        });
+        for (const pid_t driver : drivers)
+            QVERIFY(::kill(driver, SIGSTOP) == 0);
+
+        const QByteArray roots[2] = {QFile::encodeName(m_tree->path(sides[0])),
+                                     QFile::encodeName(m_tree->path(sides[1]))};
+        FileTable tables[2];
+        {
+            EntryWalks walks(nullptr, {roots[0], &tables[0], 1, {}}, {roots[1], &tables[1], 1, {}}, {"*.*"},
+                             true);
+            using std::chrono::milliseconds;
+            QCOMPARE(walks.waitForFirst(milliseconds(sourceStalls ? 300 : 20000)), !sourceStalls);
+            QVERIFY(!walks.waitFor(milliseconds(200)));
+            for (const pid_t driver : drivers)
+                ::kill(driver, SIGCONT);
+            QVERIFY(walks.waitForFirst(milliseconds(20000)));
+            QVERIFY(walks.waitFor(milliseconds(20000)));
+        }
+        QCOMPARE(tables[0].count(), size_t(sourceStalls ? 35 : 30));
+        QCOMPARE(tables[1].count(), size_t(35));
     }
 
     void treeDeeperThanAPathMayBeLong()
