@@ -557,10 +557,11 @@ private Q_SLOTS:
             if (drivers.back() <= 0)
                 QSKIP(qPrintable(reason));
         }
-        const auto resume = qScopeGuard([&drivers] {
+        const auto resumeDrivers = [&drivers] {
             for (const pid_t driver : drivers)
                 ::kill(driver, SIGCONT);
-        });
+        };
+        const auto resume = qScopeGuard(resumeDrivers);
         for (const pid_t driver : drivers)
             QVERIFY(::kill(driver, SIGSTOP) == 0);
 
@@ -570,11 +571,12 @@ private Q_SLOTS:
         {
             EntryWalks walks(nullptr, {roots[0], &tables[0], 1, {}}, {roots[1], &tables[1], 1, {}}, {"*.*"},
                              true);
+            // Whatever fails, the drivers go on before the walks are waited for.
+            const auto resumeFirst = qScopeGuard(resumeDrivers);
             using std::chrono::milliseconds;
             QCOMPARE(walks.waitForFirst(milliseconds(sourceStalls ? 300 : 20000)), !sourceStalls);
             QVERIFY(!walks.waitFor(milliseconds(200)));
-            for (const pid_t driver : drivers)
-                ::kill(driver, SIGCONT);
+            resumeDrivers();
             QVERIFY(walks.waitForFirst(milliseconds(20000)));
             QVERIFY(walks.waitFor(milliseconds(20000)));
         }
