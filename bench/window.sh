@@ -63,7 +63,6 @@ export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_STATE_
 export XDG_CACHE_HOME=$HOME/.cache
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME"
 
-now() { echo "$EPOCHREALTIME"; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
@@ -87,9 +86,9 @@ make_trees() {
 # Each run leaves its seconds in $seconds.
 cli_run() {
     local start end
-    start=$(now)
+    start=$EPOCHREALTIME
     "$build/src/velmora-cli" sync "$profile" >/dev/null
-    end=$(now)
+    end=$EPOCHREALTIME
     seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
 }
 
@@ -106,16 +105,16 @@ window_run() {
         }
         sleep 0.02
     done
-    start=$(now)
+    start=$EPOCHREALTIME
     "$build/src/velmora" "$profile" >/dev/null 2>&1 &
     window_pid=$!
-    while kill -0 "$listener" 2>/dev/null; do
-        kill -0 "$window_pid" 2>/dev/null || {
-            echo "the window ended before its run did" >&2
-            exit 1
-        }
-        sleep 0.05
-    done
+    # Waits for whichever ends first without polling: a poll would start a
+    # process now and then, taking CPU from the run it times.
+    wait -n "$listener" "$window_pid" || true
+    if kill -0 "$listener" 2>/dev/null; then
+        echo "the window ended before its run did" >&2
+        exit 1
+    fi
     wait "$listener" || true
     kill "$window_pid" 2>/dev/null || true
     wait "$window_pid" 2>/dev/null || true
