@@ -11,7 +11,9 @@
 # side only), and a first synchronisation into an empty target, which lists
 # and copies 99 % of the source's files. RUNS (default 5) runs of each;
 # medians are reported, with the load average before and after. CASES
-# (default "rescan first") picks the cases to run.
+# (default "rescan first") picks the cases to run. OTHER_WINDOW names another
+# build of the window program (an earlier commit's, say) that takes its turn
+# after each run of this one, for a before and after in the same run.
 #
 # Runs under a virtual X server (xvfb-run, from Debian's xvfb) when there is
 # one, else on Qt's offscreen platform; needs dbus-run-session (dbus-daemon).
@@ -92,7 +94,8 @@ cli_run() {
     seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
 }
 
-# The window from its start to its run's end, as the notification service saw it.
+# The window program $1 from its start to its run's end, as the notification
+# service saw it.
 window_run() {
     local out=$work/listener.out listener start ended
     rm -f "$out"
@@ -106,7 +109,7 @@ window_run() {
         sleep 0.02
     done
     start=$EPOCHREALTIME
-    "$build/src/velmora" "$profile" >/dev/null 2>&1 &
+    "$1" "$profile" >/dev/null 2>&1 &
     window_pid=$!
     # Waits for whichever ends first without polling: a poll would start a
     # process now and then, taking CPU from the run it times.
@@ -139,13 +142,19 @@ for case in ${CASES:-rescan first}; do
     echo "load average before: $(load)"
     cli_times=()
     window_times=()
+    other_times=()
     for ((i = 0; i < runs; i++)); do
         make_trees "$case"
         cli_run
         cli_times+=("$seconds")
         make_trees "$case"
-        window_run
+        window_run "$build/src/velmora"
         window_times+=("$seconds")
+        if [[ -n "${OTHER_WINDOW:-}" ]]; then
+            make_trees "$case"
+            window_run "$OTHER_WINDOW"
+            other_times+=("$seconds")
+        fi
     done
     cli_median=$(printf '%s\n' "${cli_times[@]}" | median)
     window_median=$(printf '%s\n' "${window_times[@]}" | median)
@@ -154,5 +163,12 @@ for case in ${CASES:-rescan first}; do
     awk -v c="$cli_median" -v w="$window_median" 'BEGIN {
         printf "  medians: velmora-cli %.3f s, window %.3f s, ratio window / velmora-cli %.2f\n", c, w, w / c
     }'
+    if [[ -n "${OTHER_WINDOW:-}" ]]; then
+        other_median=$(printf '%s\n' "${other_times[@]}" | median)
+        echo "  OTHER_WINDOW's run:      $(printf '%s ' "${other_times[@]}")"
+        awk -v c="$cli_median" -v w="$other_median" 'BEGIN {
+            printf "  median: OTHER_WINDOW %.3f s, ratio OTHER_WINDOW / velmora-cli %.2f\n", w, w / c
+        }'
+    fi
     echo "load average after: $(load)"
 done
