@@ -61,6 +61,8 @@ public:
     static void initMain() { TestEnvironment::isolate(); }
 
 private:
+    QStringList m_mounted;
+
     QString profile() const { return m_tree->path(QStringLiteral("daily.pfl")); }
 
     void setUpProfile(ProfileOptions options)
@@ -89,6 +91,19 @@ private:
     {
         for (int i = 0; i < 8; ++i)
             writeBothSides(QStringLiteral("keep%1.txt").arg(i), "kept");
+    }
+
+    // A small file system of its own mounted at the tree's folder (made when
+    // missing), unmounted when the test ends; false with the reason when none
+    // can be mounted here.
+    bool mountDisk(const QString& folder, QString* reason)
+    {
+        m_tree->makeFolder(folder);
+        const QString path = m_tree->path(folder);
+        if (!Faults::mountSmallFileSystem(path, 1 << 20, reason))
+            return false;
+        m_mounted.append(path);
+        return true;
     }
 
     // One file in step on both sides, then a first synchronisation records it.
@@ -155,6 +170,9 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        for (const QString& mountPoint : std::as_const(m_mounted))
+            Faults::unmountSmallFileSystem(mountPoint);
+        m_mounted.clear();
         stopSession();
         QFile::remove(SyncMemory::defaultFile());
     }
@@ -758,11 +776,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, side);
         const QString mountPoint = m_tree->path(side + QStringLiteral("/nas"));
-        m_tree->makeFolder(side + QStringLiteral("/nas"));
         QString reason;
-        if (!Faults::mountSmallFileSystem(mountPoint, 1 << 20, &reason))
+        if (!mountDisk(side + QStringLiteral("/nas"), &reason))
             QSKIP(qPrintable(reason));
-        const auto unmountAtEnd = qScopeGuard([&mountPoint] { Faults::unmountSmallFileSystem(mountPoint); });
         setUpProfile({true, 0});
         writeKeptFiles();
         writeBothSides(QStringLiteral("nas/a.txt"), "on the share");
@@ -818,11 +834,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, stray);
         const QString mountPoint = m_tree->path(QStringLiteral("dst/nas"));
-        m_tree->makeFolder(QStringLiteral("dst/nas"));
         QString reason;
-        if (!Faults::mountSmallFileSystem(mountPoint, 1 << 20, &reason))
+        if (!mountDisk(QStringLiteral("dst/nas"), &reason))
             QSKIP(qPrintable(reason));
-        const auto unmountAtEnd = qScopeGuard([&mountPoint] { Faults::unmountSmallFileSystem(mountPoint); });
         setUpProfile({true, 0});
         writeKeptFiles();
         writeBothSides(QStringLiteral("nas/a.txt"), "on the share");
@@ -886,9 +900,8 @@ private Q_SLOTS:
 
         const QString mountPoint = m_tree->path(side + QStringLiteral("/nas"));
         QString reason;
-        if (!Faults::mountSmallFileSystem(mountPoint, 1 << 20, &reason))
+        if (!mountDisk(side + QStringLiteral("/nas"), &reason))
             QSKIP(qPrintable(reason));
-        const auto unmountAtEnd = qScopeGuard([&mountPoint] { Faults::unmountSmallFileSystem(mountPoint); });
         for (int i = 0; i < onTheDisk; ++i)
             m_tree->write(side + QLatin1Char('/') + hidden[i], "in the folder before the disk came", Old);
         const Snapshot before = pairSnapshot();
@@ -938,7 +951,7 @@ private Q_SLOTS:
         QString reason;
         if (!Faults::bindMount(m_tree->path(QStringLiteral("stickA")), mountPoint, &reason))
             QSKIP(qPrintable(reason));
-        const auto unmountAtEnd = qScopeGuard([&mountPoint] { Faults::unmountSmallFileSystem(mountPoint); });
+        m_mounted.append(mountPoint);
         setUpProfile({true, 0});
         writeKeptFiles();
         scanAndSync();
@@ -974,11 +987,9 @@ private Q_SLOTS:
     void cleanUpOfADiskInASubFolderEndsTheDoubt()
     {
         const QString mountPoint = m_tree->path(QStringLiteral("dst/usb"));
-        m_tree->makeFolder(QStringLiteral("dst/usb"));
         QString reason;
-        if (!Faults::mountSmallFileSystem(mountPoint, 1 << 20, &reason))
+        if (!mountDisk(QStringLiteral("dst/usb"), &reason))
             QSKIP(qPrintable(reason));
-        const auto unmountAtEnd = qScopeGuard([&mountPoint] { Faults::unmountSmallFileSystem(mountPoint); });
         setUpProfile({true, 0});
         writeKeptFiles();
         const QStringList onDisk{"usb/a.txt", "usb/b.txt", "usb/c.txt"};
@@ -1039,9 +1050,8 @@ private Q_SLOTS:
 
         const QString mountPoint = m_tree->path(side + QStringLiteral("/nas"));
         QString reason;
-        if (!Faults::mountSmallFileSystem(mountPoint, 1 << 20, &reason))
+        if (!mountDisk(side + QStringLiteral("/nas"), &reason))
             QSKIP(qPrintable(reason));
-        const auto unmountAtEnd = qScopeGuard([&mountPoint] { Faults::unmountSmallFileSystem(mountPoint); });
         // On the disk: a file of its own and a newer a.txt; on the other side,
         // a file new in that folder.
         m_tree->write(side + QStringLiteral("/nas/disk.txt"), "only on the disk", Mid);
