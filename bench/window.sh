@@ -10,7 +10,8 @@
 # Two cases: trees where 2 % of each side's files are listed (newer or on one
 # side only), and a first synchronisation into an empty target, which lists
 # and copies 99 % of the source's files. RUNS (default 5) runs of each;
-# medians are reported, with the load average before and after. CASES
+# medians are reported, and the median of each run's ratio to the velmora-cli
+# run before it, with the load average before and after. CASES
 # (default "rescan first") picks the cases to run. OTHER_WINDOW names another
 # build of the window program (an earlier commit's, say) that takes its turn
 # after each run of this one, for a before and after in the same run.
@@ -67,6 +68,19 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
+# The ratio of each run to the velmora-cli run just before it, whose trees
+# were made the same way moments earlier: a slow spell of the machine then
+# weighs on both sides of a ratio. Prints the median and the quartiles.
+paired_ratios() {
+    awk -v c="$1" -v w="$2" -v name="$3" 'BEGIN {
+        n = split(c, cs, " "); split(w, ws, " ")
+        for (i = 1; i <= n; i++) r[i] = ws[i] / cs[i]
+        for (i = 2; i <= n; i++) for (j = i; j > 1 && r[j - 1] > r[j]; j--) { t = r[j]; r[j] = r[j - 1]; r[j - 1] = t }
+        lo = r[int((n - 1) / 4) + 1]; hi = r[n - int((n - 1) / 4)]
+        mid = (n % 2) ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2
+        printf "  run by run: %s / velmora-cli median %.2f, quartiles %.2f to %.2f\n", name, mid, lo, hi
+    }'
+}
 
 trees=$work/trees
 profile=$work/bench.pfl
@@ -163,12 +177,14 @@ for case in ${CASES:-rescan first}; do
     awk -v c="$cli_median" -v w="$window_median" 'BEGIN {
         printf "  medians: velmora-cli %.3f s, window %.3f s, ratio window / velmora-cli %.2f\n", c, w, w / c
     }'
+    paired_ratios "${cli_times[*]}" "${window_times[*]}" "window"
     if [[ -n "${OTHER_WINDOW:-}" ]]; then
         other_median=$(printf '%s\n' "${other_times[@]}" | median)
         echo "  OTHER_WINDOW's run:      $(printf '%s ' "${other_times[@]}")"
         awk -v c="$cli_median" -v w="$other_median" 'BEGIN {
             printf "  median: OTHER_WINDOW %.3f s, ratio OTHER_WINDOW / velmora-cli %.2f\n", w, w / c
         }'
+        paired_ratios "${cli_times[*]}" "${other_times[*]}" "OTHER_WINDOW"
     fi
     echo "load average after: $(load)"
 done
