@@ -29,12 +29,10 @@ runs=${RUNS:-5}
 build=${BUILD_DIR:-$root/build-bench}
 
 if [[ "${VELMORA_WINDOW_BENCH_INNER:-0}" != 1 ]]; then
-    for tool in dbus-run-session; do
-        command -v "$tool" >/dev/null || {
-            echo "$tool is missing: scripts/install-deps.sh --for-bench" >&2
-            exit 1
-        }
-    done
+    command -v dbus-run-session >/dev/null || {
+        echo "dbus-run-session is missing: scripts/install-deps.sh --for-bench" >&2
+        exit 1
+    }
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF >/dev/null
     ninja -C "$build" -j2 bench_make_trees bench_notification_listener velmora velmora-cli >/dev/null
     export VELMORA_WINDOW_BENCH_INNER=1
@@ -53,7 +51,7 @@ cleanup() {
         kill "$window_pid" 2>/dev/null || true
     fi
     if [[ "${BENCH_KEEP:-0}" != 1 ]]; then
-        rm -rf "${work:?}/trees" "$work/home" "$work/listener.out" "$work/bench.pfl"
+        rm -rf "${work:?}/trees" "${work:?}/home" "${work:?}/listener.out" "${work:?}/bench.pfl"
         rmdir "$work" 2>/dev/null || true
     fi
 }
