@@ -64,20 +64,27 @@ export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_STATE_
 export XDG_CACHE_HOME=$HOME/.cache
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME"
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
-# The ratio of each run to the velmora-cli run just before it, whose trees
-# were made the same way moments earlier: a slow spell of the machine then
-# weighs on both sides of a ratio. Prints the median and the quartiles.
-paired_ratios() {
-    awk -v c="$1" -v w="$2" -v name="$3" 'BEGIN {
-        n = split(c, cs, " "); split(w, ws, " ")
-        for (i = 1; i <= n; i++) r[i] = ws[i] / cs[i]
-        for (i = 2; i <= n; i++) for (j = i; j > 1 && r[j - 1] > r[j]; j--) { t = r[j]; r[j] = r[j - 1]; r[j - 1] = t }
-        lo = r[int((n - 1) / 4) + 1]; hi = r[n - int((n - 1) / 4)]
-        mid = (n % 2) ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2
-        printf "  run by run: %s / velmora-cli median %.2f, quartiles %.2f to %.2f\n", name, mid, lo, hi
-    }'
+# The times of program $1 ($2, one per run) against velmora-cli's: the ratio of
+# the medians, and each run's ratio to the velmora-cli run just before it,
+# whose trees were made the same way moments earlier, so that a slow spell of
+# the machine weighs on both sides of it (median and quartiles).
+against_cli() {
+    awk -v c="${cli_times[*]}" -v w="$2" -v name="$1" '
+        function sort(v, n,    i, j, t) {
+            for (i = 2; i <= n; i++)
+                for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+        }
+        function median(v, n) { return (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
+        BEGIN {
+            n = split(c, cs, " "); split(w, ws, " ")
+            for (i = 1; i <= n; i++) r[i] = ws[i] / cs[i]
+            sort(cs, n); sort(ws, n); sort(r, n)
+            printf "  medians: velmora-cli %.3f s, %s %.3f s, ratio %s / velmora-cli %.2f\n",
+                   median(cs, n), name, median(ws, n), name, median(ws, n) / median(cs, n)
+            printf "  run by run: %s / velmora-cli median %.2f, quartiles %.2f to %.2f\n",
+                   name, median(r, n), r[int((n - 1) / 4) + 1], r[n - int((n - 1) / 4)]
+        }'
 }
 
 trees=$work/trees
@@ -168,21 +175,12 @@ for case in ${CASES:-rescan first}; do
             other_times+=("$seconds")
         fi
     done
-    cli_median=$(printf '%s\n' "${cli_times[@]}" | median)
-    window_median=$(printf '%s\n' "${window_times[@]}" | median)
     echo "  velmora-cli sync:        $(printf '%s ' "${cli_times[@]}")"
     echo "  window unattended run:   $(printf '%s ' "${window_times[@]}")"
-    awk -v c="$cli_median" -v w="$window_median" 'BEGIN {
-        printf "  medians: velmora-cli %.3f s, window %.3f s, ratio window / velmora-cli %.2f\n", c, w, w / c
-    }'
-    paired_ratios "${cli_times[*]}" "${window_times[*]}" "window"
+    against_cli window "${window_times[*]}"
     if [[ -n "${OTHER_WINDOW:-}" ]]; then
-        other_median=$(printf '%s\n' "${other_times[@]}" | median)
         echo "  OTHER_WINDOW's run:      $(printf '%s ' "${other_times[@]}")"
-        awk -v c="$cli_median" -v w="$other_median" 'BEGIN {
-            printf "  median: OTHER_WINDOW %.3f s, ratio OTHER_WINDOW / velmora-cli %.2f\n", w, w / c
-        }'
-        paired_ratios "${cli_times[*]}" "${other_times[*]}" "OTHER_WINDOW"
+        against_cli OTHER_WINDOW "${other_times[*]}"
     fi
     echo "load average after: $(load)"
 done

@@ -986,7 +986,6 @@ private Q_SLOTS:
     // folder is an ordinary one again, with nothing to tell.
     void cleanUpOfADiskInASubFolderEndsTheDoubt()
     {
-        const QString mountPoint = m_tree->path(QStringLiteral("dst/usb"));
         QString reason;
         if (!mountDisk(QStringLiteral("dst/usb"), &reason))
             QSKIP(qPrintable(reason));
