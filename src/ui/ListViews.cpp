@@ -12,6 +12,8 @@
 #include <QStyle>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 int KeyCodeOf(int qtKey)
 {
@@ -86,6 +88,27 @@ void IconDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
     option->features |= QStyleOptionViewItem::HasDecoration;
 }
 
+namespace {
+
+// The style's icon for a file or folder that has none of its own. The style
+// decodes every size of it at each call, and the rows of every file type and
+// view share it: decoded once.
+QIcon styleIcon(QStyle::StandardPixmap which)
+{
+    static std::vector<std::pair<QStyle::StandardPixmap, QIcon>> decoded;
+    for (const auto& [pixmap, icon] : decoded) {
+        if (pixmap == which)
+            return icon;
+    }
+    // Let go with the application: an image cannot be freed after it.
+    if (decoded.empty())
+        qAddPostRoutine([] { decoded.clear(); });
+    decoded.emplace_back(which, QApplication::style()->standardIcon(which));
+    return decoded.back().second;
+}
+
+} // namespace
+
 QIcon IconDelegate::iconFor(const QString& key) const
 {
     const QLatin1String filePrefix(FileIconKeyPrefix);
@@ -99,7 +122,7 @@ QIcon IconDelegate::iconFor(const QString& key) const
         static QFileIconProvider provider;
         QIcon icon = provider.icon(info);
         if (icon.isNull())
-            icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+            icon = styleIcon(QStyle::SP_FileIcon);
         m_cache.insert(cacheKey, icon);
         return icon;
     }
@@ -107,7 +130,7 @@ QIcon IconDelegate::iconFor(const QString& key) const
         return *cached;
     QIcon icon = QIcon::fromTheme(key);
     if (icon.isNull())
-        icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+        icon = styleIcon(QStyle::SP_DirIcon);
     m_cache.insert(cacheKey, icon);
     return icon;
 }
