@@ -38,11 +38,13 @@ class IconDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // The icon drawn for a row whose IconKeyRole is key.
+    QIcon iconFor(const QString& key) const;
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
-    QIcon iconFor(const QString& key) const;
     mutable QHash<QString, QIcon> m_cache;
 };
 

@@ -9,8 +9,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
+#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -421,6 +424,40 @@ private Q_SLOTS:
         QVERIFY(!list(1).isSorted());
         QVERIFY(!list(2).isSorted());
         QVERIFY(!view(2)->header()->isSortIndicatorShown());
+    }
+
+    // With Show File Icons on, every row draws its file type's icon. Types
+    // without one of their own share the style's picture, in both lists.
+    void rowsDrawTheirFileTypesIcon()
+    {
+        const QStringList names{"a.velmoraone", "b.velmoratwo", "c.velmoraone"};
+        for (int n = 1; n <= 2; ++n) {
+            for (const QString& name : names) {
+                ResultRow row;
+                row.name = name.toUtf8();
+                row.sourceFolder = m_tree->nativePath(n == 1 ? "src" : "tgt");
+                row.targetFolder = m_tree->nativePath(n == 1 ? "tgt" : "src");
+                row.status = ResultStatus::NewFile;
+                row.hasIcon = true;
+                list(n).append(row);
+            }
+        }
+        QList<qint64> pictures;
+        for (int n = 1; n <= 2; ++n) {
+            auto* delegate = qobject_cast<IconDelegate*>(view(n)->itemDelegate());
+            QVERIFY(delegate);
+            for (int r = 0; r < int(names.size()); ++r) {
+                const QString key = list(n).index(r, 0).data(ListViewModel::IconKeyRole).toString();
+                QVERIFY(!key.isEmpty());
+                const QIcon icon = delegate->iconFor(key);
+                QVERIFY(!icon.isNull());
+                QVERIFY(!icon.pixmap(16).isNull());
+                pictures.append(icon.cacheKey());
+            }
+        }
+        if (!QFileIconProvider().icon(QFileInfo(names[0])).isNull())
+            QSKIP("the desktop's theme has an icon for files of unknown types");
+        QCOMPARE(QSet<qint64>(pictures.begin(), pictures.end()).size(), 1);
     }
 
     void listsHaveTheirAccessibleNames()
