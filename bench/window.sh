@@ -11,7 +11,7 @@
 # side only), and a first synchronisation into an empty target, which lists
 # and copies 99 % of the source's files. RUNS (default 5) runs of each;
 # medians are reported, and the median of each run's ratio to the velmora-cli
-# run before it, with the load average before and after. CASES
+# run of its round, with the load average before and after. CASES
 # (default "rescan first") picks the cases to run. OTHER_WINDOW names another
 # build of the window program (an earlier commit's, say) that takes its turn
 # after each run of this one, for a before and after in the same run.
@@ -66,9 +66,9 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME"
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 # The times of program $1 ($2, one per run) against velmora-cli's: the ratio of
-# the medians, and each run's ratio to the velmora-cli run just before it,
-# whose trees were made the same way moments earlier, so that a slow spell of
-# the machine weighs on both sides of it (median and quartiles).
+# the medians, and each run's ratio to the velmora-cli run of its round, whose
+# trees were made the same way moments earlier, so that a slow spell of the
+# machine weighs on both sides of it (median and quartiles).
 against_cli() {
     awk -v c="${cli_times[*]}" -v w="$2" -v name="$1" '
         function sort(v, n,    i, j, t) {

@@ -94,16 +94,16 @@ private:
     }
 
     // A small file system of its own mounted at the tree's folder (made when
-    // missing), unmounted when the test ends; false with the reason when none
-    // can be mounted here.
-    bool mountDisk(const QString& folder, QString* reason)
+    // missing), unmounted when the test ends: the mount point's path, or ""
+    // with the reason when none can be mounted here.
+    QString mountDisk(const QString& folder, QString* reason)
     {
         m_tree->makeFolder(folder);
         const QString path = m_tree->path(folder);
         if (!Faults::mountSmallFileSystem(path, 1 << 20, reason))
-            return false;
+            return QString();
         m_mounted.append(path);
-        return true;
+        return path;
     }
 
     // One file in step on both sides, then a first synchronisation records it.
@@ -775,9 +775,9 @@ private Q_SLOTS:
     void folderNothingIsMountedOnIsNoDeletion()
     {
         QFETCH(QString, side);
-        const QString mountPoint = m_tree->path(side + QStringLiteral("/nas"));
         QString reason;
-        if (!mountDisk(side + QStringLiteral("/nas"), &reason))
+        const QString mountPoint = mountDisk(side + QStringLiteral("/nas"), &reason);
+        if (mountPoint.isEmpty())
             QSKIP(qPrintable(reason));
         setUpProfile({true, 0});
         writeKeptFiles();
@@ -833,9 +833,9 @@ private Q_SLOTS:
     void folderNothingIsMountedOnGetsNoNewFiles()
     {
         QFETCH(bool, stray);
-        const QString mountPoint = m_tree->path(QStringLiteral("dst/nas"));
         QString reason;
-        if (!mountDisk(QStringLiteral("dst/nas"), &reason))
+        const QString mountPoint = mountDisk(QStringLiteral("dst/nas"), &reason);
+        if (mountPoint.isEmpty())
             QSKIP(qPrintable(reason));
         setUpProfile({true, 0});
         writeKeptFiles();
@@ -898,9 +898,9 @@ private Q_SLOTS:
         scanAndSync();
         QCOMPARE(rows(), QStringList());
 
-        const QString mountPoint = m_tree->path(side + QStringLiteral("/nas"));
         QString reason;
-        if (!mountDisk(side + QStringLiteral("/nas"), &reason))
+        const QString mountPoint = mountDisk(side + QStringLiteral("/nas"), &reason);
+        if (mountPoint.isEmpty())
             QSKIP(qPrintable(reason));
         for (int i = 0; i < onTheDisk; ++i)
             m_tree->write(side + QLatin1Char('/') + hidden[i], "in the folder before the disk came", Old);
@@ -987,7 +987,7 @@ private Q_SLOTS:
     void cleanUpOfADiskInASubFolderEndsTheDoubt()
     {
         QString reason;
-        if (!mountDisk(QStringLiteral("dst/usb"), &reason))
+        if (mountDisk(QStringLiteral("dst/usb"), &reason).isEmpty())
             QSKIP(qPrintable(reason));
         setUpProfile({true, 0});
         writeKeptFiles();
@@ -1047,9 +1047,9 @@ private Q_SLOTS:
         scanAndSync();
         QCOMPARE(rows(), QStringList());
 
-        const QString mountPoint = m_tree->path(side + QStringLiteral("/nas"));
         QString reason;
-        if (!mountDisk(side + QStringLiteral("/nas"), &reason))
+        const QString mountPoint = mountDisk(side + QStringLiteral("/nas"), &reason);
+        if (mountPoint.isEmpty())
             QSKIP(qPrintable(reason));
         // On the disk: a file of its own and a newer a.txt; on the other side,
         // a file new in that folder.
