@@ -11,7 +11,9 @@
 # side only), and a first synchronisation into an empty target, which lists
 # and copies 99 % of the source's files. RUNS (default 5) runs of each;
 # medians are reported, and the median of each run's ratio to the velmora-cli
-# run of its round, with the load average before and after. CASES
+# run of its round with the range that holds its true value with 95 %
+# confidence (from 6 runs on), each program's CPU time, and the load average
+# before and after. CASES
 # (default "rescan first") picks the cases to run. OTHER_WINDOW names another
 # build of the window program (an earlier commit's, say) that takes its turn
 # after each run of this one, for a before and after in the same run.
@@ -51,7 +53,7 @@ cleanup() {
         kill "$window_pid" 2>/dev/null || true
     fi
     if [[ "${BENCH_KEEP:-0}" != 1 ]]; then
-        rm -rf "${work:?}/trees" "${work:?}/home" "${work:?}/listener.out" "${work:?}/bench.pfl"
+        rm -rf "${work:?}/trees" "${work:?}/home" "${work:?}/listener.out" "${work:?}/bench.pfl" "${work:?}/cpu"
         rmdir "$work" 2>/dev/null || true
     fi
 }
@@ -68,22 +70,45 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 # The times of program $1 ($2, one per run) against velmora-cli's: the ratio of
 # the medians, and each run's ratio to the velmora-cli run of its round, whose
 # trees were made the same way moments earlier, so that a slow spell of the
-# machine weighs on both sides of it (median and quartiles).
+# machine weighs on both sides of it. The run-by-run median comes with the
+# order statistics that hold the true median with at least 95 % confidence
+# whatever the spread (a sign test; below 6 runs even the lowest and highest
+# ratio do not, and they are given with their confidence). $3 and $4 are the
+# two programs' CPU seconds (user and system, all threads), one per run, set
+# side by side the same way.
 against_cli() {
-    awk -v c="${cli_times[*]}" -v w="$2" -v name="$1" '
+    awk -v c="${cli_times[*]}" -v w="$2" -v name="$1" -v cc="$3" -v wc="$4" '
         function sort(v, n,    i, j, t) {
             for (i = 2; i <= n; i++)
                 for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
         }
         function median(v, n) { return (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
+        # P(B <= m) for B ~ Binomial(n, 1/2).
+        function at_most(n, m,    i, term, sum) {
+            term = 0.5 ^ n; sum = 0
+            for (i = 0; i <= m; i++) { sum += term; term = term * (n - i) / (i + 1) }
+            return sum
+        }
+        # Sorted v[1..n]: the true median lies below v[k] with probability
+        # P(B <= k - 1), and above v[n - k + 1] with the same; k is the largest
+        # whose two tails together stay within 5 %, and at least 1.
+        function interval(v, n,    k) {
+            k = 1
+            while (k < (n + 1) / 2 && 2 * at_most(n, k) <= 0.05) k++
+            return sprintf("%.2f to %.2f (%.1f %% confidence)", v[k], v[n - k + 1], 100 * (1 - 2 * at_most(n, k - 1)))
+        }
         BEGIN {
             n = split(c, cs, " "); split(w, ws, " ")
             for (i = 1; i <= n; i++) r[i] = ws[i] / cs[i]
-            sort(cs, n); sort(ws, n); sort(r, n)
+            split(cc, ccs, " "); split(wc, wcs, " ")
+            for (i = 1; i <= n; i++) d[i] = wcs[i] - ccs[i]
+            sort(cs, n); sort(ws, n); sort(r, n); sort(ccs, n); sort(wcs, n); sort(d, n)
             printf "  medians: velmora-cli %.3f s, %s %.3f s, ratio %s / velmora-cli %.2f\n",
                    median(cs, n), name, median(ws, n), name, median(ws, n) / median(cs, n)
-            printf "  run by run: %s / velmora-cli median %.2f, quartiles %.2f to %.2f\n",
-                   name, median(r, n), r[int((n - 1) / 4) + 1], r[n - int((n - 1) / 4)]
+            printf "  run by run: %s / velmora-cli median %.2f, interval %s\n",
+                   name, median(r, n), interval(r, n)
+            printf "  CPU: velmora-cli %.3f s, %s %.3f s; run by run %s uses %.3f s more (median)\n",
+                   median(ccs, n), name, median(wcs, n), name, median(d, n)
         }'
 }
 
@@ -104,17 +129,22 @@ make_trees() {
     sync
 }
 
-# Each run leaves its seconds in $seconds.
+# Each run leaves its seconds in $seconds and the CPU seconds of the program's
+# threads, user and system, in $cpu.
 cli_run() {
-    local start end
+    local start end TIMEFORMAT='%3U %3S'
     start=$EPOCHREALTIME
-    "$build/src/velmora-cli" sync "$profile" >/dev/null
+    # The shell's own timing reads the child's CPU time as it is reaped: no
+    # further process is started while the run is timed.
+    { time "$build/src/velmora-cli" sync "$profile" >/dev/null 2>&3; } 3>&2 2>"$work/cpu"
     end=$EPOCHREALTIME
     seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
+    cpu=$(awk '{ printf "%.3f", $1 + $2 }' "$work/cpu")
 }
 
 # The window program $1 from its start to its run's end, as the notification
-# service saw it.
+# service saw it, and its CPU time read right after that moment (the window
+# then waits for a person).
 window_run() {
     local out=$work/listener.out listener start ended
     rm -f "$out"
@@ -138,6 +168,9 @@ window_run() {
         exit 1
     fi
     wait "$listener" || true
+    # utime and stime, fields 14 and 15 of the process's stat, in clock ticks;
+    # the name before them is in brackets and holds no blank here.
+    cpu=$(awk -v hz="$(getconf CLK_TCK)" '{ printf "%.3f", ($14 + $15) / hz }' "/proc/$window_pid/stat")
     kill "$window_pid" 2>/dev/null || true
     wait "$window_pid" 2>/dev/null || true
     window_pid=
@@ -159,28 +192,28 @@ for case in ${CASES:-rescan first}; do
     echo
     echo "== $title =="
     echo "load average before: $(load)"
-    cli_times=()
-    window_times=()
-    other_times=()
+    cli_times=() cli_cpu=()
+    window_times=() window_cpu=()
+    other_times=() other_cpu=()
     for ((i = 0; i < runs; i++)); do
         make_trees "$case"
         cli_run
-        cli_times+=("$seconds")
+        cli_times+=("$seconds") cli_cpu+=("$cpu")
         make_trees "$case"
         window_run "$build/src/velmora"
-        window_times+=("$seconds")
+        window_times+=("$seconds") window_cpu+=("$cpu")
         if [[ -n "${OTHER_WINDOW:-}" ]]; then
             make_trees "$case"
             window_run "$OTHER_WINDOW"
-            other_times+=("$seconds")
+            other_times+=("$seconds") other_cpu+=("$cpu")
         fi
     done
     echo "  velmora-cli sync:        $(printf '%s ' "${cli_times[@]}")"
     echo "  window unattended run:   $(printf '%s ' "${window_times[@]}")"
-    against_cli window "${window_times[*]}"
+    against_cli window "${window_times[*]}" "${cli_cpu[*]}" "${window_cpu[*]}"
     if [[ -n "${OTHER_WINDOW:-}" ]]; then
         echo "  OTHER_WINDOW's run:      $(printf '%s ' "${other_times[@]}")"
-        against_cli OTHER_WINDOW "${other_times[*]}"
+        against_cli OTHER_WINDOW "${other_times[*]}" "${cli_cpu[*]}" "${other_cpu[*]}"
     fi
     echo "load average after: $(load)"
 done
