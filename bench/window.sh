@@ -67,6 +67,8 @@ export XDG_CACHE_HOME=$HOME/.cache
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" "$XDG_CACHE_HOME"
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
+# The unit of the CPU times in /proc/PID/stat.
+clock_ticks=$(getconf CLK_TCK)
 # The times of program $1 ($2, one per run) against velmora-cli's: the ratio of
 # the medians, and each run's ratio to the velmora-cli run of its round, whose
 # trees were made the same way moments earlier, so that a slow spell of the
@@ -170,7 +172,7 @@ window_run() {
     wait "$listener" || true
     # utime and stime, fields 14 and 15 of the process's stat, in clock ticks;
     # the name before them is in brackets and holds no blank here.
-    cpu=$(awk -v hz="$(getconf CLK_TCK)" '{ printf "%.3f", ($14 + $15) / hz }' "/proc/$window_pid/stat")
+    cpu=$(awk -v hz="$clock_ticks" '{ printf "%.3f", ($14 + $15) / hz }' "/proc/$window_pid/stat")
     kill "$window_pid" 2>/dev/null || true
     wait "$window_pid" 2>/dev/null || true
     window_pid=
