@@ -5,8 +5,6 @@
 #include "platform/Shell.h"
 #include "profile/ProfileCommands.h"
 #include "profile/ProfileFile.h"
-#include "scan/ScanDriver.h"
-#include "scan/ScanHeadStart.h"
 #include "session/Captions.h"
 #include "session/Registry.h"
 #include "session/Session.h"
@@ -14,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QThread>
 
 namespace {
 
@@ -101,37 +98,28 @@ bool IsOrdinaryFile(const QString& path)
     return info.isFile() && !info.fileName().startsWith(QLatin1Char('.'));
 }
 
-std::unique_ptr<ScanHeadStart> BeginUnattendedHeadStart(const QString& commandLine)
+bool IsOpenDialogPlaceholder(const QString& path)
 {
-    const QString path = ProfilePathFromCommandLine(commandLine);
-    if (path == OpenPlaceholder || !IsOrdinaryFile(path))
-        return nullptr;
-    return ScanHeadStart::Begin(path);
+    return path == OpenPlaceholder;
 }
 
-void LetHeadStartWalksGoFirst(ScanHeadStart& headStart)
-{
-    // Long enough for the walks of a hundred thousand files a side on a
-    // small machine; short enough that the window still comes up at once.
-    constexpr std::chrono::milliseconds MostWaited{250};
-    if (QThread::idealThreadCount() > 2)
-        return;
-    headStart.waitForFirstWalk(MostWaited);
-}
-
-void StartUp(Session& session, std::unique_ptr<ScanHeadStart> headStart)
+void StartUp(Session& session, std::unique_ptr<UnattendedRun> run)
 {
     Registry& registry = session.registry();
     registry.setPrompter(&session.host());
     CreateListColumns(session);
 
-    if (!session.commandLine().isEmpty())
+    const bool unattended = run || !session.commandLine().isEmpty();
+    // The run has read its profile already: what it runs is what the window lists.
+    if (run)
+        session.setCurrentProfilePath(run->profilePath());
+    else if (unattended)
         session.setCurrentProfilePath(ProfilePathFromCommandLine(session.commandLine()));
     else
         session.setCurrentProfilePath(
             Registry::CleanValue(registry.GetStringValue(Registry::SettingsKey, LastProfile)));
 
-    if (!IsOrdinaryFile(session.currentProfilePath()))
+    if (!run && !IsOrdinaryFile(session.currentProfilePath()))
         session.setCurrentProfilePath(QString());
 
     Session::ViewMarks marks = session.marks();
@@ -143,8 +131,12 @@ void StartUp(Session& session, std::unique_ptr<ScanHeadStart> headStart)
     session.host().setStatusBarVisible(marks.showStatusBar);
 
     const QString& path = session.currentProfilePath();
-    if (!path.isEmpty() && path != OpenPlaceholder)
+    if (run) {
+        std::vector<TextRow> rows = run->profileRows();
+        session.profileList().append(rows);
+    } else if (!path.isEmpty() && path != OpenPlaceholder) {
         ReadProfileFile(session);
+    }
 
     if (const auto caption = ProfileCaption(path))
         session.setCaption(*caption);
@@ -154,18 +146,16 @@ void StartUp(Session& session, std::unique_ptr<ScanHeadStart> headStart)
     if (session.currentProfilePath().isEmpty())
         ShowWelcomeDialog(session);
     // An unattended run asks nothing; the copy waits for a start with a person.
-    else if (session.commandLine().isEmpty() && path != OpenPlaceholder)
+    else if (!unattended && path != OpenPlaceholder)
         OfferRecoveredChanges(session);
 
     RegisterProfileFileType(session.programFolder());
 
-    if (!session.commandLine().isEmpty()) {
+    if (unattended) {
         // Nobody may be there to answer: a missing folder passes its entry over.
         session.setUnattended(true);
-        ScanUpdatedFilesWithHeadStart(session, std::move(headStart));
-        // A stop stops the run: a scan cut short is not followed by copies.
-        if (!session.cancelRequested()) {
-            SynchronizeUpdatedFiles(session);
+        const bool synchronised = run ? run->followInto(session) : RunScanAndSync(session);
+        if (synchronised) {
             NotifyRunEnded(session);
             if (session.errorsList().count() > 0)
                 ShowErrors(session);

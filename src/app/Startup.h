@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scan/ScanHeadStart.h"
+#include "app/UnattendedRun.h"
 
 #include <QString>
 
@@ -25,18 +25,10 @@ void CreateListColumns(Session& session);
 // View marks, sets the caption, shows the window, greets a user without a
 // profile or offers the changes kept when the program was last ended,
 // registers the profile file type and, when the program was started with
-// arguments, scans and synchronises at once. That scan takes over the walks
-// of headStart when they are of the entry it scans.
-void StartUp(Session& session, std::unique_ptr<ScanHeadStart> headStart = nullptr);
-
-// For a window started with a profile: the walks of its first entry, begun
-// before the window system is reached; nothing without a profile to read.
-std::unique_ptr<ScanHeadStart> BeginUnattendedHeadStart(const QString& commandLine);
-// Before the window system is reached: on a machine with no core beyond the
-// two that the walks of headStart take, waits for the first of them to end, at
-// most a quarter of a second, so that the window's own start runs beside the
-// other walk instead of slowing both down.
-void LetHeadStartWalksGoFirst(ScanHeadStart& headStart);
+// arguments, scans and synchronises at once. Given the run begun for the
+// command line, the profile is the one it read and the window follows it
+// instead of scanning and synchronising itself.
+void StartUp(Session& session, std::unique_ptr<UnattendedRun> run = nullptr);
 
 // Shutdown: offers to save a changed profile, then writes the settings.
 void ShutDown(Session& session);
@@ -59,6 +51,10 @@ QString SettingFromMark(bool mark);
 // folder; symbolic links are kept, not resolved. "" and the Open dialog's "*.pfl"
 // stay as they are.
 QString ProfilePathFromCommandLine(const QString& commandLine);
+
+// Whether path is what the Open dialog gives back when nothing was chosen
+// ("*.pfl"), which is never read as a profile.
+bool IsOpenDialogPlaceholder(const QString& path);
 
 // Whether path names an existing ordinary file that is not hidden (a name
 // starting with "."); folders, empty paths and paths that cannot be examined

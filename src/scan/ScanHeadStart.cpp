@@ -3,7 +3,6 @@
 #include "platform/MountTable.h"
 #include "platform/NativePath.h"
 #include "profile/ProfileEntry.h"
-#include "profile/ProfileFile.h"
 #include "scan/ExtensionFilter.h"
 #include "session/ListViewModel.h"
 
@@ -38,11 +37,8 @@ bool EntryFoldersOverlap(const EntryWalkPlan& plan)
                                : SameFolder(plan.sourceRoot, plan.targetRoot);
 }
 
-std::unique_ptr<ScanHeadStart> ScanHeadStart::Begin(const QString& profilePath)
+std::unique_ptr<ScanHeadStart> ScanHeadStart::Begin(const TextListModel& profiles)
 {
-    TextListModel profiles(QStringLiteral("ProfileList"), false);
-    if (!ReadProfileFile(profilePath, profiles).opened())
-        return nullptr;
     for (int row = 1; row <= profiles.count(); ++row) {
         if (IsDamagedEntry(profiles.text(row), profiles.subItem(row, 1)))
             continue;

@@ -48,9 +48,9 @@ bool EntryFoldersOverlap(const EntryWalkPlan& plan);
 class ScanHeadStart
 {
 public:
-    // Begins the walks, or gives nothing when the profile cannot be read or
-    // none of its entries can be walked without a question.
-    static std::unique_ptr<ScanHeadStart> Begin(const QString& profilePath);
+    // Begins the walks of the first entry of profiles (ProfileList's rows) that
+    // can be walked without a question, or gives nothing when there is none.
+    static std::unique_ptr<ScanHeadStart> Begin(const TextListModel& profiles);
     ~ScanHeadStart();
     ScanHeadStart(const ScanHeadStart&) = delete;
     ScanHeadStart& operator=(const ScanHeadStart&) = delete;

@@ -93,8 +93,18 @@ void ListViewModel::clear()
 {
     if (storedRowCount() == 0)
         return;
-    beginResetModel();
+    beginReplaceAll();
     eraseStoredRows(0, storedRowCount());
+    endReplaceAll();
+}
+
+void ListViewModel::beginReplaceAll()
+{
+    beginResetModel();
+}
+
+void ListViewModel::endReplaceAll()
+{
     endResetModel();
     m_selection->clear();
 }

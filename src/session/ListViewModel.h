@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <iterator>
 #include <vector>
 
 // The list contract every list of the program keeps (ProfileList, ListView1,
@@ -97,6 +98,10 @@ protected:
     // For subclasses appending rows: wraps the model's insert notifications.
     void beginAppend(int count);
     void endAppend();
+    // For subclasses replacing every row at once: wraps the model's reset,
+    // after which nothing is selected.
+    void beginReplaceAll();
+    void endReplaceAll();
     void notifyRowChanged(int row0);
     void notifyRowsChanged(int first0, int last0, const QList<int>& roles = {});
 
@@ -121,6 +126,29 @@ template <typename Row> class StoredRowsModel : public ListViewModel
 {
 public:
     using ListViewModel::ListViewModel;
+
+    // Moves the rows out of the vector, after the list's own.
+    void append(std::vector<Row>& rows)
+    {
+        if (rows.empty())
+            return;
+        beginAppend(static_cast<int>(rows.size()));
+        m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()),
+                      std::make_move_iterator(rows.end()));
+        endAppend();
+        rows.clear();
+    }
+    // Hands every row over, check marks included, and leaves the list empty.
+    std::vector<Row> takeRows()
+    {
+        std::vector<Row> rows;
+        if (m_rows.empty())
+            return rows;
+        beginReplaceAll();
+        rows.swap(m_rows);
+        endReplaceAll();
+        return rows;
+    }
 
 protected:
     int storedRowCount() const override { return static_cast<int>(m_rows.size()); }

@@ -16,16 +16,6 @@ void ResultListModel::append(ResultRow row)
     endAppend();
 }
 
-void ResultListModel::append(std::vector<ResultRow>& rows)
-{
-    if (rows.empty())
-        return;
-    beginAppend(static_cast<int>(rows.size()));
-    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-    endAppend();
-    rows.clear();
-}
-
 QString ResultListModel::text(int row) const
 {
     return row >= 1 && row <= count() ? displayPath(m_rows[static_cast<size_t>(row - 1)].name) : QString();

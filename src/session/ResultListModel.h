@@ -58,8 +58,8 @@ class ResultListModel : public StoredRowsModel<ResultRow>
 public:
     explicit ResultListModel(const QString& name, QObject* parent = nullptr);
 
+    using StoredRowsModel::append;
     void append(ResultRow row);
-    void append(std::vector<ResultRow>& rows); // moves the rows out of the vector
     const ResultRow& row(int row) const { return m_rows[static_cast<size_t>(row - 1)]; }
 
     QString text(int row) const override;
@@ -69,6 +69,7 @@ public:
     // The locale and the UTC offset the "Last Modified" and "size(KB)" texts are made with.
     void setTextFormat(const QLocale& locale, int utcOffsetSeconds);
     const QLocale& locale() const { return m_locale; }
+    int utcOffsetSeconds() const { return m_utcOffsetSeconds; }
     QString modifiedText(qint64 modifiedNs) const;
 
 protected:

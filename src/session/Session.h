@@ -75,8 +75,15 @@ public:
 
     // The stop request of the long jobs. Atomic because the command-line tool
     // sets it from a signal handler.
-    bool cancelRequested() const { return m_cancelRequested.load(std::memory_order_relaxed); }
+    bool cancelRequested() const
+    {
+        return m_cancelRequested.load(std::memory_order_relaxed) ||
+               (m_stopSource && m_stopSource->load(std::memory_order_relaxed));
+    }
     void setCancelRequested(bool on) { m_cancelRequested.store(on, std::memory_order_relaxed); }
+    // A stop from outside the session (another thread's), which no job of the
+    // session clears when it starts: once set, every job stops at its next poll.
+    void setStopSource(const std::atomic<bool>* stop) { m_stopSource = stop; }
 
     bool selectedEntriesOnly() const { return m_selectedEntriesOnly; }
     void setSelectedEntriesOnly(bool on) { m_selectedEntriesOnly = on; }
@@ -226,6 +233,7 @@ private:
     QString m_currentProfilePath;
     bool m_profileChanged = false;
     std::atomic<bool> m_cancelRequested{false};
+    const std::atomic<bool>* m_stopSource = nullptr;
     bool m_selectedEntriesOnly = false;
     bool m_unattended = false;
     std::vector<ScanProblem> m_scanProblems;

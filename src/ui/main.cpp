@@ -2,7 +2,6 @@
 #include "app/Translations.h"
 #include "app/WindowArguments.h"
 #include "platform/Shell.h"
-#include "scan/ScanHeadStart.h"
 #include "session/Session.h"
 #include "ui/ApplicationIcon.h"
 #include "ui/MainForm.h"
@@ -44,13 +43,14 @@ int main(int argc, char* argv[])
     const WindowArguments early = ParseWindowArguments(words);
     if (const int code = answerOnTerminal(early); code >= 0)
         return code;
-    // An unattended run's scan need not wait for the window system: the walks
-    // of its first entry begin now, and its scan takes them over.
-    std::unique_ptr<ScanHeadStart> headStart;
+    // An unattended run need not wait for the window system: it runs on a
+    // thread of its own, the walks of its first entry from now on, and the
+    // window follows it once it is up.
+    std::unique_ptr<UnattendedRun> run;
     if (!early.commandLine.isEmpty())
-        headStart = BeginUnattendedHeadStart(early.commandLine);
-    if (headStart)
-        LetHeadStartWalksGoFirst(*headStart);
+        run = UnattendedRun::Begin(early.commandLine);
+    if (run)
+        run->letWalksGoFirst();
 
     QApplication app(argc, argv);
     InstallTranslations(app);
@@ -59,13 +59,17 @@ int main(int argc, char* argv[])
     const WindowArguments parsed = ParseWindowArguments(arguments);
     if (const int code = answerOnTerminal(parsed); code >= 0)
         return code;
-    // Qt's own options were read as the profile's name: the walks are of no profile.
+    // Qt's own options were read as the profile's name: the run is of no profile.
     if (parsed.commandLine != early.commandLine)
-        headStart.reset();
+        run.reset();
     QApplication::setApplicationName(QStringLiteral("velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     // Lets the desktop match the window to the installed entry and its icon.
     QApplication::setDesktopFileName(ApplicationId);
+    // The run makes its texts as it goes: it goes on once the translations and
+    // the program's names are in place, while the window is made.
+    if (run)
+        run->start();
     QApplication::setWindowIcon(ApplicationIcon());
 
     Session session;
@@ -77,9 +81,9 @@ int main(int argc, char* argv[])
     // Until start-up has chosen the profile and read the settings, an end
     // would write the settings over with nothing.
     bool started = false;
-    QTimer::singleShot(0, &window, [&session, &started, &headStart] {
+    QTimer::singleShot(0, &window, [&session, &started, &run] {
         started = true;
-        StartUp(session, std::move(headStart));
+        StartUp(session, std::move(run));
     });
 
     // A logout or a service manager's stop: the shutdown runs as when the window closes.
@@ -106,5 +110,8 @@ int main(int argc, char* argv[])
         },
         Qt::DirectConnection);
 #endif
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // A run the window never followed (it ended first) stops while Qt is still there.
+    run.reset();
+    return code;
 }

@@ -8,6 +8,7 @@
 #include "TestEnvironment.h"
 #include "platform/MountTable.h"
 #include "profile/ProfileEntry.h"
+#include "profile/ProfileFile.h"
 #include "scan/ScanDriver.h"
 #include "scan/ScanHeadStart.h"
 #include "sync/CopyAll.h"
@@ -253,7 +254,9 @@ private Q_SLOTS:
         addEntry(profile, m_tree->path(QStringLiteral("src")), m_tree->path(QStringLiteral("stick")));
         addEntry(profile, m_tree->path(QStringLiteral("src")), m_tree->path(QStringLiteral("dst")));
 
-        const std::unique_ptr<ScanHeadStart> headStart = ScanHeadStart::Begin(profile);
+        TextListModel profiles(QStringLiteral("ProfileList"), false);
+        QVERIFY(ReadProfileFile(profile, profiles).opened());
+        const std::unique_ptr<ScanHeadStart> headStart = ScanHeadStart::Begin(profiles);
         QVERIFY(headStart);
         QCOMPARE(headStart->plan().targetRoot, QFile::encodeName(m_tree->path(QStringLiteral("dst"))));
     }

@@ -4,11 +4,13 @@
 // entry makes no folders on the side it protects; and a stop during the scan
 // of Scan and Synchronize ends the whole command. The walks a window begins
 // before it is up stand in for the scan's own only for the entry, the plan
-// and the folders they walked.
+// and the folders they walked. (The run on a thread of its own that the
+// window follows: tst_unattendedrun.)
 #include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "app/ScanAndSync.h"
 #include "app/Startup.h"
+#include "app/UnattendedRun.h"
 #include "memory/SyncMemory.h"
 #include "platform/Versions.h"
 #include "profile/ProfileEntry.h"
@@ -71,6 +73,24 @@ private:
         for (const Session::ScanProblem& problem : m_session->scanProblems())
             texts << problem.name + QLatin1Char('|') + problem.source + QLatin1Char('|') + problem.text;
         return texts;
+    }
+
+    // The walks a window started with the profile begins before it is up.
+    static std::unique_ptr<ScanHeadStart> headStartOf(const QString& profile)
+    {
+        TextListModel profiles(QStringLiteral("ProfileList"), false);
+        if (!ReadProfileFile(profile, profiles).opened())
+            return nullptr;
+        return ScanHeadStart::Begin(profiles);
+    }
+
+    // The run the window begins for the profile, gone on to its own thread.
+    static std::unique_ptr<UnattendedRun> startedRun(const QString& profile)
+    {
+        std::unique_ptr<UnattendedRun> run = UnattendedRun::Begin(profile);
+        if (run)
+            run->start();
+        return run;
     }
 
     QStringList errorRows() const
@@ -179,7 +199,7 @@ private Q_SLOTS:
         const QString profile = m_tree->path(QStringLiteral("run.pfl"));
         QVERIFY(!WriteProfileFile(profile, list));
 
-        std::unique_ptr<ScanHeadStart> headStart = BeginUnattendedHeadStart(profile);
+        std::unique_ptr<ScanHeadStart> headStart = headStartOf(profile);
         QVERIFY(headStart);
         QCOMPARE(headStart->plan().sourceRoot, QFile::encodeName(m_tree->path(walkedAhead)));
         // The changes come after the walks, which then walked what no longer is.
@@ -219,7 +239,7 @@ private Q_SLOTS:
         addEntry(list, QStringLiteral("src"), QStringLiteral("dst"));
         const QString profile = m_tree->path(QStringLiteral("run.pfl"));
         QVERIFY(!WriteProfileFile(profile, list));
-        std::unique_ptr<ScanHeadStart> headStart = ScanHeadStart::Begin(profile);
+        std::unique_ptr<ScanHeadStart> headStart = ScanHeadStart::Begin(list);
         QVERIFY(headStart);
 
         FileTable source;
@@ -245,16 +265,20 @@ private Q_SLOTS:
     void noHeadStartWithoutAnEntryToWalkUnasked_data()
     {
         QTest::addColumn<QString>("commandLine");
-        QTest::newRow("no profile there") << "absent.pfl";
-        QTest::newRow("the Open dialog's placeholder") << "*.pfl";
-        QTest::newRow("every entry has a missing folder") << "missing.pfl";
-        QTest::newRow("the folders of the only entry overlap") << "nested.pfl";
-        QTest::newRow("a folder, not a profile") << "one";
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("no profile there") << "absent.pfl" << false;
+        QTest::newRow("the Open dialog's placeholder") << "*.pfl" << false;
+        QTest::newRow("every entry has a missing folder") << "missing.pfl" << true;
+        QTest::newRow("the folders of the only entry overlap") << "nested.pfl" << true;
+        QTest::newRow("a folder, not a profile") << "one" << false;
     }
 
+    // The window runs a profile file on its own thread, but walks ahead only
+    // an entry its scan will walk without a question or a notice.
     void noHeadStartWithoutAnEntryToWalkUnasked()
     {
         QFETCH(QString, commandLine);
+        QFETCH(bool, runs);
         m_tree->write(QStringLiteral("one/inner/a.txt"), "a", New);
         TextListModel missing(QStringLiteral("ProfileList"), false);
         addEntry(missing, QStringLiteral("one"), QStringLiteral("stick/backup"));
@@ -264,11 +288,15 @@ private Q_SLOTS:
         addEntry(nested, QStringLiteral("one"), QStringLiteral("one/inner"));
         QVERIFY(!WriteProfileFile(m_tree->path(QStringLiteral("nested.pfl")), nested));
         QVERIFY(QDir::setCurrent(m_tree->path()));
-        QVERIFY(!BeginUnattendedHeadStart(commandLine));
+        const std::unique_ptr<UnattendedRun> run = UnattendedRun::Begin(commandLine);
+        QCOMPARE(bool(run), runs);
+        if (runs)
+            QVERIFY(!headStartOf(commandLine));
     }
 
-    // The whole unattended run with the walks begun ahead copies as without them.
-    void unattendedRunWithAHeadStart()
+    // The whole unattended run on its own thread, with the walks begun ahead,
+    // copies as the window's own run does.
+    void unattendedRunOnItsOwnThread()
     {
         m_tree->write(QStringLiteral("one/a.txt"), "a", New);
         m_tree->write(QStringLiteral("one-copy/b.txt"), "b", New);
@@ -277,7 +305,7 @@ private Q_SLOTS:
         const QString profile = m_tree->path(QStringLiteral("run.pfl"));
         QVERIFY(!WriteProfileFile(profile, list));
         m_session->setCommandLine(profile);
-        StartUp(*m_session, BeginUnattendedHeadStart(profile));
+        StartUp(*m_session, startedRun(profile));
         QCOMPARE(m_tree->read(QStringLiteral("one-copy/a.txt")), QByteArray("a"));
         QCOMPARE(m_tree->read(QStringLiteral("one/b.txt")), QByteArray("b"));
         QCOMPARE(m_session->counters().filesCopied, 2);
@@ -359,12 +387,12 @@ private Q_SLOTS:
         QVERIFY(!memory.setOptions(profile, {true, 7}));
         const auto forgetRecord = qScopeGuard([] { QFile::remove(SyncMemory::defaultFile()); });
 
-        std::unique_ptr<ScanHeadStart> headStart = BeginUnattendedHeadStart(profile);
+        const std::unique_ptr<ScanHeadStart> headStart = headStartOf(profile);
         QVERIFY(headStart);
         QCOMPARE(headStart->plan().targetRoot,
                  QFile::encodeName(m_tree->path(QStringLiteral("home/backup"))));
         m_session->setCommandLine(profile);
-        StartUp(*m_session, std::move(headStart));
+        StartUp(*m_session, startedRun(profile));
         QCOMPARE(errorRows(), QStringList());
         QCOMPARE(m_tree->read(QStringLiteral("home/backup/a.txt")), QByteArray("new"));
         QCOMPARE(m_tree->read(QStringLiteral("home/docs/b.txt")), QByteArray("backed up"));

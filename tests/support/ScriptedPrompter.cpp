@@ -15,6 +15,8 @@ Prompter::Answer ScriptedPrompter::askYesNo(const Question& question)
 void ScriptedPrompter::showNotice(const Notice& notice)
 {
     notices.push_back(notice);
+    if (onNotice)
+        onNotice(notice);
 }
 
 std::optional<QString> ScriptedPrompter::chooseFile(const FileDialogRequest& request)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -38,6 +39,10 @@ public:
     std::vector<QByteArray> opened;
     int beeps = 0;
     int unexpected = 0;
+
+    // Run at every notice once it is recorded, while it would be on screen: a
+    // test presses Esc there, say.
+    std::function<void(const Notice&)> onNotice;
 
     // The texts of the questions asked, in order.
     QStringList questionTexts() const;
