@@ -66,6 +66,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     // Lets the desktop match the window to the installed entry and its icon.
     QApplication::setDesktopFileName(ApplicationId);
+    // A logout or a service manager's stop: the shutdown runs as when the
+    // window closes. Caught from before the run goes on, which a stop
+    // during the window's start then ends at its next file.
+    TerminationSignal termination;
     // The run makes its texts as it goes: it goes on once the translations and
     // the program's names are in place, while the window is made.
     if (run)
@@ -86,8 +90,6 @@ int main(int argc, char* argv[])
         StartUp(session, std::move(run));
     });
 
-    // A logout or a service manager's stop: the shutdown runs as when the window closes.
-    TerminationSignal termination;
     QObject::connect(&termination, &TerminationSignal::terminationRequested, &window, [&window, &started] {
         if (started)
             window.terminate();

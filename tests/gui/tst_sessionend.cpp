@@ -186,13 +186,17 @@ private Q_SLOTS:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), tree.path(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), tree.path(QStringLiteral("data")));
         velmora.setProcessEnvironment(environment);
         velmora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         velmora.setWorkingDirectory(tree.path(QStringLiteral("profiles")));
         velmora.start(program, {QStringLiteral("daily.pfl")});
         QVERIFY(velmora.waitForStarted());
-        // The copy shows that start-up is over and the run done.
+        // The copy shows that the run is done (on its own thread), and the
+        // file type registered that start-up has come to following it.
         QTRY_COMPARE_WITH_TIMEOUT(tree.read(QStringLiteral("dst/new.txt")), QByteArray("travels"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(tree.exists(QStringLiteral("data/mime/packages/velmora-profile.xml")),
+                                 60000);
         const QString store = tree.path(QStringLiteral("config/Korvane/Velmora/registry.ini"));
         QVERIFY2(!QFile::exists(store), "the settings were written before the end");
 
@@ -208,6 +212,51 @@ private Q_SLOTS:
         QCOMPARE(storedSetting(store, QStringLiteral("Last Profile")), profile);
         QCOMPARE(storedSetting(store, QStringLiteral("Show File Names")), QStringLiteral("2"));
         QCOMPARE(storedSetting(store, QStringLiteral("Show Status Bar")), QStringLiteral("2"));
+    }
+
+    // SIGTERM while the unattended run copies, on its own thread, whether the
+    // window is still starting or already follows the run: the program ends
+    // normally, the run stops, and every file it copied is whole.
+    void sigtermDuringTheRunEndsItCleanly()
+    {
+        const QByteArray buildDir = qgetenv("VELMORA_BUILD_DIR");
+        if (buildDir.isEmpty())
+            QSKIP("VELMORA_BUILD_DIR is set by ctest");
+        constexpr int Files = 3000;
+        TempTree tree;
+        for (int i = 0; i < Files; ++i)
+            tree.write(QStringLiteral("src/f%1.txt").arg(i), QByteArray::number(i).repeated(100), New);
+        tree.makeFolder(QStringLiteral("dst"));
+        TextListModel list(QStringLiteral("ProfileList"), false);
+        ProfileEntry entry;
+        entry.source = tree.path(QStringLiteral("src"));
+        entry.target = tree.path(QStringLiteral("dst"));
+        entry.appendRow(list);
+        const QString profile = tree.path(QStringLiteral("daily.pfl"));
+        QVERIFY(!WriteProfileFile(profile, list));
+
+        QProcess velmora;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        velmora.setProcessEnvironment(environment);
+        velmora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        velmora.start(QFile::decodeName(buildDir) + QStringLiteral("/src/velmora"), {profile});
+        QVERIFY(velmora.waitForStarted());
+        QDir copies(tree.path(QStringLiteral("dst")));
+        QTRY_VERIFY_WITH_TIMEOUT(!copies.entryList(QDir::Files | QDir::Hidden).isEmpty(), 60000);
+        ::kill(pid_t(velmora.processId()), SIGTERM);
+        const bool ended = velmora.waitForFinished(30000);
+        if (!ended) {
+            velmora.kill();
+            velmora.waitForFinished(10000);
+        }
+        QVERIFY2(ended, "the program did not end on SIGTERM");
+        QCOMPARE(velmora.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(velmora.exitCode(), 0);
+        const QStringList arrived = copies.entryList(QDir::Files | QDir::Hidden);
+        QVERIFY(!arrived.isEmpty());
+        for (const QString& name : arrived)
+            QCOMPARE(tree.read(QStringLiteral("dst/") + name), tree.read(QStringLiteral("src/") + name));
     }
 };
 

@@ -1,0 +1,221 @@
+// The real window following its unattended run on the run's own thread: it
+// shows the run's progress as it goes, ends showing what it would show had it
+// scanned and synchronised itself, and its Esc stops the run.
+#include "GuiHarness.h"
+#include "TempTree.h"
+#include "TestEnvironment.h"
+#include "app/Startup.h"
+#include "app/UnattendedRun.h"
+#include "profile/ProfileEntry.h"
+#include "profile/ProfileFile.h"
+#include "ui/ErrorsForm.h"
+#include "ui/ListViews.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr qint64 Old = 1000000000;
+constexpr qint64 New = 1100000000;
+
+void addEntry(TextListModel& list, const TempTree& tree, const QString& source, const QString& target)
+{
+    ProfileEntry entry;
+    entry.source = tree.path(source);
+    entry.target = tree.path(target);
+    entry.appendRow(list);
+}
+
+// What the window shows once it is idle: every cell and check box of both
+// result lists, the status panels, the progress bar, the caption and the
+// pointer.
+QStringList windowShows(GuiHarness& gui)
+{
+    QStringList texts;
+    for (const char* name : {"ListView1", "ListView2"}) {
+        auto* view = requireChild<QAbstractItemView>(&gui.window, QString::fromLatin1(name));
+        const QAbstractItemModel* model = view->model();
+        texts << QString::fromLatin1(name);
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model->columnCount(); ++c)
+                cells << model->index(r, c).data(Qt::DisplayRole).toString();
+            cells << model->index(r, 0).data(Qt::CheckStateRole).toString();
+            texts << cells.join(QLatin1Char('|'));
+        }
+    }
+    for (int panel = 1; panel <= Session::PanelCount; ++panel)
+        texts << gui.window.panelLabel(panel)->text();
+    auto* bar = requireChild<QProgressBar>(&gui.window, QStringLiteral("ProgressBar1"));
+    texts << QStringLiteral("progress %1 of %2").arg(bar->value()).arg(bar->maximum());
+    texts << gui.window.windowTitle();
+    texts << QStringLiteral("busy pointer %1").arg(QApplication::overrideCursor() != nullptr);
+    texts << QStringLiteral("beeps %1").arg(gui.prompter.beeps);
+    return texts;
+}
+
+// Closes the error window when it comes, noting how many rows it showed.
+void closeErrorWindow(std::shared_ptr<int> rows)
+{
+    onNextModal([rows](QWidget* modal) {
+        auto* form = qobject_cast<ErrorsForm*>(modal);
+        QVERIFY(form);
+        *rows = form->errorsList()->model()->rowCount();
+        form->okCommand()->click();
+    });
+}
+
+} // namespace
+
+class UnattendedRunWindowTest : public QObject
+{
+    Q_OBJECT
+public:
+    static void initMain() { TestEnvironment::isolate(); }
+
+private:
+    // The folders of the run, made anew: files each way, a changed file and
+    // a read-only destination, whose copy fails.
+    void makeFolders(TempTree& tree)
+    {
+        for (const char* folder : {"src", "dst"})
+            QVERIFY(QDir(tree.path(QString::fromLatin1(folder))).removeRecursively());
+        tree.write(QStringLiteral("src/a.txt"), "a", New);
+        tree.write(QStringLiteral("src/sub/b.doc"), "b", New);
+        tree.write(QStringLiteral("src/changed.txt"), "newer", New);
+        tree.write(QStringLiteral("dst/changed.txt"), "older", Old);
+        tree.write(QStringLiteral("dst/c.txt"), "c", New);
+        tree.write(QStringLiteral("src/readonly.txt"), "newer", New);
+        tree.write(QStringLiteral("dst/readonly.txt"), "read-only", Old);
+        QVERIFY(QFile::setPermissions(tree.path(QStringLiteral("dst/readonly.txt")), QFileDevice::ReadOwner));
+    }
+
+private Q_SLOTS:
+    void windowEndsShowingWhatItsOwnRunShows()
+    {
+        TempTree tree;
+        TextListModel list(QStringLiteral("ProfileList"), false);
+        addEntry(list, tree, QStringLiteral("src"), QStringLiteral("dst"));
+        const QString profile = tree.path(QStringLiteral("daily.pfl"));
+        QVERIFY(!WriteProfileFile(profile, list));
+
+        makeFolders(tree);
+        QStringList followed;
+        auto followedErrors = std::make_shared<int>(-1);
+        {
+            GuiHarness gui;
+            gui.session.setCommandLine(profile);
+            std::unique_ptr<UnattendedRun> run = UnattendedRun::Begin(profile);
+            QVERIFY(run);
+            run->start();
+            closeErrorWindow(followedErrors);
+            StartUp(gui.session, std::move(run));
+            followed = windowShows(gui);
+        }
+        QCOMPARE(tree.read(QStringLiteral("dst/a.txt")), QByteArray("a"));
+        QCOMPARE(tree.read(QStringLiteral("src/c.txt")), QByteArray("c"));
+        QCOMPARE(*followedErrors, 1);
+
+        makeFolders(tree);
+        auto ownErrors = std::make_shared<int>(-1);
+        GuiHarness gui;
+        gui.session.setCommandLine(profile);
+        closeErrorWindow(ownErrors);
+        StartUp(gui.session);
+        QCOMPARE(followed, windowShows(gui));
+        QCOMPARE(*followedErrors, *ownErrors);
+        // The source list shows its four rows, the target list its one.
+        QCOMPARE(
+            followed.indexOf(QStringLiteral("ListView2")) - followed.indexOf(QStringLiteral("ListView1")), 5);
+        QCOMPARE(followed.indexOf(QStringLiteral("Ready  ")) - followed.indexOf(QStringLiteral("ListView2")),
+                 2);
+    }
+
+    // While the run copies, the window's panels and progress bar move.
+    void windowShowsTheRunsProgressAsItGoes()
+    {
+        constexpr int Files = 2000;
+        TempTree tree;
+        for (int i = 0; i < Files; ++i)
+            tree.write(QStringLiteral("src/f%1.txt").arg(i), QByteArray::number(i), New);
+        tree.makeFolder(QStringLiteral("dst"));
+        TextListModel list(QStringLiteral("ProfileList"), false);
+        addEntry(list, tree, QStringLiteral("src"), QStringLiteral("dst"));
+        const QString profile = tree.path(QStringLiteral("daily.pfl"));
+        QVERIFY(!WriteProfileFile(profile, list));
+
+        GuiHarness gui;
+        gui.session.setCommandLine(profile);
+        QStringList seen;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&gui, &seen] {
+            const QString shown =
+                gui.window.panelLabel(1)->text() + QLatin1Char('|') + gui.window.panelLabel(4)->text();
+            if (seen.isEmpty() || seen.last() != shown)
+                seen << shown;
+        });
+        watch.start(1);
+        std::unique_ptr<UnattendedRun> run = UnattendedRun::Begin(profile);
+        QVERIFY(run);
+        run->start();
+        StartUp(gui.session, std::move(run));
+        watch.stop();
+
+        QCOMPARE(QDir(tree.path(QStringLiteral("dst"))).entryList(QDir::Files).size(), Files);
+        // Copying, with a count short of the end, before the run's end was shown.
+        const auto midway = std::find_if(seen.cbegin(), seen.cend(), [](const QString& text) {
+            return text.startsWith(QLatin1String("Copying|")) &&
+                   text.endsWith(QStringLiteral(" of %1").arg(Files)) &&
+                   text != QStringLiteral("Copying|%1 of %1").arg(Files);
+        });
+        QVERIFY2(midway != seen.cend(), qPrintable(seen.join(QStringLiteral(", "))));
+        QCOMPARE(gui.window.panelLabel(1)->text(), QStringLiteral("Ready  "));
+        QCOMPARE(gui.window.panelLabel(4)->text(), QStringLiteral("%1 of %1  Files copied").arg(Files));
+    }
+
+    // Esc in the window while the run's notice is up: the run ends there,
+    // before the entry after the notice is scanned.
+    void escInTheWindowStopsTheRun()
+    {
+        TempTree tree;
+        tree.write(QStringLiteral("one/inner/x.txt"), "x", Old);
+        tree.write(QStringLiteral("src/a.txt"), "a", New);
+        tree.makeFolder(QStringLiteral("dst"));
+        TextListModel list(QStringLiteral("ProfileList"), false);
+        addEntry(list, tree, QStringLiteral("one"), QStringLiteral("one/inner"));
+        addEntry(list, tree, QStringLiteral("src"), QStringLiteral("dst"));
+        const QString profile = tree.path(QStringLiteral("daily.pfl"));
+        QVERIFY(!WriteProfileFile(profile, list));
+
+        GuiHarness gui;
+        gui.session.setCommandLine(profile);
+        gui.prompter.onNotice = [&gui](const Prompter::Notice&) {
+            QTest::keyClick(&gui.window, Qt::Key_Escape);
+        };
+        std::unique_ptr<UnattendedRun> run = UnattendedRun::Begin(profile);
+        QVERIFY(run);
+        run->start();
+        StartUp(gui.session, std::move(run));
+
+        QCOMPARE(gui.prompter.notices.size(), size_t(1));
+        QVERIFY(!tree.exists(QStringLiteral("dst/a.txt")));
+        QCOMPARE(
+            requireChild<QAbstractItemView>(&gui.window, QStringLiteral("ListView1"))->model()->rowCount(),
+            0);
+        QCOMPARE(gui.window.panelLabel(1)->text(), QStringLiteral("Canceled"));
+        QVERIFY(!QApplication::overrideCursor());
+    }
+};
+
+QTEST_MAIN(UnattendedRunWindowTest)
+#include "tst_unattendedrun_window.moc"
