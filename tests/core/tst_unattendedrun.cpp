@@ -155,6 +155,28 @@ private:
         m_tree->write(QStringLiteral("dst/changed.doc"), "and changed there", Newer);
     }
 
+    // The run the window begins for the profile, gone on to its own thread.
+    std::unique_ptr<UnattendedRun> startedRun() const
+    {
+        std::unique_ptr<UnattendedRun> run = UnattendedRun::Begin(profilePath());
+        if (run)
+            run->start();
+        return run;
+    }
+
+    // A profile whose first entry's folders overlap, which the run tells in a
+    // notice, and whose second entry has src/a.txt to copy.
+    void writeProfileWithANoticeFirst()
+    {
+        m_tree->write(QStringLiteral("one/inner/x.txt"), "x", Old);
+        m_tree->write(QStringLiteral("src/a.txt"), "a", New);
+        m_tree->makeFolder(QStringLiteral("dst"));
+        TextListModel list(QStringLiteral("ProfileList"), false);
+        addEntry(list, QStringLiteral("one"), QStringLiteral("one/inner"));
+        addEntry(list, QStringLiteral("src"), QStringLiteral("dst"));
+        QVERIFY(!WriteProfileFile(profilePath(), list));
+    }
+
     // The folders of the run as they are now (the profile is written anew each time).
     Snapshot runFolders() const
     {
@@ -185,9 +207,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, memory);
         makeRunFolders(memory);
-        std::unique_ptr<UnattendedRun> run = UnattendedRun::Begin(profilePath());
+        std::unique_ptr<UnattendedRun> run = startedRun();
         QVERIFY(run);
-        run->start();
         m_session->setCommandLine(profilePath());
         StartUp(*m_session, std::move(run));
         const QStringList followed = windowState(*m_session, *m_host);
@@ -232,20 +253,13 @@ private Q_SLOTS:
     void stopAtTheRunsNoticeEndsTheRun()
     {
         QFETCH(bool, stop);
-        m_tree->write(QStringLiteral("one/inner/x.txt"), "x", Old);
-        m_tree->write(QStringLiteral("src/a.txt"), "a", New);
-        m_tree->makeFolder(QStringLiteral("dst"));
-        TextListModel list(QStringLiteral("ProfileList"), false);
-        addEntry(list, QStringLiteral("one"), QStringLiteral("one/inner"));
-        addEntry(list, QStringLiteral("src"), QStringLiteral("dst"));
-        QVERIFY(!WriteProfileFile(profilePath(), list));
+        writeProfileWithANoticeFirst();
         m_host->prompter.onNotice = [this, stop](const Prompter::Notice&) {
             if (stop)
                 m_session->setCancelRequested(true);
         };
-        std::unique_ptr<UnattendedRun> run = UnattendedRun::Begin(profilePath());
+        std::unique_ptr<UnattendedRun> run = startedRun();
         QVERIFY(run);
-        run->start();
         m_session->setCommandLine(profilePath());
         StartUp(*m_session, std::move(run));
 
@@ -276,9 +290,8 @@ private Q_SLOTS:
             if (m_session->panel(1) == QLatin1String("Copying"))
                 m_session->setCancelRequested(true);
         };
-        std::unique_ptr<UnattendedRun> run = UnattendedRun::Begin(profilePath());
+        std::unique_ptr<UnattendedRun> run = startedRun();
         QVERIFY(run);
-        run->start();
         QVERIFY(run->followInto(*m_session));
 
         const int copied = m_session->counters().filesCopied;
@@ -318,16 +331,9 @@ private Q_SLOTS:
     // after the notice is copied.
     void runNobodyFollowsStopsWhenItGoes()
     {
-        m_tree->write(QStringLiteral("one/inner/x.txt"), "x", Old);
-        m_tree->write(QStringLiteral("src/a.txt"), "a", New);
-        m_tree->makeFolder(QStringLiteral("dst"));
-        TextListModel list(QStringLiteral("ProfileList"), false);
-        addEntry(list, QStringLiteral("one"), QStringLiteral("one/inner"));
-        addEntry(list, QStringLiteral("src"), QStringLiteral("dst"));
-        QVERIFY(!WriteProfileFile(profilePath(), list));
-        std::unique_ptr<UnattendedRun> run = UnattendedRun::Begin(profilePath());
+        writeProfileWithANoticeFirst();
+        std::unique_ptr<UnattendedRun> run = startedRun();
         QVERIFY(run);
-        run->start();
         run.reset();
         QVERIFY(!m_tree->exists(QStringLiteral("dst/a.txt")));
         QVERIFY(m_host->prompter.notices.empty());

@@ -28,6 +28,17 @@ namespace {
 constexpr qint64 Old = 1000000000;
 constexpr qint64 New = 1100000000;
 
+// Sends SIGTERM and waits for the program to end; one still running then is killed.
+bool endedOnSigterm(QProcess& program)
+{
+    ::kill(pid_t(program.processId()), SIGTERM);
+    if (program.waitForFinished(30000))
+        return true;
+    program.kill();
+    program.waitForFinished(10000);
+    return false;
+}
+
 const QString SaveQuestion = QStringLiteral("Profile has changed, Do you want to save?");
 
 QStringList sourcesIn(const QString& path)
@@ -200,13 +211,7 @@ private Q_SLOTS:
         const QString store = tree.path(QStringLiteral("config/Korvane/Velmora/registry.ini"));
         QVERIFY2(!QFile::exists(store), "the settings were written before the end");
 
-        ::kill(pid_t(velmora.processId()), SIGTERM);
-        const bool ended = velmora.waitForFinished(30000);
-        if (!ended) {
-            velmora.kill();
-            velmora.waitForFinished(10000);
-        }
-        QVERIFY2(ended, "the program did not end on SIGTERM");
+        QVERIFY2(endedOnSigterm(velmora), "the program did not end on SIGTERM");
         QCOMPARE(velmora.exitStatus(), QProcess::NormalExit);
         QCOMPARE(velmora.exitCode(), 0);
         QCOMPARE(storedSetting(store, QStringLiteral("Last Profile")), profile);
@@ -244,13 +249,7 @@ private Q_SLOTS:
         QVERIFY(velmora.waitForStarted());
         QDir copies(tree.path(QStringLiteral("dst")));
         QTRY_VERIFY_WITH_TIMEOUT(!copies.entryList(QDir::Files | QDir::Hidden).isEmpty(), 60000);
-        ::kill(pid_t(velmora.processId()), SIGTERM);
-        const bool ended = velmora.waitForFinished(30000);
-        if (!ended) {
-            velmora.kill();
-            velmora.waitForFinished(10000);
-        }
-        QVERIFY2(ended, "the program did not end on SIGTERM");
+        QVERIFY2(endedOnSigterm(velmora), "the program did not end on SIGTERM");
         QCOMPARE(velmora.exitStatus(), QProcess::NormalExit);
         QCOMPARE(velmora.exitCode(), 0);
         const QStringList arrived = copies.entryList(QDir::Files | QDir::Hidden);

@@ -64,6 +64,15 @@ QStringList windowShows(GuiHarness& gui)
     return texts;
 }
 
+// The run the window begins for the profile, gone on to its own thread.
+std::unique_ptr<UnattendedRun> startedRun(const QString& profile)
+{
+    std::unique_ptr<UnattendedRun> run = UnattendedRun::Begin(profile);
+    if (run)
+        run->start();
+    return run;
+}
+
 // Closes the error window when it comes, noting how many rows it showed.
 void closeErrorWindow(std::shared_ptr<int> rows)
 {
@@ -115,9 +124,8 @@ private Q_SLOTS:
         {
             GuiHarness gui;
             gui.session.setCommandLine(profile);
-            std::unique_ptr<UnattendedRun> run = UnattendedRun::Begin(profile);
+            std::unique_ptr<UnattendedRun> run = startedRun(profile);
             QVERIFY(run);
-            run->start();
             closeErrorWindow(followedErrors);
             StartUp(gui.session, std::move(run));
             followed = windowShows(gui);
@@ -165,9 +173,8 @@ private Q_SLOTS:
                 seen << shown;
         });
         watch.start(1);
-        std::unique_ptr<UnattendedRun> run = UnattendedRun::Begin(profile);
+        std::unique_ptr<UnattendedRun> run = startedRun(profile);
         QVERIFY(run);
-        run->start();
         StartUp(gui.session, std::move(run));
         watch.stop();
 
@@ -202,9 +209,8 @@ private Q_SLOTS:
         gui.prompter.onNotice = [&gui](const Prompter::Notice&) {
             QTest::keyClick(&gui.window, Qt::Key_Escape);
         };
-        std::unique_ptr<UnattendedRun> run = UnattendedRun::Begin(profile);
+        std::unique_ptr<UnattendedRun> run = startedRun(profile);
         QVERIFY(run);
-        run->start();
         StartUp(gui.session, std::move(run));
 
         QCOMPARE(gui.prompter.notices.size(), size_t(1));
