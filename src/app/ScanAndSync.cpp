@@ -25,3 +25,13 @@ void ScanAndSynchronize(Session& session)
         SynchronizeUpdatedFiles(session);
     session.beep();
 }
+
+bool RunScanAndSync(Session& session, std::unique_ptr<ScanHeadStart> headStart)
+{
+    ScanUpdatedFilesWithHeadStart(session, std::move(headStart));
+    // A stop stops the run: a scan cut short is not followed by copies.
+    if (session.cancelRequested())
+        return false;
+    SynchronizeUpdatedFiles(session);
+    return true;
+}

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/ScanAndSync.h"
 #include "app/SessionEnd.h"
 #include "app/Welcome.h"
 #include "platform/Shell.h"

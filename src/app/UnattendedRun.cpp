@@ -1,13 +1,12 @@
 #include "app/UnattendedRun.h"
 
+#include "app/ScanAndSync.h"
 #include "app/Startup.h"
 #include "profile/ProfileFile.h"
 #include "scan/Enumeration.h"
-#include "scan/ScanDriver.h"
 #include "scan/ScanHeadStart.h"
 #include "session/HeadlessHost.h"
 #include "session/Session.h"
-#include "sync/Synchronize.h"
 
 #include <QThread>
 
@@ -21,16 +20,6 @@
 #include <system_error>
 #include <thread>
 #include <utility>
-
-bool RunScanAndSync(Session& session, std::unique_ptr<ScanHeadStart> headStart)
-{
-    ScanUpdatedFilesWithHeadStart(session, std::move(headStart));
-    // A stop stops the run: a scan cut short is not followed by copies.
-    if (session.cancelRequested())
-        return false;
-    SynchronizeUpdatedFiles(session);
-    return true;
-}
 
 namespace {
 

@@ -10,15 +10,11 @@
 
 class Session;
 
-// Scans every entry of the session's profile, then synchronises unless the
-// scan was stopped, as an unattended run does; true when it synchronised.
-// With a head start, the scan takes its walks over where they fit.
-bool RunScanAndSync(Session& session, std::unique_ptr<ScanHeadStart> headStart = nullptr);
-
 // The unattended run of a window started with a profile, on a thread of its
 // own with a session of its own, as velmora-cli runs it: the window's own
 // start then runs beside the run instead of before it. The walks of the
-// profile's first entry begin as soon as the run is made; the rest of it
+// first entry it can walk without a question begin as soon as the run is
+// made; the rest of it
 // starts once the program's translations are in place, since its texts are
 // made as it goes. The window follows the run: it shows the run's panels and
 // progress as they change, passes a stop on, shows its notices, and at its
