@@ -342,6 +342,19 @@ private:
 
     void newerWins(const Side& source, const Side& target, uint32_t recorded)
     {
+        const size_t listed = m_plan.slots.size();
+        proposeNewer(source, target, recorded);
+        // A file the record does not know: should its row be left undone,
+        // the record says how the scan found it, so that the next scan
+        // proposes it again rather than taking it for new on both sides.
+        if (recorded == NoRecord && m_plan.slots.size() > listed) {
+            EntryPlan::Slot& slot = m_plan.slots.back();
+            slot.leftAs = RecordedFile{slot.after.relPath, source.state, target.state};
+        }
+    }
+
+    void proposeNewer(const Side& source, const Side& target, uint32_t recorded)
+    {
         if (!target.state.present()) {
             copy(source, target, true, ResultStatus::NewFile, recorded);
         } else if (!source.state.present()) {

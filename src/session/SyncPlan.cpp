@@ -62,8 +62,11 @@ std::vector<RecordedFile> EntryPlan::record() const
         if (slot.recordStays) {
             if (slot.hadBefore)
                 files.push_back(slot.before);
-        } else if (slot.done ? slot.keepAfter : slot.hadBefore)
+        } else if (slot.done ? slot.keepAfter : slot.hadBefore) {
             files.push_back(slot.done ? slot.after : slot.before);
+        } else if (!slot.done && slot.leftAs) {
+            files.push_back(*slot.leftAs);
+        }
     }
     return files;
 }

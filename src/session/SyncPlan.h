@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,6 +117,12 @@ struct EntryPlan
         bool toTarget = true;  // the side a copy writes, whose state in after is the copy's own
         bool done = false;
         bool recordStays = false; // done or not, the record keeps before (or nothing)
+        // A file the record did not know, listed by newer wins, as the scan
+        // found it on both sides: recorded so when the row is not done (its
+        // copy failed, or it was left unchecked), so that the next scan finds
+        // it left out of step and proposes it again, instead of taking it for
+        // a file new on both sides since the last run (a conflict).
+        std::optional<RecordedFile> leftAs;
     };
 
     EntryKey entry;

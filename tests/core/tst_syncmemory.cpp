@@ -305,6 +305,38 @@ private Q_SLOTS:
                                       "ListView2 only-here.txt New File checked"}));
     }
 
+    void rowLeftUndoneByTheFirstRunIsProposedAgain_data()
+    {
+        QTest::addColumn<bool>("copyFails");
+        QTest::newRow("its copy failed (a read-only destination)") << true;
+        QTest::newRow("left unchecked") << false;
+    }
+
+    // A newer file the first run with memory left undone is proposed again
+    // by the next scan, newer wins, and a copy that fails again is listed
+    // again: it is not taken for a file changed on both sides since.
+    void rowLeftUndoneByTheFirstRunIsProposedAgain()
+    {
+        QFETCH(bool, copyFails);
+        setUpProfile({true, 0});
+        m_tree->write(QStringLiteral("src/a.txt"), "new", New);
+        m_tree->write(QStringLiteral("dst/a.txt"), "old", Old);
+        if (copyFails)
+            QVERIFY(QFile::setPermissions(m_tree->path(QStringLiteral("dst/a.txt")), QFileDevice::ReadOwner));
+        const QStringList proposed{QStringLiteral("ListView1 a.txt OverWrite checked")};
+        for (int run = 1; run <= 2; ++run) {
+            ScanFiles(*m_session);
+            QCOMPARE(rows(), proposed);
+            if (!copyFails && run == 1)
+                m_session->listView1().setChecked(1, false);
+            SynchronizeUpdatedFiles(*m_session);
+            QCOMPARE(errorTexts(),
+                     copyFails ? QStringList{QStringLiteral("a.txt: Permission denied")} : QStringList());
+        }
+        QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")),
+                 copyFails ? QByteArray("old") : QByteArray("new"));
+    }
+
     // Partners whose names differ only in letter case: the record keeps the
     // pair by its source name, and the target's side is judged from it.
     void namesThatDifferInCaseKeepTheirRecord()

@@ -231,9 +231,7 @@ private Q_SLOTS:
         QCOMPARE(m_tree->read(QStringLiteral("dst/readonly.txt")), QByteArray("read-only"));
         QCOMPARE(m_tree->exists(QStringLiteral("src/back.txt")), !memory);
         QVERIFY(!m_tree->exists(QStringLiteral("dst/away")));
-        // With memory, the read-only file the person's run could not replace
-        // is listed as changed on both sides by now, not as an error.
-        QCOMPARE(m_session->errorsList().count(), memory ? 1 : 2);
+        QCOMPARE(m_session->errorsList().count(), 2);
         QCOMPARE(m_host->prompter.notices.size(), size_t(1));
         QCOMPARE(m_host->notifications.size(), 1);
         QCOMPARE(m_host->errorListShown, 1);
