@@ -20,6 +20,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <initializer_list>
+#include <utility>
 
 Q_DECLARE_METATYPE(Interaction)
 
@@ -27,6 +29,31 @@ namespace {
 
 constexpr qint64 Old = 1000000000;
 constexpr qint64 New = 1100000000;
+
+// Writes a profile of one entry, the tree's src to its dst.
+bool writeProfileOfSrcAndDst(const TempTree& tree, const QString& profile)
+{
+    TextListModel list(QStringLiteral("ProfileList"), false);
+    ProfileEntry entry;
+    entry.source = tree.path(QStringLiteral("src"));
+    entry.target = tree.path(QStringLiteral("dst"));
+    entry.appendRow(list);
+    return !WriteProfileFile(profile, list);
+}
+
+// Starts a program on the offscreen platform, its errors on the test's own,
+// with the test's environment and the given additions.
+void startOffscreen(QProcess& process, const QString& program, const QStringList& arguments,
+                    std::initializer_list<std::pair<QString, QString>> additions = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const auto& [name, value] : additions)
+        environment.insert(name, value);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+}
 
 // Sends SIGTERM and waits for the program to end; one still running then is killed.
 bool endedOnSigterm(QProcess& program)
@@ -184,24 +211,15 @@ private Q_SLOTS:
         TempTree tree;
         tree.write(QStringLiteral("src/new.txt"), "travels", New);
         tree.write(QStringLiteral("dst/old.txt"), "stays", Old);
-        TextListModel list(QStringLiteral("ProfileList"), false);
-        ProfileEntry entry;
-        entry.source = tree.path(QStringLiteral("src"));
-        entry.target = tree.path(QStringLiteral("dst"));
-        entry.appendRow(list);
         QVERIFY(QDir().mkpath(tree.path(QStringLiteral("profiles"))));
         const QString profile = tree.path(QStringLiteral("profiles/daily.pfl"));
-        QVERIFY(!WriteProfileFile(profile, list));
+        QVERIFY(writeProfileOfSrcAndDst(tree, profile));
 
         QProcess velmora;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), tree.path(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), tree.path(QStringLiteral("data")));
-        velmora.setProcessEnvironment(environment);
-        velmora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         velmora.setWorkingDirectory(tree.path(QStringLiteral("profiles")));
-        velmora.start(program, {QStringLiteral("daily.pfl")});
+        startOffscreen(velmora, program, {QStringLiteral("daily.pfl")},
+                       {{QStringLiteral("XDG_CONFIG_HOME"), tree.path(QStringLiteral("config"))},
+                        {QStringLiteral("XDG_DATA_HOME"), tree.path(QStringLiteral("data"))}});
         QVERIFY(velmora.waitForStarted());
         // The copy shows that the run is done (on its own thread), and the
         // file type registered that start-up has come to following it.
@@ -232,20 +250,11 @@ private Q_SLOTS:
         for (int i = 0; i < Files; ++i)
             tree.write(QStringLiteral("src/f%1.txt").arg(i), QByteArray::number(i).repeated(100), New);
         tree.makeFolder(QStringLiteral("dst"));
-        TextListModel list(QStringLiteral("ProfileList"), false);
-        ProfileEntry entry;
-        entry.source = tree.path(QStringLiteral("src"));
-        entry.target = tree.path(QStringLiteral("dst"));
-        entry.appendRow(list);
         const QString profile = tree.path(QStringLiteral("daily.pfl"));
-        QVERIFY(!WriteProfileFile(profile, list));
+        QVERIFY(writeProfileOfSrcAndDst(tree, profile));
 
         QProcess velmora;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        velmora.setProcessEnvironment(environment);
-        velmora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        velmora.start(QFile::decodeName(buildDir) + QStringLiteral("/src/velmora"), {profile});
+        startOffscreen(velmora, QFile::decodeName(buildDir) + QStringLiteral("/src/velmora"), {profile});
         QVERIFY(velmora.waitForStarted());
         QDir copies(tree.path(QStringLiteral("dst")));
         QTRY_VERIFY_WITH_TIMEOUT(!copies.entryList(QDir::Files | QDir::Hidden).isEmpty(), 60000);
