@@ -155,8 +155,8 @@ int main(int argc, char* argv[])
                     HeadlessHost host;
                     Session session;
                     session.setHost(&host);
-                    std::vector<ResultRow> copy = rows;
-                    session.listView1().append(copy);
+                    for (const ResultRow& row : rows)
+                        session.listView1().append(row);
                     QElapsedTimer timer;
                     timer.start();
                     SynchronizeUpdatedFiles(session);

@@ -1,6 +1,6 @@
 #include "app/CommandTable.h"
 
-#include "app/ProfileOptions.h"
+#include "app/EditProfileOptions.h"
 #include "app/ScanAndSync.h"
 #include "app/WindowCommands.h"
 #include "listcmds/CheckAndDelete.h"

@@ -27,15 +27,16 @@ namespace {
 struct RunOutcome
 {
     bool synchronised = false;
-    std::vector<ResultRow> listView1;
-    std::vector<ResultRow> listView2;
+    ResultListModel::Shown listView1;
+    ResultListModel::Shown listView2;
     QLocale locale;
     int utcOffsetSeconds = 0;
     std::vector<TextRow> errors;
     Session::ScanTotals totals;
     Session::SyncCounters counters;
     std::vector<Session::ScanProblem> scanProblems;
-    SyncPlan syncPlan;
+    std::shared_ptr<ScanPlan> plan;
+    bool undoRunOpen = false;
     std::array<QString, Session::PanelCount> panels;
     Host::Progress progress;
 };
@@ -44,8 +45,8 @@ RunOutcome outcomeOf(Session& session, bool synchronised)
 {
     RunOutcome outcome;
     outcome.synchronised = synchronised;
-    outcome.listView1 = session.listView1().takeRows();
-    outcome.listView2 = session.listView2().takeRows();
+    outcome.listView1 = session.listView1().takeShown();
+    outcome.listView2 = session.listView2().takeShown();
     // The scan gives both lists one format.
     outcome.locale = session.listView1().locale();
     outcome.utcOffsetSeconds = session.listView1().utcOffsetSeconds();
@@ -53,7 +54,9 @@ RunOutcome outcomeOf(Session& session, bool synchronised)
     outcome.totals = session.totals();
     outcome.counters = session.counters();
     outcome.scanProblems = std::move(session.scanProblems());
-    outcome.syncPlan = std::move(session.syncPlan());
+    outcome.plan = session.planHandle();
+    session.setPlan(nullptr);
+    outcome.undoRunOpen = session.undoRunOpen();
     for (int panel = 1; panel <= Session::PanelCount; ++panel)
         outcome.panels[size_t(panel - 1)] = session.panel(panel);
     outcome.progress = session.progress();
@@ -69,9 +72,9 @@ void takeOver(Session& session, RunOutcome& outcome)
         list->clear();
         list->setTextFormat(outcome.locale, outcome.utcOffsetSeconds);
         // The window's own View mark, not the run's.
-        for (ResultRow& row : *rows)
+        for (ListedRow& row : rows->rows)
             row.hasIcon = icons;
-        list->append(*rows);
+        list->show(std::move(*rows));
         if (list->isSorted())
             list->resort();
     }
@@ -81,7 +84,8 @@ void takeOver(Session& session, RunOutcome& outcome)
     session.totals() = outcome.totals;
     session.counters() = outcome.counters;
     session.scanProblems() = std::move(outcome.scanProblems);
-    session.syncPlan() = std::move(outcome.syncPlan);
+    session.setPlan(std::move(outcome.plan));
+    session.setUndoRunOpen(outcome.undoRunOpen);
     for (int panel = 1; panel <= Session::PanelCount; ++panel)
         session.setPanel(panel, outcome.panels[size_t(panel - 1)]);
     session.setProgressRange(outcome.progress.minimum, outcome.progress.maximum);

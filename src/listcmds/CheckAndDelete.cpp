@@ -71,8 +71,8 @@ void deleteRows(Session& session, ResultListModel& list, const std::function<boo
     if (keep && !copier.steps().empty()) {
         copier.finish();
         // With the run that follows, one step for Undo.
-        if (!journal.finish(copier, false, session.syncPlan().runOpen))
-            session.syncPlan().runOpen = true;
+        if (!journal.finish(copier, false, session.undoRunOpen()))
+            session.setUndoRunOpen(true);
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "memory/Record.h"
 #include "platform/Failure.h"
 #include "platform/FileCopy.h"
-#include "session/SyncPlan.h"
+#include "session/ProfileOptions.h"
 
 #include <QString>
 

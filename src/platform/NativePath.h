@@ -16,3 +16,10 @@ inline QByteArray nativePath(const QString& text)
 {
     return QFile::encodeName(text);
 }
+
+// The text before the last "/" of path ("" when it has none).
+QByteArray ParentFolder(const QByteArray& path);
+// The text after the last "/" of path (the whole path when it has none).
+QByteArray NameFromPath(const QByteArray& path);
+// root + "/" + relPath, without doubling a "/" that ends root.
+QByteArray JoinRoot(const QByteArray& root, const QByteArray& relPath);

@@ -1,24 +1,76 @@
 #include "scan/Compare.h"
 
-#include "platform/FileSystem.h"
+#include "platform/NativePath.h"
+#include "reconcile/RecordUpdate.h"
 #include "scan/Pairing.h"
 #include "session/Session.h"
 
-#include <algorithm>
-#include <limits>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+RecordPlaces PlacesInTable(const FileTable& table, const RecordTable& record)
+{
+    RecordPlaces places{std::vector<uint32_t>(table.count(), NoRecord),
+                        std::vector<bool>(record.size(), false)};
+    std::vector<QByteArray> folderPaths;
+    folderPaths.reserve(table.folderCount());
+    std::unordered_map<std::string_view, uint32_t> folders;
+    folders.reserve(table.folderCount());
+    for (uint32_t folder = 0; folder < table.folderCount(); ++folder) {
+        folderPaths.push_back(table.folderPath(folder));
+        const QByteArray& path = folderPaths.back();
+        folders.emplace(std::string_view(path.constData(), size_t(path.size())), folder);
+    }
+    // The record comes in the order it was written, which follows the walks:
+    // files of one folder mostly follow each other, and mostly in the order
+    // this walk met them. So the row after the last one found is tried first,
+    // and only a miss costs a look-up by name.
+    std::string_view lastFolderPath;
+    uint32_t lastFolder = FileTable::NoFolder;
+    size_t nextRow = table.count();
+    for (size_t i = 0; i < record.size(); ++i) {
+        const std::string_view path = record.relPath(i);
+        std::string_view name;
+        // Still in the last folder: the path is that folder's, a "/", and a
+        // name without one.
+        const size_t prefix = lastFolderPath.empty() ? 0 : lastFolderPath.size() + 1;
+        const bool sameFolder =
+            lastFolder != FileTable::NoFolder && path.size() > prefix &&
+            (prefix == 0 || (path[prefix - 1] == '/' && path.substr(0, prefix - 1) == lastFolderPath)) &&
+            std::memchr(path.data() + prefix, '/', path.size() - prefix) == nullptr;
+        if (sameFolder) {
+            name = path.substr(prefix);
+        } else {
+            const size_t slash = path.rfind('/');
+            const std::string_view folderPath =
+                slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+            name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+            const auto it = folders.find(folderPath);
+            lastFolder = it == folders.end() ? FileTable::NoFolder : it->second;
+            lastFolderPath = folderPath;
+            if (lastFolder == FileTable::NoFolder)
+                continue;
+        }
+        uint32_t row = FileTable::NoRow;
+        if (nextRow < table.count() && table.folderOf(nextRow) == lastFolder && table.name(nextRow) == name)
+            row = uint32_t(nextRow);
+        else
+            row = table.rowNamed(lastFolder, name);
+        if (row != FileTable::NoRow) {
+            places.recordOfRow[row] = uint32_t(i);
+            places.found[i] = true;
+            nextRow = size_t(row) + 1;
+        }
+    }
+    return places;
+}
 
 namespace {
 
-int64_t wholeSeconds(int64_t ns)
-{
-    int64_t seconds = ns / 1000000000;
-    if (ns % 1000000000 < 0)
-        --seconds;
-    return seconds;
-}
-
 // How much of a folder below root is root itself, without trailing slashes (-1: no root).
-qsizetype RootLength(const QByteArray& root)
+qsizetype rootLength(const QByteArray& root)
 {
     if (root.isNull())
         return -1;
@@ -47,156 +99,387 @@ private:
     QByteArray m_text;
 };
 
+QByteArray nameOf(const FileTable& table, size_t row)
+{
+    const std::string_view name = table.name(row);
+    return QByteArray(name.data(), qsizetype(name.size()));
+}
+
+// One side of the entry: its table, its root, and the texts its rows make.
+struct Side
+{
+    FileTable& table;
+    const QByteArray& root;
+    qsizetype rootLength;
+    std::shared_ptr<const RecordPlaces> places;
+    FolderText folder;      // of its rows
+    FolderText destination; // of the folders its rows without a partner go into
+    std::optional<Pairing> toOther;
+};
+
+// A row of one side met by the comparison (NoRow: the side has no such file),
+// with the record's file of its very path, if any.
+struct Met
+{
+    uint32_t row = NoRow;
+    uint32_t recordedAs = NoRecord;
+};
+
+class Comparison
+{
+public:
+    Comparison(ScanPlan& plan, FileTable& source, FileTable& target, const EntryToCompare& entry,
+               ComparisonProgress& progress)
+        : m_plan(plan), m_entry(entry), m_progress(progress),
+          m_guards(entry.memory), m_source{source, entry.sourceRoot, rootLength(entry.sourceRoot), {}, {}, {},
+                                           {}},
+          m_target{target, entry.targetRoot, rootLength(entry.targetRoot), {}, {}, {}, {}}
+    {
+        m_entryIndex = uint32_t(plan.entries.size());
+        EntryPlan& planned = plan.entries.emplace_back();
+        planned.key = entry.key;
+        planned.firstFile = planned.endFile = plan.files.size();
+        if (m_guards) {
+            planned.memory = true;
+            planned.disks = m_guards->disks();
+            planned.recorded = m_guards->record();
+            m_wide = m_guards->entryWide();
+            m_watchesFolders = m_guards->watchesFolders();
+            // Most files are unchanged at most scans.
+            planned.unchanged.reserve(planned.recorded->size());
+        }
+        m_record = planned.recorded;
+    }
+
+    void run()
+    {
+        if (m_progress.stopRequested())
+            return;
+        if (m_guards) {
+            // Found by the walks' threads as they ended, else here.
+            m_source.places = m_guards->sourcePlaces()
+                                  ? m_guards->sourcePlaces()
+                                  : std::make_shared<RecordPlaces>(PlacesInTable(m_source.table, *m_record));
+            m_target.places = m_guards->targetPlaces()
+                                  ? m_guards->targetPlaces()
+                                  : std::make_shared<RecordPlaces>(PlacesInTable(m_target.table, *m_record));
+            m_used.assign(m_record->size(), false);
+        }
+        m_source.toOther.emplace(m_source.table, m_target.table);
+        for (size_t s = 0; s < m_source.table.count(); ++s) {
+            if (m_source.table.Done(s))
+                continue;
+            m_progress.step();
+            if (m_progress.stopRequested())
+                return;
+            Met target{m_source.toOther->partnerOf(s)};
+            if (target.row != NoRow && m_target.table.Done(target.row))
+                target.row = NoRow;
+            const Met source{uint32_t(s), use(recordOf(m_source, s))};
+            // The record of the file by its path on the source side, else by its partner's.
+            uint32_t recorded = source.recordedAs;
+            if (target.row != NoRow) {
+                target.recordedAs = recordOf(m_target, target.row);
+                if (recorded == NoRecord)
+                    recorded = use(target.recordedAs);
+                m_target.table.setDone(target.row);
+            }
+            m_source.table.setDone(s);
+            decide(source, target, recorded);
+        }
+        for (size_t t = 0; t < m_target.table.count(); ++t) {
+            if (m_target.table.Done(t))
+                continue;
+            m_progress.step();
+            if (m_progress.stopRequested())
+                return;
+            const Met target{uint32_t(t), use(recordOf(m_target, t))};
+            m_target.table.setDone(t);
+            decide(Met{}, target, target.recordedAs);
+        }
+        if (m_guards)
+            decideRecordedFilesNotFound();
+        EntryPlan& planned = entryPlan();
+        if (m_guards)
+            FinishEntryPlan(planned, m_guards->recordKnown(), m_guards->disksAsRecorded());
+        else
+            planned.complete = true;
+    }
+
+private:
+    EntryPlan& entryPlan() { return m_plan.entries[m_entryIndex]; }
+
+    static uint32_t recordOf(const Side& side, size_t row)
+    {
+        return side.places ? side.places->recordOfRow[row] : NoRecord;
+    }
+
+    uint32_t use(uint32_t record)
+    {
+        if (record != NoRecord)
+            m_used[record] = true;
+        return record;
+    }
+
+    static SideState stateOf(const Side& side, uint32_t row)
+    {
+        if (row == NoRow)
+            return SideState::absent();
+        return SideState::file(side.table.sizeBytes(row), side.table.Modified(row), side.table.isLink(row));
+    }
+
+    // The path of the row a file was met by, the record's own where the
+    // record knows the file by this very path: the source's row when there
+    // is one, else the target's.
+    QByteArray pathOf(const Met& source, const Met& target) const
+    {
+        const Met& met = source.row != NoRow ? source : target;
+        const Side& side = source.row != NoRow ? m_source : m_target;
+        return met.recordedAs == NoRecord ? side.table.RelPath(met.row)
+                                          : m_record->relPathBytes(met.recordedAs);
+    }
+
+    void decide(const Met& source, const Met& target, uint32_t recorded)
+    {
+        const SideState sourceState = stateOf(m_source, source.row);
+        const SideState targetState = stateOf(m_target, target.row);
+        std::optional<KnownState> known;
+        if (recorded != NoRecord)
+            known = KnownState{m_record->source(recorded), m_record->target(recorded)};
+        PathGuards guards = m_wide;
+        bool recordStays = false;
+        if (m_watchesFolders) {
+            const QByteArray path = pathOf(source, target);
+            const std::string_view relPath(path.constData(), size_t(path.size()));
+            guards = m_guards->at(relPath);
+            recordStays = m_guards->recordStaysAt(relPath);
+        }
+        const Decision decision =
+            Decide(known ? &*known : nullptr, sourceState, targetState, guards, m_entry.timeStepNs);
+        if (IsListed(decision))
+            plan(decision, source, target, sourceState, targetState, recorded, recordStays);
+        else if (m_guards)
+            keep(decision, source, target, sourceState, targetState, recorded, recordStays);
+    }
+
+    // What the next record keeps of a file not listed.
+    void keep(const Decision& decision, const Met& source, const Met& target, const SideState& sourceState,
+              const SideState& targetState, uint32_t recorded, bool recordStays)
+    {
+        EntryPlan& planned = entryPlan();
+        switch (RecordOfUnlisted(decision, recorded != NoRecord, recordStays)) {
+        case RecordKept::AsRecorded: planned.unchanged.push_back(recorded); break;
+        case RecordKept::AsFound: {
+            const Met& met = source.row != NoRow ? source : target;
+            if (recorded != NoRecord && met.recordedAs == recorded &&
+                sourceState.recorded() == m_record->source(recorded) &&
+                targetState.recorded() == m_record->target(recorded))
+                planned.unchanged.push_back(recorded);
+            else
+                planned.settled.push_back(
+                    {pathOf(source, target), sourceState.recorded(), targetState.recorded()});
+            break;
+        }
+        case RecordKept::Nothing: break;
+        }
+    }
+
+    // Recorded files found on neither side now: gone from both, unless a side
+    // could not be seen where they were.
+    void decideRecordedFilesNotFound()
+    {
+        const RecordTable& record = *m_record;
+        for (size_t i = 0; i < record.size(); ++i) {
+            if (m_used[i])
+                continue;
+            const std::string_view relPath = record.relPath(i);
+            const PathGuards guards = m_watchesFolders ? m_guards->at(relPath) : m_wide;
+            const KnownState known{record.source(i), record.target(i)};
+            const Decision decision =
+                Decide(&known, SideState::absent(), SideState::absent(), guards, m_entry.timeStepNs);
+            const bool recordStays = m_watchesFolders && m_guards->recordStaysAt(relPath);
+            if (RecordOfUnlisted(decision, true, recordStays) == RecordKept::AsRecorded)
+                entryPlan().unchanged.push_back(uint32_t(i));
+        }
+    }
+
+    const QByteArray& folderOf(Side& side, uint32_t row)
+    {
+        return side.folder.of(side.table.folderOf(row),
+                              [&] { return ParentFolder(JoinRoot(side.root, side.table.RelPath(row))); });
+    }
+
+    void plan(const Decision& decision, const Met& source, const Met& target, const SideState& sourceState,
+              const SideState& targetState, uint32_t recorded, bool recordStays)
+    {
+        PlannedFile file;
+        file.decision = decision;
+        file.source = sourceState;
+        file.target = targetState;
+        file.entry = m_entryIndex;
+        file.recorded = recorded;
+        file.recordStays = recordStays;
+        const bool fromSource = TravelsFromSource(decision);
+        Side& from = fromSource ? m_source : m_target;
+        Side& to = fromSource ? m_target : m_source;
+        const Met& fromMet = fromSource ? source : target;
+        const Met& toMet = fromSource ? target : source;
+        ResultRow& row = file.row;
+        if (IsDeletion(decision)) {
+            // The deletion of a file gone from one side travels to the other
+            // side, where its row is.
+            const SideState& other = fromSource ? targetState : sourceState;
+            const QByteArray otherPath = to.table.RelPath(toMet.row);
+            row.name = NameFromPath(otherPath);
+            row.sourceFolder = ParentFolder(JoinRoot(from.root, pathOf(source, target)));
+            row.targetFolder = ParentFolder(JoinRoot(to.root, otherPath));
+            row.modifiedNs = other.modifiedNs;
+            row.sizeBytes = other.sizeBytes;
+            row.copyOrNot = fromSource ? m_entry.sourceToTarget : m_entry.targetToSource;
+            row.destinationExisted = true;
+            row.destinationModifiedNs = other.modifiedNs;
+            row.destinationSizeBytes = other.sizeBytes;
+        } else {
+            const SideState& copied = fromSource ? sourceState : targetState;
+            const SideState& replaced = fromSource ? targetState : sourceState;
+            row.name = nameOf(from.table, fromMet.row);
+            row.sourceFolder = folderOf(from, fromMet.row);
+            if (toMet.row != NoRow) {
+                row.targetFolder = folderOf(to, toMet.row);
+                const QByteArray destinationName = nameOf(to.table, toMet.row);
+                if (destinationName != row.name)
+                    row.destinationName = destinationName;
+            } else {
+                if (!from.toOther)
+                    from.toOther.emplace(from.table, to.table);
+                Pairing& pairing = *from.toOther;
+                row.targetFolder = from.destination.of(from.table.folderOf(fromMet.row), [&] {
+                    return ParentFolder(JoinRoot(to.root, pairing.destinationOf(fromMet.row)));
+                });
+            }
+            row.modifiedNs = copied.modifiedNs;
+            row.sizeBytes = copied.sizeBytes;
+            row.copyOrNot = from.table.CopyOrNot(fromMet.row);
+            row.destinationExisted = replaced.present();
+            row.destinationModifiedNs = replaced.present() ? replaced.modifiedNs : 0;
+            row.destinationSizeBytes = replaced.present() ? replaced.sizeBytes : 0;
+            row.sourceIsLink = copied.kind == SideState::Kind::Link;
+            // Recorded by its path when done, or left undone and unknown.
+            if (m_guards && recorded == NoRecord)
+                file.relPath = from.table.RelPath(fromMet.row);
+        }
+        row.status = StatusOf(decision, fromSource ? targetState : sourceState);
+        row.sizeKB = SizeKBOf(row.sizeBytes);
+        row.checked = decision.action != Action::Conflict;
+        row.sourceRootLength = from.rootLength;
+        row.targetRootLength = to.rootLength;
+        m_plan.files.push_back(std::move(file));
+        EntryPlan& planned = entryPlan();
+        const qint32 index = qint32(planned.endFile++);
+        m_progress.planned(m_plan.files.back(), index);
+    }
+
+    ScanPlan& m_plan;
+    const EntryToCompare& m_entry;
+    ComparisonProgress& m_progress;
+    const EntryGuards* m_guards;
+    PathGuards m_wide;
+    bool m_watchesFolders = false;
+    uint32_t m_entryIndex = 0;
+    std::shared_ptr<const RecordTable> m_record;
+    std::vector<bool> m_used;
+    Side m_source;
+    Side m_target;
+};
+
+// Rows on their way into a result list: appended in batches, so that a long
+// list costs one model insert per batch rather than one per row.
+class PendingRows
+{
+public:
+    explicit PendingRows(ResultListModel& list) : m_list(list) {}
+    void add(const ListedRow& row) { m_rows.push_back(row); }
+    void flush() { m_list.append(m_rows); }
+
+private:
+    ResultListModel& m_list;
+    std::vector<ListedRow> m_rows;
+};
+
+// The session's side of a comparison: planned files go into the result
+// lists, and the window gets its turns.
+class Listing : public ComparisonProgress
+{
+public:
+    explicit Listing(Session& session)
+        : m_session(session), m_list1(session.listView1()), m_list2(session.listView2()), m_yield(session)
+    {}
+    ~Listing() override { flush(); }
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+
+    bool stopRequested() const override { return m_session.cancelRequested(); }
+    void step() override
+    {
+        if (m_yield.due()) {
+            flush();
+            m_session.yieldNow();
+        }
+    }
+    void planned(const PlannedFile& file, qint32 index) override
+    {
+        (TravelsFromSource(file.decision) ? m_list1 : m_list2)
+            .add({&file.row, index, file.row.checked, m_session.marks().showFileIcons});
+    }
+    void flush()
+    {
+        m_list1.flush();
+        m_list2.flush();
+    }
+
+private:
+    Session& m_session;
+    PendingRows m_list1;
+    PendingRows m_list2;
+    Session::StepYield m_yield;
+};
+
 } // namespace
 
-QByteArray ParentFolder(const QByteArray& path)
+void CompareEntry(ScanPlan& plan, FileTable& source, FileTable& target, const EntryToCompare& entry,
+                  ComparisonProgress& progress)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash < 0 ? QByteArray() : path.left(slash);
+    Comparison(plan, source, target, entry, progress).run();
 }
 
-QByteArray NameFromPath(const QByteArray& path)
+ScanPlan& ScanPlanOf(Session& session)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash < 0 ? path : path.mid(slash + 1);
-}
-
-QByteArray JoinRoot(const QByteArray& root, const QByteArray& relPath)
-{
-    return root.endsWith('/') ? root + relPath : root + '/' + relPath;
-}
-
-void AddToTotal(qint32& total, int64_t amount)
-{
-    const int64_t sum = int64_t(total) + amount;
-    if (amount < std::numeric_limits<qint32>::min() || amount > std::numeric_limits<qint32>::max() ||
-        sum < std::numeric_limits<qint32>::min() || sum > std::numeric_limits<qint32>::max())
-        return;
-    total = static_cast<qint32>(sum);
-}
-
-void AddResultItem(Session& session, PendingRows& list, const PendingRow& where, ResultStatus status,
-                   int64_t modifiedNs, int64_t sizeBytes, int16_t copyOrNot,
-                   const SeenDestination& destination, const QByteArray& sourceRoot,
-                   const QByteArray& targetRoot)
-{
-    list.add(MakeResultItem(session, where, status, modifiedNs, sizeBytes, copyOrNot, destination, sourceRoot,
-                            targetRoot));
-}
-
-ResultRow MakeResultItem(Session& session, const PendingRow& where, ResultStatus status, int64_t modifiedNs,
-                         int64_t sizeBytes, int16_t copyOrNot, const SeenDestination& destination,
-                         const QByteArray& sourceRoot, const QByteArray& targetRoot)
-{
-    ResultRow row;
-    row.name = where.name;
-    row.sourceFolder = where.folder;
-    row.targetFolder = where.targetFolder;
-    if (!where.destinationName.isEmpty() && where.destinationName != where.name)
-        row.destinationName = where.destinationName;
-    row.status = status;
-    row.modifiedNs = modifiedNs;
-    row.sizeBytes = sizeBytes;
-    row.sizeKB = SizeKBOf(sizeBytes);
-    row.copyOrNot = copyOrNot;
-    row.checked = true;
-    row.hasIcon = session.marks().showFileIcons;
-    row.destinationExisted = destination.existed;
-    row.destinationModifiedNs = destination.modifiedNs;
-    row.destinationSizeBytes = destination.sizeBytes;
-    row.sourceIsLink = where.sourceIsLink;
-    row.sourceRootLength = RootLength(sourceRoot);
-    row.targetRootLength = RootLength(targetRoot);
-    return row;
-}
-
-int NewerOf(int64_t aNs, int64_t bNs, int64_t timeStepNs)
-{
-    if (timeStepNs > 1000000000) {
-        // A time FAT cannot hold is compared as the one its copy there gets.
-        // Differences overflow nothing here: times are within ±292 years of 1970.
-        const int64_t difference = TimeFatCanHold(aNs) - TimeFatCanHold(bNs);
-        if (difference > -timeStepNs && difference < timeStepNs)
-            return 0;
-        return difference > 0 ? 1 : -1;
+    if (!session.plan()) {
+        auto plan = std::make_shared<ScanPlan>();
+        plan->profile = session.currentProfilePath();
+        session.setPlan(plan);
     }
-    const int64_t a = wholeSeconds(aNs);
-    const int64_t b = wholeSeconds(bNs);
-    return a > b ? 1 : (a < b ? -1 : 0);
+    session.listView1().showRowsOf(session.planHandle());
+    session.listView2().showRowsOf(session.planHandle());
+    return *session.plan();
 }
 
-void CompareTables(Session& session, FileTable& A, FileTable& B, ResultListModel& listA,
-                   ResultListModel& listB, const QByteArray& thisSideRoot, const QByteArray& otherSideRoot,
-                   int64_t timeStepNs)
+void CompareTables(Session& session, FileTable& source, FileTable& target, const EntryToCompare& entry)
 {
-    if (session.cancelRequested())
-        return;
-    Pairing pairing(A, B);
-    PendingRows pendingA(listA);
-    PendingRows pendingB(listB);
-    Session::ScanTotals& totals = session.totals();
-
-    auto nameOf = [](const FileTable& table, size_t row) {
-        const std::string_view name = table.name(row);
-        return QByteArray(name.data(), static_cast<qsizetype>(name.size()));
-    };
-    // The folders of A's and B's rows, and where A's rows without a partner go.
-    FolderText folderA, folderB, destinationA;
-    auto folderOfA = [&](size_t a) {
-        return folderA.of(A.folderOf(a), [&] { return ParentFolder(JoinRoot(thisSideRoot, A.RelPath(a))); });
-    };
-    auto folderOfB = [&](uint32_t b) {
-        return folderB.of(B.folderOf(b), [&] { return ParentFolder(JoinRoot(otherSideRoot, B.RelPath(b))); });
-    };
-
-    Session::StepYield yield(session);
-    for (size_t a = 0; a < A.count(); ++a) {
-        if (A.Done(a))
-            continue;
-        if (yield.due()) {
-            pendingA.flush();
-            pendingB.flush();
-            session.yieldNow();
-        }
-        if (session.cancelRequested())
-            return;
-
-        uint32_t b = pairing.partnerOf(a);
-        if (b != NoRow && B.Done(b))
-            b = NoRow;
-        // Paths are made for the rows listed only: most files are in step.
-        if (b == NoRow) {
-            PendingRow row{
-                folderOfA(a),
-                nameOf(A, a),
-                destinationA.of(
-                    A.folderOf(a),
-                    [&] { return ParentFolder(JoinRoot(otherSideRoot, pairing.destinationOf(a))); }),
-                {},
-                A.isLink(a)};
-            AddResultItem(session, pendingA, row, ResultStatus::NewFile, A.Modified(a), A.sizeBytes(a),
-                          A.CopyOrNot(a), {}, thisSideRoot, otherSideRoot);
-            AddToTotal(totals.sourceFileCount, 1);
-            AddToTotal(totals.sourceSizeKB, A.SizeKB(a));
-        } else {
-            const int newer = NewerOf(A.Modified(a), B.Modified(b), timeStepNs);
-            if (newer > 0) {
-                PendingRow row{folderOfA(a), nameOf(A, a), folderOfB(b), nameOf(B, b), A.isLink(a)};
-                AddResultItem(session, pendingA, row, ResultStatus::OverWrite, A.Modified(a), A.sizeBytes(a),
-                              A.CopyOrNot(a), {true, B.Modified(b), B.sizeBytes(b)}, thisSideRoot,
-                              otherSideRoot);
-                AddToTotal(totals.sourceFileCount, 1);
-                AddToTotal(totals.sourceSizeKB, A.SizeKB(a));
-            } else if (newer < 0) {
-                PendingRow row{folderOfB(b), nameOf(B, b), folderOfA(a), nameOf(A, a), B.isLink(b)};
-                AddResultItem(session, pendingB, row, ResultStatus::OverWrite, B.Modified(b), B.sizeBytes(b),
-                              B.CopyOrNot(b), {true, A.Modified(a), A.sizeBytes(a)}, otherSideRoot,
-                              thisSideRoot);
-                AddToTotal(totals.targetFileCount, 1);
-                AddToTotal(totals.targetSizeKB, B.SizeKB(b));
-            }
-            B.setDone(b);
-        }
-        A.setDone(a);
+    ScanPlan& plan = ScanPlanOf(session);
+    {
+        Listing listing(session);
+        CompareEntry(plan, source, target, entry, listing);
     }
+    AddPlannedTotals(plan, plan.entries.back(), session.totals());
+}
+
+void CompareTables(Session& session, FileTable& source, FileTable& target, const QByteArray& sourceRoot,
+                   const QByteArray& targetRoot, int64_t timeStepNs)
+{
+    EntryToCompare entry;
+    entry.sourceRoot = sourceRoot;
+    entry.targetRoot = targetRoot;
+    entry.timeStepNs = timeStepNs;
+    CompareTables(session, source, target, entry);
 }

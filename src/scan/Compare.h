@@ -1,89 +1,75 @@
 #pragma once
 
+#include "memory/Record.h"
+#include "reconcile/Guards.h"
+#include "reconcile/Plan.h"
 #include "scan/FileTable.h"
-#include "session/ResultListModel.h"
 
 #include <QByteArray>
 
-#include <vector>
+#include <cstdint>
 
 class Session;
 
-// The text before the last "/" of path ("" when it has none).
-QByteArray ParentFolder(const QByteArray& path);
-// The text after the last "/" of path (the whole path when it has none).
-QByteArray NameFromPath(const QByteArray& path);
-// root + "/" + relPath, without doubling a "/" that ends root.
-QByteArray JoinRoot(const QByteArray& root, const QByteArray& relPath);
+// Where each file the record knows is in a table: its row, found by folder
+// and exact name through the table's own index, so that the scan makes no
+// path text for a file the record knows.
+RecordPlaces PlacesInTable(const FileTable& table, const RecordTable& record);
 
-// Rows on their way into a result list: appended in batches, so that a long
-// list costs one model insert per batch rather than one per row.
-class PendingRows
+// What a comparison tells as it goes, and asks.
+class ComparisonProgress
 {
 public:
-    explicit PendingRows(ResultListModel& list) : m_list(list) {}
-    ~PendingRows() { flush(); }
-    void add(ResultRow row) { m_rows.push_back(std::move(row)); }
-    void flush() { m_list.append(m_rows); }
-    ResultListModel& list() const { return m_list; }
-
-private:
-    ResultListModel& m_list;
-    std::vector<ResultRow> m_rows;
+    virtual ~ComparisonProgress() = default;
+    // Whether the comparison is to stop (a cancel): polled before each open row.
+    virtual bool stopRequested() const = 0;
+    // An open row is taken up: now and then the window's turn.
+    virtual void step() = 0;
+    // A file was planned, at index in the plan's files.
+    virtual void planned(const PlannedFile& file, qint32 index) = 0;
 };
 
-// What the scan saw where a row's file is to be copied to.
-struct SeenDestination
+// One entry as the comparison needs it: its two folders, the coarsest step of
+// times their file systems keep, the entry's copy flags and, with sync memory,
+// the folders as the profile holds them and the guards, which hold the record.
+struct EntryToCompare
 {
-    bool existed = false;
-    int64_t modifiedNs = 0;
-    int64_t sizeBytes = 0;
+    QByteArray sourceRoot;
+    QByteArray targetRoot;
+    // From 2 s up (FAT), times closer than one step are the same time, since a
+    // copy's time there is the source's rounded to the step.
+    int64_t timeStepNs = 1;
+    int16_t sourceToTarget = 1;
+    int16_t targetToSource = 1;
+    EntryKey key;
+    const EntryGuards* memory = nullptr;
 };
 
-// Where a listed file is and where it goes: its folder and name, the folder it
-// is copied into, and the name it takes there when that is spelled otherwise.
-struct PendingRow
-{
-    QByteArray folder;
-    QByteArray name;
-    QByteArray targetFolder;
-    QByteArray destinationName = {};
-    bool sourceIsLink = false; // the file was found as a symbolic link to a file
-};
+// Compares an entry's two tables into the plan: it matches their rows by
+// RelPath, name by name from the root (exact names first, then names that
+// differ only in letter case where neither side holds another such
+// spelling: PairedName), decides every file of either side by the two-way
+// rule (reconcile/Decision.h) and adds a planned file for each that travels,
+// is deleted or is in conflict: the source's rows in table order, each with
+// its partner, then the target's rows left without one. Every row it takes
+// up is marked Done; rows already Done are passed over. With memory, the
+// entry's plan also says what its next record keeps of the files not
+// listed. A stop leaves the entry's plan as far as it got, not complete.
+void CompareEntry(ScanPlan& plan, FileTable& source, FileTable& target, const EntryToCompare& entry,
+                  ComparisonProgress& progress);
 
-// Adds one checked row to list; it shows the file's icon when Show File Icons is
-// checked at this moment. sourceRoot and targetRoot are the entry's folders
-// that folder and targetFolder lie in.
-void AddResultItem(Session& session, PendingRows& list, const PendingRow& where, ResultStatus status,
-                   int64_t modifiedNs, int64_t sizeBytes, int16_t copyOrNot,
-                   const SeenDestination& destination, const QByteArray& sourceRoot,
-                   const QByteArray& targetRoot);
+// The scan's comparison of an entry: CompareEntry into the session's plan
+// (made when there is none), its files listed in ListView1 (those that go
+// from the source) and ListView2 as they are planned, each row showing its
+// file's icon when Show File Icons is checked at that moment, and the
+// entry's listed files added to the scan's totals. Yields to the window
+// system now and then, with the rows planned so far listed, and stops at a
+// cancel.
+void CompareTables(Session& session, FileTable& source, FileTable& target, const EntryToCompare& entry);
+// The same, for an entry without sync memory.
+void CompareTables(Session& session, FileTable& source, FileTable& target, const QByteArray& sourceRoot,
+                   const QByteArray& targetRoot, int64_t timeStepNs = 1);
 
-// The row AddResultItem adds, for a caller that sets more of it first.
-ResultRow MakeResultItem(Session& session, const PendingRow& where, ResultStatus status, int64_t modifiedNs,
-                         int64_t sizeBytes, int16_t copyOrNot, const SeenDestination& destination,
-                         const QByteArray& sourceRoot, const QByteArray& targetRoot);
-
-// Matches the rows of A with those of B by RelPath, name by name from the
-// root: exact names first, then names that differ only in letter case where
-// neither side holds another such spelling (PairedName). It lists
-// what has to travel: a row of A with no partner in B is a "New File" of
-// listA; of a pair, the newer file (to the second) is an "OverWrite" row of its
-// own side's list; files of the same second are left alone. Every row of A it
-// visits and every row of B it matches are marked Done. Rows of A that are
-// listed count into the source totals, rows of B into the target totals.
-// thisSideRoot is A's root, otherSideRoot B's. timeStepNs is the coarsest step
-// of times either side's file system keeps: from 2 s up (FAT), times closer
-// than one step are the same time, since a copy's time there is the source's
-// rounded to the step.
-void CompareTables(Session& session, FileTable& A, FileTable& B, ResultListModel& listA,
-                   ResultListModel& listB, const QByteArray& thisSideRoot, const QByteArray& otherSideRoot,
-                   int64_t timeStepNs = 1);
-
-// Which of two times is newer by the comparison's rule: 1 when a is, -1 when b
-// is, 0 when they count as the same (the same second, or closer than a
-// coarse time step).
-int NewerOf(int64_t aNs, int64_t bNs, int64_t timeStepNs);
-
-// Adds to a 32-bit total; a sum that would leave the range leaves it as it was.
-void AddToTotal(qint32& total, int64_t amount);
+// The session's plan, made empty for the session's profile when there is none
+// yet; both result lists show its rows.
+ScanPlan& ScanPlanOf(Session& session);

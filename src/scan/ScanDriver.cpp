@@ -7,9 +7,10 @@
 #include "platform/MountTable.h"
 #include "platform/NativePath.h"
 #include "profile/ProfileEntry.h"
+#include "reconcile/Guards.h"
+#include "reconcile/Plan.h"
 #include "scan/Compare.h"
 #include "scan/Enumeration.h"
-#include "scan/MemoryCompare.h"
 #include "scan/ScanHeadStart.h"
 #include "session/Captions.h"
 #include "session/DateTimeText.h"
@@ -63,7 +64,7 @@ public:
     {
         return [this, places](const FileTable& table) {
             if (!wait())
-                *places = std::make_shared<RecordPlaces>(table, *m_files);
+                *places = std::make_shared<RecordPlaces>(PlacesInTable(table, *m_files));
         };
     }
 
@@ -173,25 +174,18 @@ bool folderReady(Session& session, const QString& folder, const QString& source,
 // disk, and their record would then have the files deleted on the other side
 // once the stick is back. An unattended run passes the entry over; a person
 // is asked. False when the entry is passed over.
-bool emptySideReady(Session& session, const RecordTable& record, bool isSource, const FileTable& table,
-                    const EnumerationReport& report, const QString& source, const QString& target)
+bool emptySideReady(Session& session, const RecordTable& record, bool isSource, const WalkedSide& side,
+                    const QString& source, const QString& target)
 {
-    if (table.count() > 0 || !report.unreadable.empty() || !report.linksNotFollowed.empty())
-        return true;
-    qint64 held = 0;
-    for (size_t i = 0; i < record.size(); ++i) {
-        if ((isSource ? record.source(i) : record.target(i)).present())
-            ++held;
-    }
+    const qint64 held = FilesHeldBeforeOnEmptySide(record, isSource, side);
     if (held == 0)
         return true;
-    const QString& folder = isSource ? source : target;
     if (session.unattended()) {
         addProblem(session, QString(), source, target,
                    QCoreApplication::translate("ScanDriver",
                                                "The folder %1 is empty, but it held %2 files at the last run "
                                                "(a stick or share not mounted?): this entry was passed over")
-                       .arg(folder)
+                       .arg(side.folder)
                        .arg(held));
         return false;
     }
@@ -200,153 +194,37 @@ bool emptySideReady(Session& session, const RecordTable& record, bool isSource, 
                                             "The folder %1 is empty, but it held %2 files at the last run. "
                                             "Is a stick or share not mounted? Scan it as it is, and copy "
                                             "into it?")
-                    .arg(folder)
+                    .arg(side.folder)
                     .arg(held),
                 AppTitle, Prompter::Icon::Warning, Prompter::Answer::No}) == Prompter::Answer::Yes;
 }
 
-// A folder on another file system than the one its record was made on is
-// another copy of the folder: most likely one stick swapped for another that
-// is mounted at the same place. Compared with the record, its older files
-// would travel back as restored versions and the files it lacks as
-// deletions, undoing on the other side whatever the record's stick has and
-// it has not. Such an entry is compared as on its first run with memory:
-// newer wins, nothing is deleted, and the run records the new disk.
-bool sameDisks(Session& session, const EntryDisks& recorded, const EntryDisks& now, const QString& source,
-               const QString& target)
+// What a side's walk tells the guards of the two-way rule.
+WalkedSide walkedSide(const QByteArray& root, const QString& folder, const FileTable& table,
+                      const EnumerationReport& report)
 {
-    bool same = true;
-    auto compare = [&](const QByteArray& then, const QByteArray& disk, const QString& folder) {
-        if (then.isEmpty() || disk.isEmpty() || then == disk)
-            return;
-        same = false;
-        addProblem(session, QString(), source, target,
-                   QCoreApplication::translate(
-                       "ScanDriver", "The folder %1 is on the file system %2, but it was on %3 at the "
-                                     "last run (a stick swapped for another?): this entry is compared "
-                                     "as on its first run with sync memory, newer wins, and no "
-                                     "deletion is proposed")
-                       .arg(folder, QString::fromUtf8(disk), QString::fromUtf8(then)));
-    };
-    compare(recorded.source, now.source, source);
-    compare(recorded.target, now.target, target);
-    return same;
+    WalkedSide side{root, folder, table.count(), {}, report.mountPoints};
+    for (const EnumerationReport::Unreadable& unreadable : report.unreadable)
+        side.unseen.push_back(unreadable.relPath);
+    side.unseen.insert(side.unseen.end(), report.linksNotFollowed.begin(), report.linksNotFollowed.end());
+    return side;
 }
 
-// Whether, of the files recorded below the folder path that the other side
-// still holds, more than half (and at least one) are not found on this side.
-// Files gone from both sides do not count: a clean-up there ends the doubt.
-bool mostRecordedMissingBelow(const QByteArray& path, const RecordTable& record, const RecordPlaces& places,
-                              const RecordPlaces& otherPlaces)
+// A new plan for the scan, which both lists show, with the profile's sync
+// memory options; a profile never saved has none.
+void startPlan(Session& session)
 {
-    const std::string_view prefix(path.constData(), size_t(path.size()));
-    size_t below = 0;
-    size_t missing = 0;
-    for (size_t i = 0; i < record.size(); ++i) {
-        const std::string_view relPath = record.relPath(i);
-        if (otherPlaces.found[i] && relPath.size() > prefix.size() && relPath.starts_with(prefix) &&
-            relPath[prefix.size()] == '/') {
-            ++below;
-            missing += places.found[i] ? 0 : 1;
-        }
-    }
-    return missing > 0 && missing * 2 > below;
-}
-
-// The sub-folders a file system was mounted on at the last run that have
-// nothing mounted on them now, and are empty or lack most of the files
-// recorded below them: most likely a share or disk not mounted (with a file
-// or two put in its folder meanwhile). Their files are not known to be gone,
-// and they stay recorded as mount points; a folder deleted, or that holds
-// most of its files again, is one no more.
-std::vector<QByteArray> unmountedFolders(Session& session, const QByteArray& root, const QByteArray& recorded,
-                                         const std::vector<QByteArray>& mountedNow, const RecordTable& record,
-                                         const RecordPlaces& places, const RecordPlaces& otherPlaces,
-                                         const QString& folder, const QString& other)
-{
-    std::vector<QByteArray> unmounted;
-    for (const QByteArray& path : MountPoints(recorded)) {
-        if (std::find(mountedNow.begin(), mountedNow.end(), path) != mountedNow.end())
-            continue;
-        const QByteArray full = JoinRoot(root, path);
-        if (!FolderIsEmpty(full) &&
-            !(FolderCanBeEntered(full) && mostRecordedMissingBelow(path, record, places, otherPlaces)))
-            continue;
-        unmounted.push_back(path);
-        addProblem(session, displayPath(path), folder, other,
-                   QCoreApplication::translate(
-                       "ScanDriver",
-                       "Nothing is mounted on this folder, as there was at the last run (a "
-                       "share or disk not mounted?): no file below it is taken for deleted, and none "
-                       "is copied into it"));
-    }
-    return unmounted;
-}
-
-// The sub-folders a file system is mounted on now below which more than half
-// of the files recorded there are not found: a share or disk mounted over a
-// folder that held files, which it now hides, or another disk than at the
-// last run at the same place. Those files are not known to be gone, and a
-// folder that was no mount point at the last run is not recorded as one while
-// it hides them.
-std::vector<QByteArray> coveringMounts(Session& session, const QByteArray& recorded,
-                                       const std::vector<QByteArray>& mountedNow, const RecordTable& record,
-                                       const RecordPlaces& places, const RecordPlaces& otherPlaces,
-                                       const QString& folder, const QString& other)
-{
-    std::vector<QByteArray> covering;
-    const std::vector<QByteArray> before = MountPoints(recorded);
-    for (const QByteArray& path : mountedNow) {
-        if (!mostRecordedMissingBelow(path, record, places, otherPlaces))
-            continue;
-        covering.push_back(path);
-        const bool wasMountPoint = std::find(before.begin(), before.end(), path) != before.end();
-        addProblem(session, displayPath(path), folder, other,
-                   wasMountPoint
-                       ? QCoreApplication::translate(
-                             "ScanDriver", "Another file system than at the last run seems to be mounted on "
-                                           "this folder: most of the files recorded below it are not found, "
-                                           "and none of them is taken for deleted")
-                       : QCoreApplication::translate(
-                             "ScanDriver", "A file system is mounted on this folder, as there was none at "
-                                           "the last run, and it hides most of the files recorded below "
-                                           "it: no file below it is taken for deleted"));
-    }
-    return covering;
-}
-
-// Mount points found now, but new ones that hide recorded files, and those
-// kept for folders not mounted now.
-QByteArray mountsToRecord(std::vector<QByteArray> mountedNow, const std::vector<QByteArray>& covering,
-                          const std::vector<QByteArray>& unmounted, const QByteArray& recorded)
-{
-    const std::vector<QByteArray> before = MountPoints(recorded);
-    std::erase_if(mountedNow, [&covering, &before](const QByteArray& path) {
-        return std::find(covering.begin(), covering.end(), path) != covering.end() &&
-               std::find(before.begin(), before.end(), path) == before.end();
-    });
-    mountedNow.insert(mountedNow.end(), unmounted.begin(), unmounted.end());
-    return MountPointList(mountedNow);
-}
-
-// The file icons are drawn by the views from the rows' file types and cached
-// per type, so the reset holds nothing but its yield.
-void resetIconList(Session& session)
-{
-    session.yieldNow();
-}
-
-// The profile's sync memory options; a profile never saved has none.
-void loadProfileOptions(Session& session)
-{
-    SyncPlan& plan = session.syncPlan();
-    plan.clear();
-    plan.profile = session.currentProfilePath();
-    if (plan.profile.isEmpty())
+    auto plan = std::make_shared<ScanPlan>();
+    plan->profile = session.currentProfilePath();
+    session.setPlan(plan);
+    session.setUndoRunOpen(false);
+    session.listView1().showRowsOf(plan);
+    session.listView2().showRowsOf(plan);
+    if (plan->profile.isEmpty())
         return;
     SyncMemory memory;
-    if (MaybeFailure failure = memory.options(plan.profile, &plan.options))
-        addProblem(session, QString(), plan.profile, QString(), failure->text);
+    if (MaybeFailure failure = memory.options(plan->profile, &plan->options))
+        addProblem(session, QString(), plan->profile, QString(), failure->text);
 }
 
 void scanEntry(Session& session, int row, ScanHeadStart* headStart)
@@ -389,13 +267,11 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
     std::optional<RecordLoad> record;
     std::shared_ptr<const RecordPlaces> sourcePlaces;
     std::shared_ptr<const RecordPlaces> targetPlaces;
-    if (session.syncPlan().options.memory)
-        record.emplace(session.syncPlan().profile, EntryKey{source, target});
+    if (session.plan()->options.memory)
+        record.emplace(session.plan()->profile, EntryKey{source, target});
 
     FileTable SourceTable;
     FileTable TargetTable;
-    const qint16 flagS = plan.sourceToTarget;
-    const qint16 flagT = plan.targetToSource;
     // The two folders are walked at the same time, each into its own table,
     // unless walks of this very entry were begun before the scan.
     AfterWalks afterWalks;
@@ -412,10 +288,11 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
             afterWalks.target(TargetTable);
     }
     const EntryReports reports =
-        headStartReports ? std::move(*headStartReports)
-                         : FillFileTables(session, {sourceRoot, &SourceTable, flagS, plan.targetId},
-                                          {targetRoot, &TargetTable, flagT, plan.sourceId}, plan.patterns,
-                                          plan.includeSubDirs, ExcludeList(plan.excludes), afterWalks);
+        headStartReports
+            ? std::move(*headStartReports)
+            : FillFileTables(session, {sourceRoot, &SourceTable, plan.sourceToTarget, plan.targetId},
+                             {targetRoot, &TargetTable, plan.targetToSource, plan.sourceId}, plan.patterns,
+                             plan.includeSubDirs, ExcludeList(plan.excludes), afterWalks);
     const EnumerationReport& sourceReport = reports.source;
     const EnumerationReport& targetReport = reports.target;
     if (sourceReport.overlaps || targetReport.overlaps) {
@@ -430,106 +307,43 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
     session.setProgressValue(maximum * 2 / 4);
 
     session.setPanel(1, QCoreApplication::translate("ScanDriver", "Comparing"));
+    EntryToCompare entry;
+    entry.sourceRoot = sourceRoot;
+    entry.targetRoot = targetRoot;
     // A copy on FAT keeps its time only to 2 s: compared to the second, it
     // would look older at every scan and be copied again for ever.
-    const int64_t timeStep = std::max(TimeGranularityNs(sourceRoot), TimeGranularityNs(targetRoot));
+    entry.timeStepNs = std::max(TimeGranularityNs(sourceRoot), TimeGranularityNs(targetRoot));
+    entry.sourceToTarget = plan.sourceToTarget;
+    entry.targetToSource = plan.targetToSource;
+    entry.key = {source, target};
+    std::optional<EntryGuards> guards;
     if (record) {
-        MemoryComparison entry;
-        entry.sourceRoot = sourceRoot;
-        entry.targetRoot = targetRoot;
-        entry.sourceText = source;
-        entry.targetText = target;
-        entry.sourceToTarget = flagS;
-        entry.targetToSource = flagT;
-        entry.timeStepNs = timeStep;
-        for (const EnumerationReport::Unreadable& folder : sourceReport.unreadable)
-            entry.unreadableSource.push_back(folder.relPath);
-        for (const EnumerationReport::Unreadable& folder : targetReport.unreadable)
-            entry.unreadableTarget.push_back(folder.relPath);
-        // A folder moved elsewhere and a link left in its place: its files are
-        // still there, through the link.
-        entry.unreadableSource.insert(entry.unreadableSource.end(), sourceReport.linksNotFollowed.begin(),
-                                      sourceReport.linksNotFollowed.end());
-        entry.unreadableTarget.insert(entry.unreadableTarget.end(), targetReport.linksNotFollowed.begin(),
-                                      targetReport.linksNotFollowed.end());
         if (const MaybeFailure& failure = record->wait()) {
             // Without its record the entry is compared as without memory,
             // which proposes no deletion.
             addProblem(session, QString(), source, target, failure->text);
         } else {
-            if (!emptySideReady(session, *record->files(), true, SourceTable, sourceReport, source, target) ||
-                !emptySideReady(session, *record->files(), false, TargetTable, targetReport, source, target))
+            const WalkedSide sourceSide = walkedSide(sourceRoot, source, SourceTable, sourceReport);
+            const WalkedSide targetSide = walkedSide(targetRoot, target, TargetTable, targetReport);
+            const RecordTable& files = *record->files();
+            if (!emptySideReady(session, files, true, sourceSide, source, target) ||
+                !emptySideReady(session, files, false, targetSide, source, target))
                 return;
-            const EntryDisks disks{FileSystemIdentity(sourceRoot), FileSystemIdentity(targetRoot), {}, {}};
-            std::vector<QByteArray> unmountedSource;
-            std::vector<QByteArray> unmountedTarget;
-            std::vector<QByteArray> coveringSource;
-            std::vector<QByteArray> coveringTarget;
-            if (sameDisks(session, record->disks(), disks, source, target)) {
-                // Found by the walks' threads as they ended, else here.
-                if (!sourcePlaces)
-                    sourcePlaces = std::make_shared<RecordPlaces>(SourceTable, *record->files());
-                if (!targetPlaces)
-                    targetPlaces = std::make_shared<RecordPlaces>(TargetTable, *record->files());
-                entry.record = record->files();
-                entry.sourcePlaces = sourcePlaces;
-                entry.targetPlaces = targetPlaces;
-                entry.recordKnown = record->known();
-                unmountedSource = unmountedFolders(session, sourceRoot, record->disks().sourceMounts,
-                                                   sourceReport.mountPoints, *record->files(), *sourcePlaces,
-                                                   *targetPlaces, source, target);
-                unmountedTarget = unmountedFolders(session, targetRoot, record->disks().targetMounts,
-                                                   targetReport.mountPoints, *record->files(), *targetPlaces,
-                                                   *sourcePlaces, target, source);
-                entry.unreadableSource.insert(entry.unreadableSource.end(), unmountedSource.begin(),
-                                              unmountedSource.end());
-                entry.unreadableTarget.insert(entry.unreadableTarget.end(), unmountedTarget.begin(),
-                                              unmountedTarget.end());
-                coveringSource =
-                    coveringMounts(session, record->disks().sourceMounts, sourceReport.mountPoints,
-                                   *record->files(), *sourcePlaces, *targetPlaces, source, target);
-                coveringTarget =
-                    coveringMounts(session, record->disks().targetMounts, targetReport.mountPoints,
-                                   *record->files(), *targetPlaces, *sourcePlaces, target, source);
-                entry.unreadableSource.insert(entry.unreadableSource.end(), coveringSource.begin(),
-                                              coveringSource.end());
-                entry.unreadableTarget.insert(entry.unreadableTarget.end(), coveringTarget.begin(),
-                                              coveringTarget.end());
-                entry.notMountedNow = unmountedSource;
-                entry.notMountedNow.insert(entry.notMountedNow.end(), unmountedTarget.begin(),
-                                           unmountedTarget.end());
-                entry.recordKeptBelow = coveringSource;
-                entry.recordKeptBelow.insert(entry.recordKeptBelow.end(), coveringTarget.begin(),
-                                             coveringTarget.end());
-            } else {
-                // As on the first run with memory: newer wins, nothing is
-                // deleted, and the record made is the new disk's.
-                entry.record = std::make_shared<const RecordTable>();
-            }
-            // A disk that cannot be told now keeps the one recorded.
-            entry.disks = {disks.source.isEmpty() ? record->disks().source : disks.source,
-                           disks.target.isEmpty() ? record->disks().target : disks.target,
-                           mountsToRecord(sourceReport.mountPoints, coveringSource, unmountedSource,
-                                          record->disks().sourceMounts),
-                           mountsToRecord(targetReport.mountPoints, coveringTarget, unmountedTarget,
-                                          record->disks().targetMounts)};
-            entry.disksAsRecorded = entry.disks == record->disks();
-            CompareWithMemory(session, SourceTable, TargetTable, entry);
-            session.setProgressValue(maximum * 3 / 4);
-            return;
+            // Found by the walks' threads as they ended, else here.
+            if (!sourcePlaces)
+                sourcePlaces = std::make_shared<RecordPlaces>(PlacesInTable(SourceTable, files));
+            if (!targetPlaces)
+                targetPlaces = std::make_shared<RecordPlaces>(PlacesInTable(TargetTable, files));
+            guards = EntryGuards::of(
+                {record->files(), record->known(), record->disks()}, sourcePlaces, targetPlaces, sourceSide,
+                targetSide, {FileSystemIdentity(sourceRoot), FileSystemIdentity(targetRoot), {}, {}});
+            for (const Session::ScanProblem& problem : guards->problems())
+                session.scanProblems().push_back(problem);
+            entry.memory = &*guards;
         }
     }
-    CompareTables(session, SourceTable, TargetTable, session.listView1(), session.listView2(), sourceRoot,
-                  targetRoot, timeStep);
+    CompareTables(session, SourceTable, TargetTable, entry);
     session.setProgressValue(maximum * 3 / 4);
-
-    Session::ScanTotals& totals = session.totals();
-    SwapValues(totals.sourceFileCount, totals.targetFileCount);
-    SwapValues(totals.sourceSizeKB, totals.targetSizeKB);
-    CompareTables(session, TargetTable, SourceTable, session.listView2(), session.listView1(), targetRoot,
-                  sourceRoot, timeStep);
-    SwapValues(totals.sourceFileCount, totals.targetFileCount);
-    SwapValues(totals.sourceSizeKB, totals.targetSizeKB);
 }
 
 void scanFiles(Session& session, ScanHeadStart* headStart)
@@ -557,10 +371,12 @@ void scanFiles(Session& session, ScanHeadStart* headStart)
     listView1.setTextFormat(session.locale(), utcOffset);
     listView2.setTextFormat(session.locale(), utcOffset);
     session.yieldNow();
-    resetIconList(session);
+    // Once more before the totals start again, where the rows' icons were
+    // once dropped: the window keeps its turns as it had them.
+    session.yieldNow();
     session.totals() = {};
     session.scanProblems().clear();
-    loadProfileOptions(session);
+    startPlan(session);
 
     const int rows = session.profileList().count();
     for (int row = 1; row <= rows; ++row) {

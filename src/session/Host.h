@@ -1,7 +1,7 @@
 #pragma once
 
+#include "session/ProfileOptions.h"
 #include "session/Prompter.h"
-#include "session/SyncPlan.h"
 
 #include <QString>
 

@@ -9,23 +9,56 @@ ResultListModel::ResultListModel(const QString& name, QObject* parent)
     : StoredRowsModel(name, true, parent), m_locale(QLocale::system())
 {}
 
-void ResultListModel::append(ResultRow row)
+void ResultListModel::showRowsOf(std::shared_ptr<const void> owner)
 {
+    if (m_owners.empty() || m_owners.back() != owner)
+        m_owners.push_back(std::move(owner));
+}
+
+void ResultListModel::append(ResultRow row, bool hasIcon)
+{
+    if (!m_own) {
+        m_own = std::make_shared<std::deque<ResultRow>>();
+        m_owners.push_back(m_own);
+    }
+    m_own->push_back(std::move(row));
     beginAppend(1);
-    m_rows.push_back(std::move(row));
+    m_rows.push_back({&m_own->back(), -1, m_own->back().checked, hasIcon});
     endAppend();
+}
+
+void ResultListModel::clear()
+{
+    ListViewModel::clear();
+    m_owners.clear();
+    m_own.reset();
+}
+
+ResultListModel::Shown ResultListModel::takeShown()
+{
+    Shown shown{takeRows(), std::move(m_owners)};
+    m_owners.clear();
+    m_own.reset();
+    return shown;
+}
+
+void ResultListModel::show(Shown shown)
+{
+    for (std::shared_ptr<const void>& owner : shown.owners)
+        showRowsOf(std::move(owner));
+    append(shown.rows);
 }
 
 QString ResultListModel::text(int row) const
 {
-    return row >= 1 && row <= count() ? displayPath(m_rows[static_cast<size_t>(row - 1)].name) : QString();
+    return row >= 1 && row <= count() ? displayPath(this->row(row).name) : QString();
 }
 
 QString ResultListModel::subItem(int row, int k) const
 {
     if (row < 1 || row > count())
         return {};
-    const ResultRow& r = m_rows[static_cast<size_t>(row - 1)];
+    const ResultRow& r = this->row(row);
     switch (k) {
     case 1: return displayPath(r.sourceFolder);
     case 2: return displayPath(r.targetFolder);
@@ -63,13 +96,13 @@ QString ResultListModel::modifiedText(qint64 modifiedNs) const
 
 QString ResultListModel::iconKey(int row0) const
 {
-    const ResultRow& r = m_rows[static_cast<size_t>(row0)];
-    return r.hasIcon ? QLatin1String(FileIconKeyPrefix) + displayPath(r.name) : QString();
+    const ListedRow& listed = m_rows[static_cast<size_t>(row0)];
+    return listed.hasIcon ? QLatin1String(FileIconKeyPrefix) + displayPath(listed.row->name) : QString();
 }
 
 QString ResultListModel::toolTip(int row0, int column0) const
 {
-    const ResultRow& r = m_rows[static_cast<size_t>(row0)];
+    const ResultRow& r = *m_rows[static_cast<size_t>(row0)].row;
     if (r.status != ResultStatus::Conflict)
         return ListViewModel::toolTip(row0, column0);
     // Both sides changed since the last run: the person chooses by what each holds.

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QLocale>
 
+#include <deque>
+#include <memory>
 #include <vector>
 
 // Conflict and Delete come only from a scan with sync memory: a file changed
@@ -13,7 +15,8 @@ enum class ResultStatus : quint8 { NewFile, OverWrite, Conflict, Delete };
 
 // One file the last scan found to travel: it is copied from
 // sourceFolder + "/" + name to targetFolder + "/" + name. The paths are kept
-// as the file system's own bytes; the list shows them as text.
+// as the file system's own bytes; the list shows them as text. The scan's
+// plan (reconcile/Plan.h) holds the rows; the lists show them.
 struct ResultRow
 {
     QByteArray name;         // the file's name, without any folder
@@ -27,8 +30,7 @@ struct ResultRow
     qint64 sizeBytes = 0;
     qint64 sizeKB = 0;    // bytes / 1024, a half rounded up
     qint16 copyOrNot = 0; // 1: the entry lets files go this way
-    bool checked = true;
-    bool hasIcon = false; // whether file icons were on when the row was added
+    bool checked = true;  // how the row is listed; the list keeps the person's mark
     // What the scan saw at the destination, so that a destination changed since
     // the scan is not replaced blindly.
     bool destinationExisted = false;
@@ -42,25 +44,53 @@ struct ResultRow
     // copy read it through a link.
     bool sourceIsLink = false;
     qsizetype targetRootLength = -1;
-    // The entry plan and its slot in the session's SyncPlan that this row
-    // settles when it is done (-1: the scan had no memory for it).
-    qint32 memoryEntry = -1;
-    quint32 memorySlot = 0;
 
     const QByteArray& nameAtDestination() const { return destinationName.isEmpty() ? name : destinationName; }
 };
 
+// A row as a result list shows it: the row (kept by whoever made it), its
+// place in the scan's plan, the person's check mark, and whether its file's
+// icon is drawn (Show File Icons as it was when the row was listed).
+struct ListedRow
+{
+    const ResultRow* row = nullptr;
+    qint32 planFile = -1; // -1: a row not of a plan
+    bool checked = true;
+    bool hasIcon = false;
+};
+
 // ListView1 and ListView2: the seven columns "Name", "Source", "Target",
 // "Status", "Last Modified", "size(KB)" and "CopyOrNot" of every result row.
-class ResultListModel : public StoredRowsModel<ResultRow>
+// The list shows the rows of the last scan's plan in its own order, without
+// copying them; the plan is kept alive by the list for as long as it shows
+// any of its rows.
+class ResultListModel : public StoredRowsModel<ListedRow>
 {
     Q_OBJECT
 public:
     explicit ResultListModel(const QString& name, QObject* parent = nullptr);
 
+    // Rows listed from now on are kept by owner.
+    void showRowsOf(std::shared_ptr<const void> owner);
     using StoredRowsModel::append;
-    void append(ResultRow row);
-    const ResultRow& row(int row) const { return m_rows[static_cast<size_t>(row - 1)]; }
+    // A row of the list's own, not of a plan.
+    void append(ResultRow row, bool hasIcon = false);
+    const ResultRow& row(int row) const { return *m_rows[static_cast<size_t>(row - 1)].row; }
+    // The row's file in the plan, -1 for none.
+    qint32 planFile(int row) const { return m_rows[static_cast<size_t>(row - 1)].planFile; }
+    bool hasIcon(int row) const { return m_rows[static_cast<size_t>(row - 1)].hasIcon; }
+    void clear();
+
+    // Every row, with what keeps it, handed over to another list (of another
+    // session); this list is left empty.
+    struct Shown
+    {
+        std::vector<ListedRow> rows;
+        std::vector<std::shared_ptr<const void>> owners;
+    };
+    Shown takeShown();
+    // Shows what another list handed over, after this list's rows.
+    void show(Shown shown);
 
     QString text(int row) const override;
     QString subItem(int row, int k) const override;
@@ -77,6 +107,10 @@ protected:
     QString toolTip(int row0, int column0) const override;
 
 private:
+    // What keeps the rows shown.
+    std::vector<std::shared_ptr<const void>> m_owners;
+    // Rows of the list's own, where they never move.
+    std::shared_ptr<std::deque<ResultRow>> m_own;
     QLocale m_locale;
     int m_utcOffsetSeconds = 0;
 };

@@ -3,7 +3,6 @@
 #include "session/Host.h"
 #include "session/ListViewModel.h"
 #include "session/ResultListModel.h"
-#include "session/SyncPlan.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -16,6 +15,7 @@
 #include <vector>
 
 class Registry;
+struct ScanPlan;
 
 // The running program's state: the open profile's entries, the two result lists
 // and the error list, the shared flags, the status panels and the progress bar.
@@ -106,9 +106,16 @@ public:
     };
     std::vector<ScanProblem>& scanProblems() { return m_scanProblems; }
 
-    // The sync memory's part of the last scan, which the synchronisation
-    // that follows writes into the record.
-    SyncPlan& syncPlan() { return m_syncPlan; }
+    // What the last scan found (reconcile/Plan.h): the lists show its rows,
+    // the synchronisation carries it out and writes the record from it. Null
+    // before the first scan.
+    ScanPlan* plan() const { return m_plan.get(); }
+    const std::shared_ptr<ScanPlan>& planHandle() const { return m_plan; }
+    void setPlan(std::shared_ptr<ScanPlan> plan) { m_plan = std::move(plan); }
+    // Whether the last run for Undo is still open: list deletions made since
+    // the scan are its start, and the synchronisation that follows adds to it.
+    bool undoRunOpen() const { return m_undoRunOpen; }
+    void setUndoRunOpen(bool open) { m_undoRunOpen = open; }
 
     bool newEntryMode() const { return m_newEntryMode; }
     void setNewEntryMode(bool on) { m_newEntryMode = on; }
@@ -237,7 +244,8 @@ private:
     bool m_selectedEntriesOnly = false;
     bool m_unattended = false;
     std::vector<ScanProblem> m_scanProblems;
-    SyncPlan m_syncPlan;
+    std::shared_ptr<ScanPlan> m_plan;
+    bool m_undoRunOpen = false;
     bool m_newEntryMode = false;
     bool m_newEntryStarted = false;
     bool m_jobRunning = false;

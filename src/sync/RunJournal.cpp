@@ -2,6 +2,8 @@
 
 #include "platform/NativePath.h"
 #include "profile/ProfileEntry.h"
+#include "reconcile/Plan.h"
+#include "reconcile/RecordUpdate.h"
 #include "session/Session.h"
 
 #include <QFile>
@@ -10,9 +12,8 @@ RunJournal::RunJournal(Session& session) : m_session(session), m_profile(session
 {
     if (m_profile.isEmpty())
         return;
-    const SyncPlan& plan = session.syncPlan();
-    if (plan.profile == m_profile) {
-        m_options = plan.options;
+    if (const ScanPlan* plan = session.plan(); plan && plan->profile == m_profile) {
+        m_options = plan->options;
     } else if (QFile::exists(SyncMemory::defaultFile())) {
         SyncMemory memory;
         memory.options(m_profile, &m_options);
@@ -38,30 +39,18 @@ void RunJournal::attach(FileCopier& copier)
         copier.setVersions(&*m_versions);
 }
 
-void RunJournal::rowDone(const ResultRow& row, const FileCopier& copier)
+void RunJournal::rowDone(qint32 planFile, const FileCopier& copier)
 {
-    SyncPlan& plan = m_session.syncPlan();
-    if (row.memoryEntry < 0 || size_t(row.memoryEntry) >= plan.entries.size() || copier.steps().empty())
+    ScanPlan* plan = m_session.plan();
+    EntryPlan* entry = plan ? plan->recordingEntryOf(planFile) : nullptr;
+    if (!entry || copier.steps().empty())
         return;
-    EntryPlan& entry = plan.entries[size_t(row.memoryEntry)];
-    if (row.memorySlot >= entry.slots.size())
-        return;
-    EntryPlan::Slot& slot = entry.slots[row.memorySlot];
-    slot.done = true;
-    const CopyStep& done = copier.steps().back();
-    if (slot.keepAfter && done.kind != CopyStep::Kind::Removed) {
-        // The copy as it is, not as its source was: a stick keeps coarser
-        // times, and a copy recorded with the source's would look changed
-        // since the run at the next scan.
-        FileState& written = slot.toTarget ? slot.after.target : slot.after.source;
-        written.sizeBytes = done.sizeBytes;
-        written.modifiedNs = done.modifiedNs;
-    }
+    PlannedFile& file = plan->files[size_t(planFile)];
+    MarkDone(file, copier.steps().back());
     RunStep step;
     step.hasEntry = true;
-    step.entry = entry.entry;
-    step.hadRecord = slot.hadBefore;
-    step.before = slot.hadBefore ? slot.before : RecordedFile{slot.after.relPath, {}, {}};
+    step.entry = entry->key;
+    step.before = RecordBefore(*entry, file, &step.hadRecord);
     m_rowSteps[copier.steps().size() - 1] = std::move(step);
 }
 
@@ -70,12 +59,12 @@ MaybeFailure RunJournal::finish(const FileCopier& copier, bool writeRecord, bool
     if (!active())
         return std::nullopt;
     std::vector<SyncMemory::EntryRecord> records;
-    const SyncPlan& plan = m_session.syncPlan();
-    if (writeRecord && m_options.memory && plan.profile == m_profile) {
-        for (const EntryPlan& entry : plan.entries) {
+    const ScanPlan* plan = m_session.plan();
+    if (writeRecord && m_options.memory && plan && plan->profile == m_profile) {
+        for (const EntryPlan& entry : plan->entries) {
             // An in-step entry's record is not written again, every run.
-            if (!entry.recordAsStored)
-                records.push_back({entry.entry, entry.record(), entry.disks});
+            if (entry.memory && entry.complete && !entry.recordAsStored)
+                records.push_back({entry.key, RecordAfterRun(*plan, entry), entry.disks});
         }
     }
     std::vector<RunStep> steps;

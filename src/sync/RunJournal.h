@@ -8,7 +8,6 @@
 #include <optional>
 
 class Session;
-struct ResultRow;
 
 // What one run of a profile keeps beside its copies: the versions of the
 // files it replaces or deletes (when the profile keeps versions), and at its
@@ -26,8 +25,9 @@ public:
     // Makes copier keep versions under every entry's folders.
     void attach(FileCopier& copier);
 
-    // A row of the result lists was done by the copier's last step.
-    void rowDone(const ResultRow& row, const FileCopier& copier);
+    // The plan's file (by its place in the plan, -1 for a row not of a
+    // plan) was done by the copier's last step.
+    void rowDone(qint32 planFile, const FileCopier& copier);
 
     // Writes the record (with writeRecord and memory on) and the copier's
     // steps, then removes the versions past their time. Adds to the last run

@@ -78,7 +78,7 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
             const QByteArray from = row.sourceFolder + '/' + row.name;
             if (outcome.ok() && deletion) {
                 if (journal)
-                    journal->rowDone(row, copier);
+                    journal->rowDone(list.planFile(i), copier);
                 if (emptied->empty() || emptied->back().folder != row.targetFolder)
                     emptied->push_back(
                         {row.targetFolder, row.targetRootLength, row.sourceFolder, row.sourceRootLength});
@@ -87,7 +87,7 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
                 session.yieldSometimes();
             } else if (outcome.ok()) {
                 if (journal)
-                    journal->rowDone(row, copier);
+                    journal->rowDone(list.planFile(i), copier);
                 const qint64 sizeKB = row.sizeKB;
                 Q_EMIT session.fileCopied(from, outcome.destination, outcome.sizeBytes);
                 // The window's turn: rows may be deleted or re-sorted meanwhile,
@@ -175,14 +175,14 @@ void SynchronizeUpdatedFiles(Session& session)
     // Durable once for the whole run, not per file.
     copier.finish();
     // The record and the changes for Undo, once the copies are on disk.
-    if (MaybeFailure failure = journal.finish(copier, true, session.syncPlan().runOpen)) {
+    if (MaybeFailure failure = journal.finish(copier, true, session.undoRunOpen())) {
         TextListModel& errors = session.errorsList();
         const int r = errors.add(QString());
         errors.setSubItem(r, 3, failure->text);
         ++session.counters().syncErrorCount;
         Q_EMIT session.copyFailed(QByteArray(), QByteArray(), failure->text);
     } else if (journal.active()) {
-        session.syncPlan().runOpen = true;
+        session.setUndoRunOpen(true);
     }
 
     session.setBusyPointer(false);

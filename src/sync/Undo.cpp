@@ -54,7 +54,7 @@ void UndoLastSynchronization(Session& session)
     const UndoReport report = UndoLastRun(profile);
     session.setBusyPointer(false);
     // What the lists showed is no longer what is on disk.
-    session.syncPlan().runOpen = false;
+    session.setUndoRunOpen(false);
     if (report.nothingToUndo) {
         session.host().showNotice({QCoreApplication::translate(
                                        "Undo", "There is nothing to undo: no synchronization of this profile "

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/SyncPlan.h"
+#include "session/ProfileOptions.h"
 
 #include <QDialog>
 

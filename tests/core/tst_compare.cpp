@@ -4,8 +4,8 @@
 // a sync memory's recorded paths are found in a table.
 #include "SessionFixture.h"
 #include "TestEnvironment.h"
+#include "platform/NativePath.h"
 #include "scan/Compare.h"
-#include "scan/MemoryCompare.h"
 #include "scan/ScanDriver.h"
 #include "session/Session.h"
 
@@ -304,17 +304,11 @@ public:
     static void initMain() { TestEnvironment::isolate(); }
 
 private:
-    // Both calls of an entry, as the scan runs them.
+    // An entry's comparison, as the scan runs it.
     void compareEntry(FileTable& source, FileTable& target, const QByteArray& sourceRoot,
                       const QByteArray& targetRoot)
     {
-        Session& s = *m_session;
-        CompareTables(s, source, target, s.listView1(), s.listView2(), sourceRoot, targetRoot);
-        SwapValues(s.totals().sourceFileCount, s.totals().targetFileCount);
-        SwapValues(s.totals().sourceSizeKB, s.totals().targetSizeKB);
-        CompareTables(s, target, source, s.listView2(), s.listView1(), targetRoot, sourceRoot);
-        SwapValues(s.totals().sourceFileCount, s.totals().targetFileCount);
-        SwapValues(s.totals().sourceSizeKB, s.totals().targetSizeKB);
+        CompareTables(*m_session, source, target, sourceRoot, targetRoot);
     }
 
     void compareWithReference(const Reference& ref)
@@ -583,7 +577,7 @@ private Q_SLOTS:
         for (const TestFile& file : recorded)
             record.add(std::string_view(file.rel.constData(), size_t(file.rel.size())), {1, 0}, {1, 0});
 
-        const RecordPlaces places(table, record);
+        const RecordPlaces places = PlacesInTable(table, record);
         QCOMPARE(places.recordOfRow.size(), size_t(files.size()));
         QCOMPARE(places.found.size(), size_t(recorded.size()));
         for (qsizetype row = 0; row < files.size(); ++row) {
@@ -655,7 +649,7 @@ private Q_SLOTS:
                                {"huge", Second, qint64(1) << 42, 1, false},
                                {"b", Second, 512, 1, false}});
         FileTable t;
-        CompareTables(*m_session, s, t, m_session->listView1(), m_session->listView2(), "/s", "/t");
+        CompareTables(*m_session, s, t, "/s", "/t");
         QCOMPARE(m_session->listView1().count(), 3);
         QCOMPARE(totals.sourceFileCount, INT32_MAX);
         QCOMPARE(totals.sourceSizeKB, INT32_MAX);
@@ -672,12 +666,12 @@ private Q_SLOTS:
                 m_session->setMarks(marks);
             }
         };
-        CompareTables(*m_session, s, t, m_session->listView1(), m_session->listView2(), "/s", "/t");
+        CompareTables(*m_session, s, t, "/s", "/t");
         const ResultListModel& lv1 = m_session->listView1();
         QCOMPARE(lv1.count(), 3);
-        QVERIFY(lv1.row(1).hasIcon);
-        QVERIFY(!lv1.row(2).hasIcon);
-        QVERIFY(!lv1.row(3).hasIcon);
+        QVERIFY(lv1.hasIcon(1));
+        QVERIFY(!lv1.hasIcon(2));
+        QVERIFY(!lv1.hasIcon(3));
     }
 
     void rowsReachTheListBeforeEachYield()
@@ -686,7 +680,7 @@ private Q_SLOTS:
         FileTable t;
         QList<int> seen;
         m_host->onYield = [this, &seen](int) { seen.append(m_session->listView1().count()); };
-        CompareTables(*m_session, s, t, m_session->listView1(), m_session->listView2(), "/s", "/t");
+        CompareTables(*m_session, s, t, "/s", "/t");
         QCOMPARE(seen, (QList<int>{0, 1, 2}));
         QCOMPARE(m_session->listView1().count(), 3);
     }

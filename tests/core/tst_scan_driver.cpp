@@ -49,15 +49,15 @@ QStringList rowTexts(const ResultListModel& list)
                              ResultListModel::statusText(r.status), QString::number(r.modifiedNs),
                              QString::number(r.sizeBytes), QString::number(r.copyOrNot),
                              QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
-                                 .arg(r.checked)
-                                 .arg(r.hasIcon)
+                                 .arg(list.checked(i))
+                                 .arg(list.hasIcon(i))
                                  .arg(r.destinationExisted)
                                  .arg(r.destinationModifiedNs)
                                  .arg(r.destinationSizeBytes)
                                  .arg(r.sourceIsLink)
                                  .arg(r.sourceRootLength)
                                  .arg(r.targetRootLength)
-                                 .arg(r.memoryEntry)));
+                                 .arg(list.planFile(i))));
     }
     return rows;
 }
@@ -639,14 +639,7 @@ private Q_SLOTS:
         const int64_t timeStep = std::max(TimeGranularityNs(source), TimeGranularityNs(target));
         Session::ScanTotals& totals = m_session->totals();
         totals = {};
-        CompareTables(*m_session, sourceTable, targetTable, m_session->listView1(), m_session->listView2(),
-                      source, target, timeStep);
-        std::swap(totals.sourceFileCount, totals.targetFileCount);
-        std::swap(totals.sourceSizeKB, totals.targetSizeKB);
-        CompareTables(*m_session, targetTable, sourceTable, m_session->listView2(), m_session->listView1(),
-                      target, source, timeStep);
-        std::swap(totals.sourceFileCount, totals.targetFileCount);
-        std::swap(totals.sourceSizeKB, totals.targetSizeKB);
+        CompareTables(*m_session, sourceTable, targetTable, source, target, timeStep);
         const QStringList expected1 = rowTexts(m_session->listView1());
         const QStringList expected2 = rowTexts(m_session->listView2());
         const Session::ScanTotals expectedTotals = totals;

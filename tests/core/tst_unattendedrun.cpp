@@ -11,6 +11,7 @@
 #include "memory/SyncMemory.h"
 #include "profile/ProfileEntry.h"
 #include "profile/ProfileFile.h"
+#include "reconcile/Plan.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,9 +58,12 @@ QStringList windowState(Session& session, const ScriptedHost& host)
                  .arg(c.syncErrorCount);
     for (const Session::ScanProblem& problem : session.scanProblems())
         texts << QStringLiteral("problem ") + problem.name + QLatin1Char('|') + problem.text;
-    texts << QStringLiteral("memory plans %1, run open %2")
-                 .arg(session.syncPlan().entries.size())
-                 .arg(session.syncPlan().runOpen);
+    const ScanPlan* plan = session.plan();
+    texts << QStringLiteral("plan %1: %2 entries, %3 files, run open %4")
+                 .arg(plan ? plan->profile : QStringLiteral("none"))
+                 .arg(plan ? plan->entries.size() : 0)
+                 .arg(plan ? plan->files.size() : 0)
+                 .arg(session.undoRunOpen());
     for (int panel = 1; panel <= Session::PanelCount; ++panel)
         texts << QStringLiteral("panel %1: %2").arg(panel).arg(session.panel(panel));
     const Host::Progress& p = session.progress();

@@ -300,14 +300,13 @@ private Q_SLOTS:
         GuiHarness gui;
         ResultRow row;
         row.name = "a.txt";
-        row.hasIcon = true;
-        gui.session.listView1().append(row);
+        gui.session.listView1().append(row, true);
         const bool statusBarShown = gui.session.marks().showStatusBar;
 
         gui.window.action(QStringLiteral("ShowFileIconsMnu"))->trigger();
         QVERIFY(!gui.session.marks().showFileIcons);
         QVERIFY(!gui.window.action(QStringLiteral("ShowFileIconsMnu"))->isChecked());
-        QVERIFY(gui.session.listView1().row(1).hasIcon);
+        QVERIFY(gui.session.listView1().hasIcon(1));
         QCOMPARE(gui.session.marks().showStatusBar, statusBarShown);
 
         gui.window.action(QStringLiteral("ShowFileIconsMnu"))->trigger();

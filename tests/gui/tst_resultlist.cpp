@@ -438,8 +438,7 @@ private Q_SLOTS:
                 row.sourceFolder = m_tree->nativePath(n == 1 ? "src" : "tgt");
                 row.targetFolder = m_tree->nativePath(n == 1 ? "tgt" : "src");
                 row.status = ResultStatus::NewFile;
-                row.hasIcon = true;
-                list(n).append(row);
+                list(n).append(row, true);
             }
         }
         QList<qint64> pictures;

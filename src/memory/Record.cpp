@@ -1,4 +1,4 @@
-#include "session/SyncPlan.h"
+#include "memory/Record.h"
 
 void RecordTable::reserve(size_t files, size_t pathBytes)
 {
@@ -49,24 +49,4 @@ std::vector<QByteArray> MountPoints(const QByteArray& list)
     for (const QByteArray& path : list.split('\0'))
         paths.push_back(path);
     return paths;
-}
-
-std::vector<RecordedFile> EntryPlan::record() const
-{
-    std::vector<RecordedFile> files;
-    files.reserve(unchanged.size() + settled.size() + slots.size());
-    for (const uint32_t file : unchanged)
-        files.push_back(recorded->file(file));
-    files.insert(files.end(), settled.begin(), settled.end());
-    for (const Slot& slot : slots) {
-        if (slot.recordStays) {
-            if (slot.hadBefore)
-                files.push_back(slot.before);
-        } else if (slot.done ? slot.keepAfter : slot.hadBefore) {
-            files.push_back(slot.done ? slot.after : slot.before);
-        } else if (!slot.done && slot.leftAs) {
-            files.push_back(*slot.leftAs);
-        }
-    }
-    return files;
 }

@@ -1,6 +1,7 @@
-#include "app/ProfileOptions.h"
+#include "app/EditProfileOptions.h"
 
 #include "memory/SyncMemory.h"
+#include "reconcile/Plan.h"
 #include "session/Captions.h"
 #include "session/Session.h"
 
@@ -34,6 +35,6 @@ void EditProfileOptions(Session& session)
     }
     // The next scan compares by the new options; the lists of this one were
     // made by the old.
-    if (session.syncPlan().profile == profile)
-        session.syncPlan().options.keepVersionsDays = options.keepVersionsDays;
+    if (ScanPlan* plan = session.plan(); plan && plan->profile == profile)
+        plan->options.keepVersionsDays = options.keepVersionsDays;
 }

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A file's state on one side as the sync memory keeps it: its size and its
+// last-write time to the nanosecond; a size of -1 says the file is not there.
+struct FileState
+{
+    qint64 sizeBytes = -1;
+    qint64 modifiedNs = 0;
+
+    bool present() const { return sizeBytes >= 0; }
+    friend bool operator==(const FileState& a, const FileState& b)
+    {
+        return a.sizeBytes == b.sizeBytes && (!a.present() || a.modifiedNs == b.modifiedNs);
+    }
+};
+
+// One file of an entry's record: its path below the entry's folders and its
+// state on each side after the last synchronisation.
+struct RecordedFile
+{
+    QByteArray relPath;
+    FileState source;
+    FileState target;
+};
+
+// An entry's record as a scan reads it: the paths back to back in one block,
+// and per file where its path starts and its state on each side, so that the
+// record of a large tree is read without an allocation per file.
+class RecordTable
+{
+public:
+    void reserve(size_t files, size_t pathBytes);
+    void add(std::string_view relPath, const FileState& source, const FileState& target);
+
+    size_t size() const { return m_files.size(); }
+    std::string_view relPath(size_t file) const;
+    QByteArray relPathBytes(size_t file) const;
+    const FileState& source(size_t file) const { return m_files[file].source; }
+    const FileState& target(size_t file) const { return m_files[file].target; }
+    // The file with a path of its own.
+    RecordedFile file(size_t file) const;
+
+private:
+    struct File
+    {
+        size_t pathStart = 0; // the path ends where the next one starts
+        FileState source;
+        FileState target;
+    };
+    std::string m_paths;
+    std::vector<File> m_files;
+};
+
+// An entry as the sync memory knows it: by its two folders as the profile
+// holds them.
+struct EntryKey
+{
+    QString source;
+    QString target;
+};
+
+// The file systems an entry's two folders lay on when it was recorded, by
+// their UUIDs (platform/MountTable.h); empty where that could not be told.
+struct EntryDisks
+{
+    QByteArray source;
+    QByteArray target;
+    // The sub-folders of each side a file system was mounted on, by their
+    // paths below the folder (MountPointList).
+    QByteArray sourceMounts;
+    QByteArray targetMounts;
+
+    bool operator==(const EntryDisks&) const = default;
+};
+
+// Paths below a folder, kept in one blob: a name holds no NUL byte.
+QByteArray MountPointList(const std::vector<QByteArray>& paths);
+std::vector<QByteArray> MountPoints(const QByteArray& list);

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "memory/Record.h"
+
+#include <cstdint>
+
+// The two-way rule: what should happen to one path of an entry, decided from
+// what the record of the last run knows of it (or nothing), what each side
+// holds now and what the entry's guards say of the path. One pure function,
+// read as a table; without sync memory it is the same function with no
+// record, which gives newer wins.
+
+// A path's state on one side as the scan found it.
+struct SideState
+{
+    enum class Kind : quint8 {
+        Absent,
+        File,
+        Link, // a symbolic link to a file, compared as the file it points to
+    };
+    Kind kind = Kind::Absent;
+    qint64 sizeBytes = 0;
+    qint64 modifiedNs = 0;
+
+    static SideState absent() { return {}; }
+    static SideState file(qint64 sizeBytes, qint64 modifiedNs, bool link = false)
+    {
+        return {link ? Kind::Link : Kind::File, sizeBytes, modifiedNs};
+    }
+    bool present() const { return kind != Kind::Absent; }
+    // The state as the record keeps it.
+    FileState recorded() const { return present() ? FileState{sizeBytes, modifiedNs} : FileState{}; }
+};
+
+// What the record of the last run knows of a path: each side's state then.
+struct KnownState
+{
+    FileState source;
+    FileState target;
+};
+
+// What the entry's guards (reconcile/Guards.h) say of one path.
+struct PathGuards
+{
+    // The path lies below a folder this side's walk could not see into: a
+    // folder it could not read, a link to a folder it did not follow, a disk
+    // not mounted now or one mounted over recorded files. Missing there is
+    // not gone.
+    bool sourceUnseen = false;
+    bool targetUnseen = false;
+    // The side lost most of its recorded files (a stick not plugged in?): no
+    // deletion travels from it.
+    bool sourceVanished = false;
+    bool targetVanished = false;
+    // The path lies below a folder a disk was mounted on at the last run that
+    // has nothing mounted on it now: nothing new goes there.
+    bool notMountedNow = false;
+    // A run recorded the entry before, so a file new on both sides that
+    // differs was made on both since.
+    bool entryRecorded = false;
+};
+
+enum class Action : quint8 {
+    InStep,       // nothing to do
+    CopyToTarget, // the source's file replaces the target's, or is new there
+    CopyToSource,
+    DeleteOnTarget, // the file was deleted on the source: the deletion travels
+    DeleteOnSource,
+    Conflict,   // changed on both sides: listed unchecked, the newer wins if checked
+    LeaveAlone, // out of step, but nothing may be done about it now
+};
+
+enum class Reason : quint8 {
+    SameFile,            // in step: the same size and time on both sides
+    GoneFromBoth,        // in step: the record's file is on neither side any more
+    NewOnOneSide,        // newer wins: the other side has no such file
+    Newer,               // newer wins: this side's file is newer
+    LeftOutOfStep,       // neither side changed since the last run, which left them apart: newer wins
+    ChangedOnOneSide,    // changed on this side only since the last run: it travels, even when older
+    ChangedWhereDeleted, // changed on this side, deleted on the other: it travels back
+    DeletedOnOneSide,    // deleted on one side, unchanged on the other
+    ChangedOnBothSides,  // conflict: both changed since the last run
+    NewOnBothSides,      // conflict: made on both sides since the last run, and they differ
+    SameTime,            // left alone: the same time but not the same file; newer wins has no winner
+    NotSeen,             // left alone: missing where a side could not be seen, not known to be gone
+    SideVanished,        // left alone: deleted on a side that lost most of its files
+    NotMountedNow,       // left alone: new, below a folder whose disk is not mounted now
+};
+
+struct Decision
+{
+    Action action = Action::InStep;
+    Reason reason = Reason::SameFile;
+    // For a conflict: whether the source's file is the one that travels when
+    // the person checks it (the newer one). Otherwise what the action says.
+    bool fromSource = true;
+
+    friend bool operator==(const Decision&, const Decision&) = default;
+};
+
+// Which of two times is newer by the comparison's rule: 1 when a is, -1 when b
+// is, 0 when they count as the same (the same second, or closer than a
+// coarse time step such as FAT's 2 s, since a copy's time there is the
+// source's rounded to the step).
+int NewerOf(int64_t aNs, int64_t bNs, int64_t timeStepNs);
+
+// The decision for one path. record is null where the record does not know
+// the path (and always without sync memory). timeStepNs is the coarsest step
+// of times either side's file system keeps.
+Decision Decide(const KnownState* record, const SideState& source, const SideState& target,
+                const PathGuards& guards, int64_t timeStepNs);
+
+// Whether the decision puts the path in a result list.
+bool IsListed(const Decision& decision);
+// Whether the file listed travels from the source (ListView1) or from the target (ListView2).
+bool TravelsFromSource(const Decision& decision);
+bool IsDeletion(const Decision& decision);
+
+// The decision with source and target swapped: the rule has no favourite
+// side, except where it breaks a tie.
+Decision Mirrored(const Decision& decision);
+
+const char* ActionName(Action action);
+const char* ReasonName(Reason reason);
