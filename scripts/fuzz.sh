@@ -3,9 +3,9 @@
 # committed corpus, in faults/tst_fault_inputs):
 #   scripts/fuzz.sh [SECONDS]
 # Fuzzes the readers of profile files and of the settings store: builds the
-# targets under fuzz/ with clang's libFuzzer, AddressSanitizer and UBSan in
-# build-fuzz/, then runs each for SECONDS (default 45) from the committed seed
-# corpus. A crash, a hang (10 s on one input), a leak or a broken check (see
+# project with clang, its fuzz targets (fuzz/) with libFuzzer and the whole
+# core with AddressSanitizer and UBSan, in build-fuzz/, then runs each for
+# SECONDS (default 45) from the committed seed corpus. A crash, a hang (10 s on one input), a leak or a broken check (see
 # fuzz/FuzzChecks.h) fails the run; the input that did it is kept under
 # build-fuzz/fuzz-failures and its path printed: add it to fuzz/regressions.
 # Exits 77 without clang's runtime.
@@ -19,7 +19,7 @@ fuzz_build="$build/targets"
 mkdir -p "$build"
 
 if ! command -v clang++ >/dev/null 2>&1; then
-  echo "SKIP: clang++ is not installed (scripts/install-deps.sh --for-tests installs it)"
+  echo "SKIP: clang++ is not installed (scripts/install-deps.sh --for-fuzz installs it)"
   exit 77
 fi
 runtime=$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)
@@ -32,12 +32,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo "== Building the fuzz targets in $fuzz_build"
-if ! cmake -S "$source/fuzz" -B "$fuzz_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_BUILD_TYPE=None >"$work/configure.log" 2>&1; then
+# The project's own build, so the targets link the core as the programs do.
+if ! cmake -S "$source" -B "$fuzz_build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=None \
+      -DCMAKE_CXX_FLAGS="-g -O1" -DVELMORA_FUZZ=ON -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF \
+      >"$work/configure.log" 2>&1; then
   cat "$work/configure.log"
   exit 1
 fi
-cmake --build "$fuzz_build" -j "$(nproc)"
+cmake --build "$fuzz_build" -j "$(nproc)" --target ProfileFuzzer SettingsFuzzer
 
 # The targets must write nowhere but their own temporary folder: a private,
 # empty home shows any stray write.
@@ -52,7 +54,7 @@ run_target() { # target, corpus name, longest input
   local scratch="$work/corpus-$corpus" log="$work/$target.log"
   mkdir -p "$scratch"
   # Seeds are read from the committed corpus; what the run finds goes to scratch.
-  if "$fuzz_build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if "$fuzz_build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
        -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$work/$target-" \
        "$scratch" "$source/fuzz/corpus/$corpus" >"$log" 2>&1; then
     local runs rate added

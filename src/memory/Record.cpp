@@ -1,5 +1,7 @@
 #include "memory/Record.h"
 
+#include <QList>
+
 void RecordTable::reserve(size_t files, size_t pathBytes)
 {
     m_files.reserve(files);

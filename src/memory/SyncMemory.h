@@ -70,25 +70,25 @@ public:
     // last run is forgotten.
     MaybeFailure finishUndo(const QString& profile, const std::vector<RunStep>& undone);
 
-    // For the figures: the bytes the database takes on disk.
-    qint64 sizeOnDisk() const;
-
 private:
-    class Statement;
     MaybeFailure exec(const char* sql);
     // "could not be <what>", with SQLite's reason or one of the program's own.
     MaybeFailure failure(const char* what) const;
     MaybeFailure failure(const char* what, const QString& reason) const;
     bool hasColumn(const char* table, const char* column);
+    // The version of the tables the database holds (-1: unknown), and the
+    // steps that bring an older one to this version's.
+    int schemaVersion();
+    MaybeFailure upgradeSchema();
+    MaybeFailure upgradeToWholeRecords();
     MaybeFailure profileId(const QString& profile, bool create, qint64* id);
     MaybeFailure entryId(qint64 profile, const EntryKey& entry, bool create, qint64* id);
     // An entry's record kept whole in entries.record: written and read in
     // pieces, so that neither side holds a second copy of a large record.
-    // A version of the program that kept one row a file, run since, wrote
-    // rows (and its own count) beside it: the rows are then the record.
-    bool recordIsWhole(qint64 entryRow);
     MaybeFailure writeRecordBlob(qint64 entryRow, const std::vector<RecordedFile>& files);
     MaybeFailure readRecordBlob(qint64 entryRow, RecordTable* files);
+    // The number of files the record's own header gives; false when it has none.
+    bool readRecordCount(qint64 entryRow, quint64* count);
 
     QString m_file;
     sqlite3* m_db = nullptr;

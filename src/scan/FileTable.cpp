@@ -71,7 +71,6 @@ uint32_t FileTable::addFolder(uint32_t parent, const char* name, size_t length)
 {
     Folder folder;
     folder.parent = parent;
-    folder.depth = parent == NoFolder ? 0 : m_folders[parent].depth + 1;
     folder.name = storeName(name, length);
     m_folders.push_back(folder);
     return static_cast<uint32_t>(m_folders.size() - 1);

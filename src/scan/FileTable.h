@@ -102,7 +102,6 @@ public:
     // Folders.
     size_t folderCount() const { return m_folders.size(); }
     uint32_t parentOf(uint32_t folder) const { return m_folders[folder].parent; }
-    uint32_t depthOf(uint32_t folder) const { return m_folders[folder].depth; }
     std::string_view folderName(uint32_t folder) const { return nameAt(m_folders[folder].name); }
     // The folder's path below the root ("" for a root).
     QByteArray folderPath(uint32_t folder) const;
@@ -128,7 +127,6 @@ private:
     {
         uint64_t name = 0;
         uint32_t parent = NoFolder;
-        uint32_t depth = 0;
     };
 
     uint64_t storeName(const char* name, size_t length);

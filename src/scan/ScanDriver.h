@@ -19,8 +19,3 @@ void ScanUpdatedFiles(Session& session);
 // scan ends.
 void ScanUpdatedFilesWithHeadStart(Session& session, std::unique_ptr<ScanHeadStart> headStart);
 void ScanSelectedEntries(Session& session);
-
-template <typename T> void SwapValues(T& a, T& b)
-{
-    std::swap(a, b);
-}

@@ -63,17 +63,3 @@ QString GroupedNumberText(qint64 value, const QLocale& locale)
     grouped.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
     return grouped.toString(value);
 }
-
-qint64 GroupedNumberValue(const QString& text, const QLocale& locale)
-{
-    QString digits;
-    for (const QChar c : text) {
-        if (c.isDigit())
-            digits += c;
-        else if (c == QLatin1Char('-') && digits.isEmpty())
-            digits += c;
-        else if (c != locale.groupSeparator().front() && !c.isSpace())
-            break;
-    }
-    return digits.toLongLong();
-}

@@ -20,6 +20,3 @@ int CurrentUtcOffsetSeconds();
 
 // A whole number of KB shown with the locale's digit grouping ("#,##0").
 QString GroupedNumberText(qint64 value, const QLocale& locale);
-
-// The number a text written by GroupedNumberText shows, 0 when it shows none.
-qint64 GroupedNumberValue(const QString& text, const QLocale& locale);

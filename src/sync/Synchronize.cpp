@@ -50,7 +50,7 @@ struct EmptiedFolder
 // Copies the checked rows the entry lets travel, or with deletions, removes
 // the files of its checked Delete rows; every row of the pass updates the
 // panels once.
-void travelRows(Session& session, ResultListModel& list, FileCopier& copier, RunJournal* journal,
+void travelRows(Session& session, ResultListModel& list, FileCopier& copier, RunJournal& journal,
                 bool deletions, std::vector<EmptiedFolder>* emptied)
 {
     const int n = list.count();
@@ -77,8 +77,7 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
                                            {row.sourceRootLength, row.targetRootLength}, row.destinationName);
             const QByteArray from = row.sourceFolder + '/' + row.name;
             if (outcome.ok() && deletion) {
-                if (journal)
-                    journal->rowDone(list.planFile(i), copier);
+                journal.rowDone(list.planFile(i), copier);
                 if (emptied->empty() || emptied->back().folder != row.targetFolder)
                     emptied->push_back(
                         {row.targetFolder, row.targetRootLength, row.sourceFolder, row.sourceRootLength});
@@ -86,8 +85,7 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
                 Q_EMIT session.fileDeleted(outcome.destination);
                 session.yieldSometimes();
             } else if (outcome.ok()) {
-                if (journal)
-                    journal->rowDone(list.planFile(i), copier);
+                journal.rowDone(list.planFile(i), copier);
                 const qint64 sizeKB = row.sizeKB;
                 Q_EMIT session.fileCopied(from, outcome.destination, outcome.sizeBytes);
                 // The window's turn: rows may be deleted or re-sorted meanwhile,
@@ -107,7 +105,7 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
     }
 }
 
-void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, RunJournal* journal)
+void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, RunJournal& journal)
 {
     // Deletions that travel go first, with the folders they leave empty where
     // the other side has no such folder any more: a folder deleted there goes
@@ -168,10 +166,10 @@ void SynchronizeUpdatedFiles(Session& session)
     RunJournal journal(session);
     journal.attach(copier);
     if (session.marks().copySourceFiles)
-        copyListFiles(session, session.listView1(), copier, &journal);
+        copyListFiles(session, session.listView1(), copier, journal);
     session.setPanel(2, QCoreApplication::translate("Synchronize", "From Target to Source"));
     if (session.marks().copyTargetFiles)
-        copyListFiles(session, session.listView2(), copier, &journal);
+        copyListFiles(session, session.listView2(), copier, journal);
     // Durable once for the whole run, not per file.
     copier.finish();
     // The record and the changes for Undo, once the copies are on disk.
@@ -195,13 +193,6 @@ void SynchronizeUpdatedFiles(Session& session)
     session.setPanel(4, session.panel(4) + QCoreApplication::translate("Synchronize", "  Files copied"));
     session.setProgressValue(session.progress().maximum);
     session.beep();
-}
-
-void CopyListFiles(Session& session, ResultListModel& list)
-{
-    FileCopier copier;
-    copyListFiles(session, list, copier, nullptr);
-    copier.finish();
 }
 
 void MakeFolderPath(const QByteArray& path)

@@ -598,9 +598,11 @@ private Q_SLOTS:
 
     // A record is kept whole, in pieces of its own: any path bytes, states
     // absent or before 1970, and more files than one piece holds come back as
-    // they went; the rows of the older form go. Rows an older version wrote
-    // since are the record; a damaged one is told and not used.
-    void wholeRecordRoundTripsAndOlderRowsWin()
+    // they went. A database of the older form (no version of its tables, a
+    // row a file) is upgraded when first opened: its rows, or a count that is
+    // not its whole record's, are the record. A damaged record is told and
+    // not used, and a database of a newer version is not read.
+    void wholeRecordRoundTripsAndOlderFormsAreUpgraded()
     {
         const QString profile = m_tree->path(QStringLiteral("whole.pfl"));
         const EntryKey entry{QStringLiteral("/s"), QStringLiteral("/t")};
@@ -615,8 +617,7 @@ private Q_SLOTS:
         }
         files[1].relPath = QByteArray("odd\nname\xff\x01");
         files[2].relPath = QByteArray(3000, 'x');
-        SyncMemory memory;
-        QVERIFY(!memory.saveRun(profile, {{entry, files, {}}}, {}, false));
+        QVERIFY(!SyncMemory().saveRun(profile, {{entry, files, {}}}, {}, false));
 
         auto load = [&](RecordTable* record) {
             bool known = false;
@@ -642,36 +643,51 @@ private Q_SLOTS:
             sqlite3_finalize(statement);
             return n;
         };
-        QCOMPARE(count("SELECT COUNT(*) FROM files"), 0);
-
-        // An older version, run since, wrote one row a file and its count.
-        QCOMPARE(sqlite3_exec(db,
-                              "INSERT INTO files VALUES(1, CAST('older.txt' AS BLOB), 3, 1000, NULL, NULL);"
-                              "UPDATE entries SET file_count = 1 WHERE id = 1;",
-                              nullptr, nullptr, nullptr),
+        auto exec = [db](const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); };
+        QCOMPARE(count("PRAGMA user_version"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'files'"), 0);
+        // The older form: rows a file, and their count beside the whole record.
+        const char* older =
+            "PRAGMA user_version = 0;"
+            "CREATE TABLE files(entry INTEGER NOT NULL, path BLOB NOT NULL, source_size INTEGER,"
+            " source_time INTEGER, target_size INTEGER, target_time INTEGER,"
+            " PRIMARY KEY(entry, path)) WITHOUT ROWID;";
+        QCOMPARE(exec(older), SQLITE_OK);
+        QCOMPARE(exec("INSERT INTO files VALUES(1, CAST('older.txt' AS BLOB), 3, 1000, NULL, NULL);"
+                      "UPDATE entries SET file_count = 1 WHERE id = 1;"),
                  SQLITE_OK);
         QVERIFY(!load(&record));
         QCOMPARE(record.size(), size_t(1));
         QCOMPARE(record.file(0).relPath, QByteArray("older.txt"));
         QVERIFY(!record.file(0).target.present());
-        // ... or a record of no file at all: no row, and its count.
-        QCOMPARE(sqlite3_exec(db, "DELETE FROM files; UPDATE entries SET file_count = 0 WHERE id = 1;",
-                              nullptr, nullptr, nullptr),
-                 SQLITE_OK);
+        QCOMPARE(count("PRAGMA user_version"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'files'"), 0);
+        // ... or the record of no file at all: no row, and its count.
+        QVERIFY(!SyncMemory().saveRun(profile, {{entry, files, {}}}, {}, false));
+        QCOMPARE(exec(older), SQLITE_OK);
+        QCOMPARE(exec("UPDATE entries SET file_count = 0 WHERE id = 1"), SQLITE_OK);
         QVERIFY(!load(&record));
         QCOMPARE(record.size(), size_t(0));
+        // A whole record and its count, in the older form, stay as they are.
+        QVERIFY(!SyncMemory().saveRun(profile, {{entry, files, {}}}, {}, false));
+        QCOMPARE(exec(older), SQLITE_OK);
+        QVERIFY(!load(&record));
+        QCOMPARE(record.size(), files.size());
 
-        // Written again, whole; then damaged: cut short after its count.
-        QVERIFY(!memory.saveRun(profile, {{entry, files, {}}}, {}, false));
-        QCOMPARE(count("SELECT COUNT(*) FROM files"), 0);
-        QCOMPARE(sqlite3_exec(db, "UPDATE entries SET record = substr(record, 1, 40) WHERE id = 1", nullptr,
-                              nullptr, nullptr),
-                 SQLITE_OK);
+        // Damaged: cut short after its count.
+        QCOMPARE(exec("UPDATE entries SET record = substr(record, 1, 40) WHERE id = 1"), SQLITE_OK);
         const MaybeFailure damaged = load(&record);
         QVERIFY(damaged);
         QVERIFY2(damaged->text.contains(QLatin1String("the record of this entry is damaged")),
                  qPrintable(damaged->text));
         QCOMPARE(record.size(), size_t(0));
+
+        // Tables of a later version than this one knows are left alone.
+        QCOMPARE(exec("PRAGMA user_version = 2"), SQLITE_OK);
+        const MaybeFailure newer = load(&record);
+        QVERIFY(newer);
+        QVERIFY2(newer->text.contains(QLatin1String("written by a newer version")), qPrintable(newer->text));
+        QCOMPARE(count("PRAGMA user_version"), 2);
     }
 
     // A synchronisation of entries in step writes nothing: their records

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTest>
 
