@@ -1,0 +1,340 @@
+// The two-way rule as a table: (what the record knows, the source, the
+// target, the guards) -> the action and its reason, each row checked as it
+// stands and with source and target swapped, which must give the mirrored
+// action. No disk, no session. Then what the next record keeps of a file,
+// listed or not, done or not.
+#include "reconcile/Decision.h"
+#include "reconcile/Plan.h"
+#include "reconcile/RecordUpdate.h"
+
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+constexpr qint64 Second = 1000000000;
+constexpr qint64 FatStep = 2 * Second;
+// Times are seconds after this one (in 2020), within what FAT can hold.
+constexpr qint64 Base = 1600000000 * Second;
+
+// "-" for no file, "10@1000" for 10 bytes last written 1000 s after Base,
+// "10@1000.3" within that second, "L10@1000" for a link to such a file.
+SideState side(const QString& text)
+{
+    if (text == QLatin1String("-"))
+        return SideState::absent();
+    const bool link = text.startsWith(QLatin1Char('L'));
+    const QStringList parts = text.mid(link ? 1 : 0).split(QLatin1Char('@'));
+    const qint64 ns = Base + qint64(parts[1].toDouble() * 1000) * (Second / 1000);
+    return SideState::file(parts[0].toLongLong(), ns, link);
+}
+
+// "-" where the record does not know the path, else "source|target" as above.
+std::optional<KnownState> record(const QString& text)
+{
+    if (text == QLatin1String("-"))
+        return std::nullopt;
+    const QStringList sides = text.split(QLatin1Char('|'));
+    return KnownState{side(sides[0]).recorded(), side(sides[1]).recorded()};
+}
+
+// Words for the guards that hold: "recorded" (a run recorded the entry),
+// "source-unseen", "target-unseen", "source-vanished", "target-vanished",
+// "not-mounted".
+PathGuards guards(const QString& text)
+{
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    PathGuards g;
+    g.entryRecorded = words.contains(QLatin1String("recorded"));
+    g.sourceUnseen = words.contains(QLatin1String("source-unseen"));
+    g.targetUnseen = words.contains(QLatin1String("target-unseen"));
+    g.sourceVanished = words.contains(QLatin1String("source-vanished"));
+    g.targetVanished = words.contains(QLatin1String("target-vanished"));
+    g.notMountedNow = words.contains(QLatin1String("not-mounted"));
+    return g;
+}
+
+PathGuards swapped(const PathGuards& g)
+{
+    PathGuards s = g;
+    std::swap(s.sourceUnseen, s.targetUnseen);
+    std::swap(s.sourceVanished, s.targetVanished);
+    return s;
+}
+
+QString text(const Decision& d)
+{
+    QString t =
+        QLatin1String(ActionName(d.action)) + QStringLiteral(", ") + QLatin1String(ReasonName(d.reason));
+    if (d.action == Action::Conflict)
+        t += d.fromSource ? QStringLiteral(", the source's wins") : QStringLiteral(", the target's wins");
+    return t;
+}
+
+struct Mirror
+{
+    // A tie that the rule breaks for the source, whichever side it is on.
+    bool tie = false;
+};
+
+PlannedFile listed(Decision decision, const QString& source, const QString& target, uint32_t recorded)
+{
+    PlannedFile file;
+    file.decision = decision;
+    file.source = side(source);
+    file.target = side(target);
+    file.recorded = recorded;
+    file.relPath = "a.txt";
+    return file;
+}
+
+QString recordText(const std::optional<RecordedFile>& file)
+{
+    if (!file)
+        return QStringLiteral("nothing");
+    auto state = [](const FileState& s) {
+        return s.present()
+                   ? QStringLiteral("%1@%2").arg(s.sizeBytes).arg(double(s.modifiedNs - Base) / Second)
+                   : QStringLiteral("-");
+    };
+    return QString::fromUtf8(file->relPath) + QLatin1Char(' ') + state(file->source) + QLatin1Char('|') +
+           state(file->target);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Decision)
+
+class DecisionTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void decide_data()
+    {
+        QTest::addColumn<QString>("known");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("guardWords");
+        QTest::addColumn<qint64>("step");
+        QTest::addColumn<Decision>("expected");
+        QTest::addColumn<bool>("tie");
+        const qint64 s = 1;
+        auto row = [](const char* name, const char* known, const char* source, const char* target,
+                      const char* guardWords, qint64 step, Action action, Reason reason,
+                      bool fromSource = true, bool tie = false) {
+            QTest::newRow(name) << QString::fromLatin1(known) << QString::fromLatin1(source)
+                                << QString::fromLatin1(target) << QString::fromLatin1(guardWords) << step
+                                << Decision{action, reason, fromSource} << tie;
+        };
+        using A = Action;
+        using R = Reason;
+
+        // Newer wins: what the record does not know (and everything without memory).
+        row("new on the source", "-", "10@1000", "-", "", s, A::CopyToTarget, R::NewOnOneSide);
+        row("source newer", "-", "10@1001", "10@1000", "", s, A::CopyToTarget, R::Newer);
+        row("source older", "-", "10@999", "10@1000", "", s, A::CopyToSource, R::Newer, false);
+        row("the same file", "-", "10@1000", "10@1000", "", s, A::InStep, R::SameFile);
+        row("same second, other nanoseconds", "-", "10@1000.3", "10@1000", "", s, A::InStep, R::SameFile);
+        row("same second, other size", "-", "20@1000.3", "10@1000", "", s, A::LeaveAlone, R::SameTime);
+        row("a link to a file is the file", "-", "L10@1000", "10@1000", "", s, A::InStep, R::SameFile);
+        row("FAT: closer than a step", "-", "10@1001.5", "10@1000", "", FatStep, A::InStep, R::SameFile);
+        row("FAT: a step apart", "-", "10@1002", "10@1000", "", FatStep, A::CopyToTarget, R::Newer);
+        row("new below a folder not mounted now", "-", "10@1000", "-", "not-mounted", s, A::LeaveAlone,
+            R::NotMountedNow);
+        // The entry has a record: a file new on both sides was made on both since.
+        row("new on both, alike", "-", "10@1000", "10@1000", "recorded", s, A::InStep, R::SameFile);
+        row("new on both, differing", "-", "10@1000", "12@1001", "recorded", s, A::Conflict,
+            R::NewOnBothSides, false);
+        row("new on both, same time, other size", "-", "20@1000", "10@1000", "recorded", s, A::Conflict,
+            R::NewOnBothSides, true, true);
+        row("new on both, same second: the later nanosecond", "-", "20@1000.2", "10@1000.7", "recorded", s,
+            A::Conflict, R::NewOnBothSides, false);
+        row("new on one side of a recorded entry", "-", "10@1000", "-", "recorded", s, A::CopyToTarget,
+            R::NewOnOneSide);
+
+        // By the record of the last run.
+        const char* both = "10@1000|10@1000";
+        row("unchanged", both, "10@1000", "10@1000", "recorded", s, A::InStep, R::SameFile);
+        row("changed on the source", both, "12@2000", "10@1000", "recorded", s, A::CopyToTarget,
+            R::ChangedOnOneSide);
+        row("an older version put back on the source", "10@2000|10@2000", "10@1000", "10@2000", "recorded", s,
+            A::CopyToTarget, R::ChangedOnOneSide);
+        row("changed within the second, by its nanoseconds", both, "10@1000.3", "10@1000", "recorded", s,
+            A::CopyToTarget, R::ChangedOnOneSide);
+        row("FAT: a copy's time rounded to the step is no change", both, "10@1001", "10@1000", "recorded",
+            FatStep, A::InStep, R::SameFile);
+        row("FAT: changed within a step, by its size", both, "12@1001", "10@1000", "recorded", FatStep,
+            A::CopyToTarget, R::ChangedOnOneSide);
+        row("deleted on the source", both, "-", "10@1000", "recorded", s, A::DeleteOnTarget,
+            R::DeletedOnOneSide);
+        row("deleted on a source that vanished", both, "-", "10@1000", "recorded source-vanished", s,
+            A::LeaveAlone, R::SideVanished);
+        row("deleted on the source, the target vanished", both, "-", "10@1000", "recorded target-vanished", s,
+            A::DeleteOnTarget, R::DeletedOnOneSide);
+        row("deleted where the source could not be seen", both, "-", "10@1000", "recorded source-unseen", s,
+            A::LeaveAlone, R::NotSeen);
+        row("changed where the source could not be seen", both, "12@2000", "10@1000",
+            "recorded source-unseen", s, A::CopyToTarget, R::ChangedOnOneSide);
+        row("deleted on the source, changed on the target", both, "-", "12@2000", "recorded", s,
+            A::CopyToSource, R::ChangedWhereDeleted, false);
+        row("changed on both", both, "12@2000", "14@2001", "recorded", s, A::Conflict, R::ChangedOnBothSides,
+            false);
+        row("changed on both, same time, other size", both, "12@2000", "14@2000", "recorded", s, A::Conflict,
+            R::ChangedOnBothSides, true, true);
+        row("changed on both alike", both, "12@2000", "12@2000", "recorded", s, A::InStep, R::SameFile);
+        row("changed on both, alike but for the nanoseconds", both, "12@2000", "12@2000.4", "recorded", s,
+            A::InStep, R::SameFile);
+        row("gone from both", both, "-", "-", "recorded", s, A::InStep, R::GoneFromBoth);
+        row("gone from both, one side not seen", both, "-", "-", "recorded target-unseen", s, A::LeaveAlone,
+            R::NotSeen);
+        // The last run left the two sides apart (a row left undone), and neither changed since.
+        row("left out of step: newer wins", "10@1000|12@2000", "10@1000", "12@2000", "recorded", s,
+            A::CopyToSource, R::LeftOutOfStep, false);
+        row("left out of step on one side only", "10@1000|-", "10@1000", "-", "recorded", s, A::CopyToTarget,
+            R::LeftOutOfStep);
+        row("left out of step, no newer one", "20@1000|10@1000", "20@1000", "10@1000", "recorded", s,
+            A::LeaveAlone, R::SameTime);
+        row("made on a side the record had without it", "10@1000|-", "10@1000", "12@2000", "recorded", s,
+            A::CopyToSource, R::ChangedOnOneSide, false);
+    }
+
+    void decide()
+    {
+        QFETCH(QString, known);
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, guardWords);
+        QFETCH(qint64, step);
+        QFETCH(Decision, expected);
+        QFETCH(bool, tie);
+        const std::optional<KnownState> rec = record(known);
+        const PathGuards g = guards(guardWords);
+        const Decision got = Decide(rec ? &*rec : nullptr, side(source), side(target), g, step);
+        QCOMPARE(text(got), text(expected));
+        QCOMPARE(got, expected);
+
+        // The other way round.
+        std::optional<KnownState> swappedRecord;
+        if (rec)
+            swappedRecord = KnownState{rec->target, rec->source};
+        Decision mirrored = Mirrored(expected);
+        if (tie)
+            mirrored.fromSource = expected.fromSource;
+        const Decision back =
+            Decide(swappedRecord ? &*swappedRecord : nullptr, side(target), side(source), swapped(g), step);
+        QCOMPARE(text(back), text(mirrored));
+        QCOMPARE(back, mirrored);
+    }
+
+    // Which list a decision puts its file in, and which are deletions.
+    void listsAndDirections()
+    {
+        const Decision copyOver{Action::CopyToTarget, Reason::Newer, true};
+        const Decision copyBack{Action::CopyToSource, Reason::Newer, false};
+        const Decision deleteThere{Action::DeleteOnTarget, Reason::DeletedOnOneSide, true};
+        const Decision conflictBack{Action::Conflict, Reason::ChangedOnBothSides, false};
+        QVERIFY(IsListed(copyOver) && IsListed(deleteThere) && IsListed(conflictBack));
+        QVERIFY(!IsListed({Action::InStep, Reason::SameFile, true}));
+        QVERIFY(!IsListed({Action::LeaveAlone, Reason::NotSeen, true}));
+        QVERIFY(TravelsFromSource(copyOver) && TravelsFromSource(deleteThere));
+        QVERIFY(!TravelsFromSource(copyBack) && !TravelsFromSource(conflictBack));
+        QVERIFY(IsDeletion(deleteThere) && !IsDeletion(copyOver) && !IsDeletion(conflictBack));
+        QCOMPARE(StatusOf(copyOver, side("10@1000")), ResultStatus::OverWrite);
+        QCOMPARE(StatusOf(copyOver, side("-")), ResultStatus::NewFile);
+        QCOMPARE(StatusOf(deleteThere, side("10@1000")), ResultStatus::Delete);
+        QCOMPARE(StatusOf(conflictBack, side("10@1000")), ResultStatus::Conflict);
+    }
+
+    // What the next record keeps of a file not listed: as found (in step), as
+    // recorded (not known to be gone, or a tie), or nothing.
+    void recordOfUnlistedFiles_data()
+    {
+        QTest::addColumn<Decision>("decision");
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<bool>("recordStays");
+        QTest::addColumn<int>("kept");
+        const int asFound = int(RecordKept::AsFound);
+        const int asRecorded = int(RecordKept::AsRecorded);
+        const int nothing = int(RecordKept::Nothing);
+        const Decision inStep{Action::InStep, Reason::SameFile, true};
+        const Decision gone{Action::InStep, Reason::GoneFromBoth, true};
+        const Decision tie{Action::LeaveAlone, Reason::SameTime, true};
+        const Decision notSeen{Action::LeaveAlone, Reason::NotSeen, true};
+        const Decision vanished{Action::LeaveAlone, Reason::SideVanished, true};
+        const Decision notMounted{Action::LeaveAlone, Reason::NotMountedNow, true};
+        QTest::newRow("in step") << inStep << true << false << asFound;
+        QTest::newRow("in step, new") << inStep << false << false << asFound;
+        QTest::newRow("in step below a disk that hides recorded files")
+            << inStep << true << true << asRecorded;
+        QTest::newRow("new and in step below such a disk") << inStep << false << true << nothing;
+        QTest::newRow("gone from both") << gone << true << false << nothing;
+        QTest::newRow("a tie the record knows") << tie << true << false << asRecorded;
+        QTest::newRow("a tie it does not") << tie << false << false << nothing;
+        QTest::newRow("not seen") << notSeen << true << false << asRecorded;
+        QTest::newRow("on a vanished side") << vanished << true << false << asRecorded;
+        QTest::newRow("new where nothing is mounted") << notMounted << false << false << nothing;
+    }
+
+    void recordOfUnlistedFiles()
+    {
+        QFETCH(Decision, decision);
+        QFETCH(bool, recorded);
+        QFETCH(bool, recordStays);
+        QFETCH(int, kept);
+        QCOMPARE(int(RecordOfUnlisted(decision, recorded, recordStays)), kept);
+    }
+
+    // What the next record keeps of a listed file, by what the run did with it.
+    void recordOfListedFiles()
+    {
+        EntryPlan entry;
+        auto table = std::make_shared<RecordTable>();
+        table->add("a.txt", {10, Base + 1000 * Second}, {10, Base + 1000 * Second});
+        entry.recorded = table;
+        const Decision copyOver{Action::CopyToTarget, Reason::ChangedOnOneSide, true};
+        const Decision copyBack{Action::CopyToSource, Reason::Newer, false};
+        const Decision deletion{Action::DeleteOnTarget, Reason::DeletedOnOneSide, true};
+        const Decision conflict{Action::Conflict, Reason::NewOnBothSides, false};
+
+        // Done: both sides hold the copy, the side written as the copy is (a
+        // stick keeps coarser times than its source).
+        PlannedFile file = listed(copyOver, "12@2000.5", "10@1000", 0);
+        CopyStep step{CopyStep::Kind::Replaced, "/t/a.txt", {}, 12, Base + 2000 * Second, 2};
+        MarkDone(file, step);
+        QCOMPARE(recordText(RecordOfListed(entry, file)), QStringLiteral("a.txt 12@2000.5|12@2000"));
+        // Not done: the record as it was.
+        file = listed(copyOver, "12@2000", "10@1000", 0);
+        QCOMPARE(recordText(RecordOfListed(entry, file)), QStringLiteral("a.txt 10@1000|10@1000"));
+        // A deletion done leaves the record; one not done keeps it.
+        file = listed(deletion, "-", "10@1000", 0);
+        QCOMPARE(recordText(RecordOfListed(entry, file)), QStringLiteral("a.txt 10@1000|10@1000"));
+        MarkDone(file, {CopyStep::Kind::Removed, "/t/a.txt", {}, 10, Base + 1000 * Second, 2});
+        QCOMPARE(recordText(RecordOfListed(entry, file)), QStringLiteral("nothing"));
+        // Below a disk that hides recorded files the record stays, done or not.
+        file = listed(copyOver, "12@2000", "10@1000", 0);
+        file.recordStays = true;
+        MarkDone(file, step);
+        QCOMPARE(recordText(RecordOfListed(entry, file)), QStringLiteral("a.txt 10@1000|10@1000"));
+        // A file the record did not know, listed by newer wins and left undone,
+        // is recorded as the scan found it, so that it is proposed again.
+        file = listed(copyBack, "10@1000", "12@2000", NoRecord);
+        QCOMPARE(recordText(RecordOfListed(entry, file)), QStringLiteral("a.txt 10@1000|12@2000"));
+        bool had = true;
+        QCOMPARE(recordText(RecordBefore(entry, file, &had)), QStringLiteral("a.txt -|-"));
+        QVERIFY(!had);
+        // ... but a conflict left undone is not: it stays a conflict.
+        file = listed(conflict, "10@1000", "12@2000", NoRecord);
+        QCOMPARE(recordText(RecordOfListed(entry, file)), QStringLiteral("nothing"));
+        // Checked and done, the newer side's file is on both.
+        MarkDone(file, {CopyStep::Kind::Replaced, "/s/a.txt", {}, 12, Base + 2000 * Second, 2});
+        QCOMPARE(recordText(RecordOfListed(entry, file)), QStringLiteral("a.txt 12@2000|12@2000"));
+        QCOMPARE(recordText(RecordBefore(entry, listed(copyOver, "12@2000", "10@1000", 0), &had)),
+                 QStringLiteral("a.txt 10@1000|10@1000"));
+        QVERIFY(had);
+    }
+};
+
+QTEST_GUILESS_MAIN(DecisionTest)
+#include "tst_decision.moc"
