@@ -1,5 +1,6 @@
 // A real scan, then a synchronisation or a Copy All, then a new scan of the
 // same entries: nothing is listed any more, since every copy kept its time.
+#include "PairTree.h"
 #include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "profile/ProfileEntry.h"
@@ -39,16 +40,17 @@ private:
     // and times with fractions of a second.
     void fillBothSides()
     {
-        m_tree->write(QStringLiteral("src/new/deep/a.txt"), "source only", New);
-        m_tree->write(QStringLiteral("dst/other/b.txt"), "target only", New);
-        m_tree->write(QStringLiteral("src/Report.DOC"), "newer source", New);
-        m_tree->write(QStringLiteral("dst/report.doc"), "older target", Old);
-        m_tree->write(QStringLiteral("src/Docs/c.txt"), "older source", Old);
-        m_tree->write(QStringLiteral("dst/DOCS/C.TXT"), "newer target", New);
+        using On = PairFile::On;
+        WritePair(*m_tree, {{On::Source, QStringLiteral("new/deep/a.txt"), "source only", New},
+                            {On::Target, QStringLiteral("other/b.txt"), "target only", New},
+                            {On::Source, QStringLiteral("Report.DOC"), "newer source", New},
+                            {On::Target, QStringLiteral("report.doc"), "older target", Old},
+                            {On::Source, QStringLiteral("Docs/c.txt"), "older source", Old},
+                            {On::Target, QStringLiteral("DOCS/C.TXT"), "newer target", New},
+                            {On::Source, QStringLiteral("same.txt"), "same", Old},
+                            {On::Target, QStringLiteral("same.txt"), "same time", Old}});
         m_tree->setModified(QStringLiteral("dst/DOCS/C.TXT"), New, 999999999);
         m_tree->writeNative("src/caf\xe9.txt", "latin-1 name", New);
-        m_tree->write(QStringLiteral("src/same.txt"), "same", Old);
-        m_tree->write(QStringLiteral("dst/same.txt"), "same time", Old);
     }
 
 private Q_SLOTS:

@@ -4,6 +4,7 @@
 // back travels, and a side that vanished proposes no deletion. Versions keep
 // what a run replaces or deletes, and Undo puts it back.
 #include "FaultSupport.h"
+#include "PairTree.h"
 #include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "TreeSnapshot.h"
@@ -32,6 +33,7 @@ namespace {
 constexpr qint64 Old = 1000000000;
 constexpr qint64 Mid = 1050000000;
 constexpr qint64 New = 1100000000;
+constexpr PairFile::On Both = PairFile::On::Both;
 
 // What a test does to the two folders between the first synchronisation and
 // the scan it looks at.
@@ -78,19 +80,14 @@ private:
         QVERIFY(!memory.setOptions(profile(), options));
     }
 
-    // The same old file on both sides.
-    void writeBothSides(const QString& path, const QByteArray& content)
-    {
-        m_tree->write(QStringLiteral("src/") + path, content, Old);
-        m_tree->write(QStringLiteral("dst/") + path, content, Old);
-    }
-
     // Eight files in step at the top of both sides, so that the few files a
     // test loses in a sub-folder are never most of a side's files.
     void writeKeptFiles()
     {
+        QList<PairFile> kept;
         for (int i = 0; i < 8; ++i)
-            writeBothSides(QStringLiteral("keep%1.txt").arg(i), "kept");
+            kept.append({Both, QStringLiteral("keep%1.txt").arg(i), "kept", Old});
+        WritePair(*m_tree, kept);
     }
 
     // A small file system of its own mounted at the tree's folder (made when
@@ -110,10 +107,11 @@ private:
     void startInStep(ProfileOptions options = {true, 0})
     {
         setUpProfile(options);
-        writeBothSides(QStringLiteral("a.txt"), "first");
-        writeBothSides(QStringLiteral("keep.txt"), "kept");
+        WritePair(*m_tree, {{Both, QStringLiteral("a.txt"), "first", Old},
+                            {Both, QStringLiteral("keep.txt"), "kept", Old}});
         scanAndSync();
         QVERIFY(rows().isEmpty());
+        QCOMPARE(SideContent(m_tree->nativePath("src")), SideContent(m_tree->nativePath("dst")));
     }
 
     void scanAndSync()
@@ -344,8 +342,8 @@ private Q_SLOTS:
         setUpProfile({true, 0});
         m_tree->write(QStringLiteral("src/sub/Notes.TXT"), "first", Old);
         m_tree->write(QStringLiteral("dst/sub/notes.txt"), "first", Old);
-        writeBothSides(QStringLiteral("sub/a.txt"), "kept");
-        writeBothSides(QStringLiteral("b.txt"), "kept");
+        WritePair(*m_tree, {{Both, QStringLiteral("sub/a.txt"), "kept", Old},
+                            {Both, QStringLiteral("b.txt"), "kept", Old}});
         scanAndSync();
         QVERIFY(rows().isEmpty());
         ScanFiles(*m_session);
@@ -428,7 +426,7 @@ private Q_SLOTS:
         const bool passedOver = !goOn;
         setUpProfile({true, 0});
         for (int i = 0; i < 3; ++i)
-            writeBothSides(QStringLiteral("f%1.txt").arg(i), "x");
+            WritePair(*m_tree, {{Both, QStringLiteral("f%1.txt").arg(i), "x", Old}});
         scanAndSync();
         // The stick is unplugged: its mount point is an empty folder.
         QVERIFY(QDir().rename(m_tree->path(QStringLiteral("dst")), m_tree->path(QStringLiteral("stick"))));
@@ -697,7 +695,7 @@ private Q_SLOTS:
     {
         setUpProfile({true, 30});
         for (int i = 0; i < 4; ++i)
-            writeBothSides(QStringLiteral("f%1.txt").arg(i), "same");
+            WritePair(*m_tree, {{Both, QStringLiteral("f%1.txt").arg(i), "same", Old}});
         scanAndSync();
         QCOMPARE(rows(), QStringList());
         sqlite3* db = nullptr;
@@ -742,8 +740,8 @@ private Q_SLOTS:
     void unreadableFolderIsNoDeletion()
     {
         setUpProfile({true, 0});
-        writeBothSides(QStringLiteral("sub/a.txt"), "x");
-        writeBothSides(QStringLiteral("b.txt"), "x");
+        WritePair(*m_tree,
+                  {{Both, QStringLiteral("sub/a.txt"), "x", Old}, {Both, QStringLiteral("b.txt"), "x", Old}});
         scanAndSync();
         const QByteArray locked = QFile::encodeName(m_tree->path(QStringLiteral("src/sub")));
         QVERIFY(::chmod(locked.constData(), 0) == 0);
@@ -785,8 +783,8 @@ private Q_SLOTS:
         QFETCH(bool, dangling);
         setUpProfile({true, 0});
         writeKeptFiles();
-        writeBothSides(QStringLiteral("docs/a.txt"), "a");
-        writeBothSides(QStringLiteral("docs/sub/b.txt"), "b");
+        WritePair(*m_tree, {{Both, QStringLiteral("docs/a.txt"), "a", Old},
+                            {Both, QStringLiteral("docs/sub/b.txt"), "b", Old}});
         scanAndSync();
         QCOMPARE(rows(), QStringList());
 
@@ -829,8 +827,8 @@ private Q_SLOTS:
             QSKIP(qPrintable(reason));
         setUpProfile({true, 0});
         writeKeptFiles();
-        writeBothSides(QStringLiteral("nas/a.txt"), "on the share");
-        writeBothSides(QStringLiteral("nas/sub/b.txt"), "on the share too");
+        WritePair(*m_tree, {{Both, QStringLiteral("nas/a.txt"), "on the share", Old},
+                            {Both, QStringLiteral("nas/sub/b.txt"), "on the share too", Old}});
         scanAndSync();
         QCOMPARE(rows(), QStringList());
 
@@ -887,8 +885,8 @@ private Q_SLOTS:
             QSKIP(qPrintable(reason));
         setUpProfile({true, 0});
         writeKeptFiles();
-        writeBothSides(QStringLiteral("nas/a.txt"), "on the share");
-        writeBothSides(QStringLiteral("nas/sub/b.txt"), "on the share too");
+        WritePair(*m_tree, {{Both, QStringLiteral("nas/a.txt"), "on the share", Old},
+                            {Both, QStringLiteral("nas/sub/b.txt"), "on the share too", Old}});
         scanAndSync();
         QCOMPARE(rows(), QStringList());
 
@@ -942,7 +940,7 @@ private Q_SLOTS:
         writeKeptFiles();
         const QStringList hidden{"nas/a.txt", "nas/b.txt", "nas/sub/c.txt"};
         for (const QString& path : hidden)
-            writeBothSides(path, "in the folder before the disk came");
+            WritePair(*m_tree, {{Both, path, "in the folder before the disk came", Old}});
         scanAndSync();
         QCOMPARE(rows(), QStringList());
 
@@ -1041,7 +1039,7 @@ private Q_SLOTS:
         writeKeptFiles();
         const QStringList onDisk{"usb/a.txt", "usb/b.txt", "usb/c.txt"};
         for (const QString& path : onDisk)
-            writeBothSides(path, "on the disk");
+            WritePair(*m_tree, {{Both, path, "on the disk", Old}});
         scanAndSync();
         QCOMPARE(rows(), QStringList());
 
@@ -1091,7 +1089,7 @@ private Q_SLOTS:
         writeKeptFiles();
         const QStringList hidden{"nas/a.txt", "nas/b.txt", "nas/sub/c.txt"};
         for (const QString& path : hidden)
-            writeBothSides(path, "in the folder before the disk came");
+            WritePair(*m_tree, {{Both, path, "in the folder before the disk came", Old}});
         scanAndSync();
         QCOMPARE(rows(), QStringList());
 
@@ -1143,13 +1141,13 @@ private Q_SLOTS:
     {
         setUpProfile({true, 30});
         writeKeptFiles();
-        writeBothSides(QStringLiteral("x"), "a file, then a folder");
-        writeBothSides(QStringLiteral("y/f.txt"), "in a folder, then a file");
-        writeBothSides(QStringLiteral("gone/g.txt"), "deleted");
-        writeBothSides(QStringLiteral("gone/deeper/h.txt"), "deleted");
-        writeBothSides(QStringLiteral("emptied/e.txt"), "deleted, the folder kept");
-        writeBothSides(QStringLiteral("refilled/r.txt"), "deleted on the source");
-        writeBothSides(QStringLiteral("fromTarget/t.txt"), "deleted on the target");
+        WritePair(*m_tree, {{Both, QStringLiteral("x"), "a file, then a folder", Old},
+                            {Both, QStringLiteral("y/f.txt"), "in a folder, then a file", Old},
+                            {Both, QStringLiteral("gone/g.txt"), "deleted", Old},
+                            {Both, QStringLiteral("gone/deeper/h.txt"), "deleted", Old},
+                            {Both, QStringLiteral("emptied/e.txt"), "deleted, the folder kept", Old},
+                            {Both, QStringLiteral("refilled/r.txt"), "deleted on the source", Old},
+                            {Both, QStringLiteral("fromTarget/t.txt"), "deleted on the target", Old}});
         m_tree->makeFolder(QStringLiteral("src/alwaysEmpty"));
         m_tree->makeFolder(QStringLiteral("dst/alwaysEmpty"));
         scanAndSync();
