@@ -227,7 +227,18 @@ void startPlan(Session& session)
         addProblem(session, QString(), plan->profile, QString(), failure->text);
 }
 
-void scanEntry(Session& session, int row, ScanHeadStart* headStart)
+void showOverlapNotice(Session& session, const QString& source, const QString& target)
+{
+    session.host().showNotice(
+        {QCoreApplication::translate("ScanDriver", "The Folders   %1   and   %2   are the same folder, or "
+                                                   "one is inside the other. This entry is not scanned.")
+             .arg(source, target),
+         AppTitle, Prompter::Icon::Warning});
+}
+
+// Whether the entry at row can be scanned: not damaged, both folders there
+// (or made after a question) and not on a mount point with nothing mounted.
+bool entryReady(Session& session, int row, QString* source, QString* target)
 {
     TextListModel& profiles = session.profileList();
     // A NUL would end the path early, and the walk would read another folder
@@ -237,112 +248,139 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
             {DamagedEntryNotice(profiles.text(row), profiles.subItem(row, 1),
                                 QCoreApplication::translate("ScanDriver", "This entry is not scanned.")),
              AppTitle, Prompter::Icon::Warning});
+        return false;
+    }
+    *source = EntryFolder(profiles.text(row));
+    *target = EntryFolder(profiles.subItem(row, 1));
+    return mountPointReady(session, *source, *source, *target) &&
+           mountPointReady(session, *target, *source, *target) &&
+           folderReady(session, *source, *source, *target) && folderReady(session, *target, *source, *target);
+}
+
+// An entry's two folders as walked, with where the record's files are in
+// each table when its walk found them.
+struct WalkedEntry
+{
+    FileTable source;
+    FileTable target;
+    EntryReports reports;
+    std::shared_ptr<const RecordPlaces> sourcePlaces;
+    std::shared_ptr<const RecordPlaces> targetPlaces;
+};
+
+// The two folders are walked at the same time, each into its own table,
+// unless walks of this very entry were begun before the scan.
+void walkEntry(Session& session, const EntryWalkPlan& plan, ScanHeadStart* headStart,
+               const RecordLoad* record, WalkedEntry& walked)
+{
+    AfterWalks afterWalks;
+    if (record)
+        afterWalks = {record->placesInto(&walked.sourcePlaces), record->placesInto(&walked.targetPlaces)};
+    std::optional<EntryReports> headStartReports;
+    if (headStart)
+        headStartReports = headStart->take(session, plan, walked.source, walked.target);
+    if (headStartReports) {
+        if (!session.cancelRequested() && !headStartReports->source.overlaps &&
+            !headStartReports->target.overlaps) {
+            if (afterWalks.source)
+                afterWalks.source(walked.source);
+            if (afterWalks.target)
+                afterWalks.target(walked.target);
+        }
+        walked.reports = std::move(*headStartReports);
         return;
     }
-    const QString source = EntryFolder(profiles.text(row));
-    const QString target = EntryFolder(profiles.subItem(row, 1));
-    if (!mountPointReady(session, source, source, target) ||
-        !mountPointReady(session, target, source, target) || !folderReady(session, source, source, target) ||
-        !folderReady(session, target, source, target))
+    walked.reports =
+        FillFileTables(session, {plan.sourceRoot, &walked.source, plan.sourceToTarget, plan.targetId},
+                       {plan.targetRoot, &walked.target, plan.targetToSource, plan.sourceId}, plan.patterns,
+                       plan.includeSubDirs, ExcludeList(plan.excludes), afterWalks);
+}
+
+// The guards of an entry with sync memory, once both walks have ended; none
+// when its record could not be read (it is then compared as without memory,
+// which proposes no deletion). *passOver when an empty side that held files
+// is not to be scanned.
+std::optional<EntryGuards> guardsOf(Session& session, const RecordLoad& record, WalkedEntry& walked,
+                                    const EntryWalkPlan& plan, const QString& source, const QString& target,
+                                    bool* passOver)
+{
+    *passOver = false;
+    if (const MaybeFailure& failure = record.wait()) {
+        addProblem(session, QString(), source, target, failure->text);
+        return std::nullopt;
+    }
+    const WalkedSide sourceSide = walkedSide(plan.sourceRoot, source, walked.source, walked.reports.source);
+    const WalkedSide targetSide = walkedSide(plan.targetRoot, target, walked.target, walked.reports.target);
+    const RecordTable& files = *record.files();
+    if (!emptySideReady(session, files, true, sourceSide, source, target) ||
+        !emptySideReady(session, files, false, targetSide, source, target)) {
+        *passOver = true;
+        return std::nullopt;
+    }
+    // Found by the walks' threads as they ended, else here.
+    if (!walked.sourcePlaces)
+        walked.sourcePlaces = std::make_shared<RecordPlaces>(PlacesInTable(walked.source, files));
+    if (!walked.targetPlaces)
+        walked.targetPlaces = std::make_shared<RecordPlaces>(PlacesInTable(walked.target, files));
+    EntryGuards guards =
+        EntryGuards::of({record.files(), record.known(), record.disks()}, walked.sourcePlaces,
+                        walked.targetPlaces, sourceSide, targetSide,
+                        {FileSystemIdentity(plan.sourceRoot), FileSystemIdentity(plan.targetRoot), {}, {}});
+    for (const Session::ScanProblem& problem : guards.problems())
+        session.scanProblems().push_back(problem);
+    return guards;
+}
+
+void scanEntry(Session& session, int row, ScanHeadStart* headStart)
+{
+    QString source;
+    QString target;
+    if (!entryReady(session, row, &source, &target))
         return;
-    const EntryWalkPlan plan = PlanEntryWalk(profiles, row);
-    const QByteArray& sourceRoot = plan.sourceRoot;
-    const QByteArray& targetRoot = plan.targetRoot;
-    auto overlapNotice = [&] {
-        session.host().showNotice(
-            {QCoreApplication::translate("ScanDriver",
-                                         "The Folders   %1   and   %2   are the same folder, or one is "
-                                         "inside the other. This entry is not scanned.")
-                 .arg(source, target),
-             AppTitle, Prompter::Icon::Warning});
-    };
+    const EntryWalkPlan plan = PlanEntryWalk(session.profileList(), row);
     if (EntryFoldersOverlap(plan)) {
-        overlapNotice();
+        showOverlapNotice(session, source, target);
         return;
     }
 
     const double maximum = session.progress().maximum;
     session.setProgressValue(maximum / 4);
-
     std::optional<RecordLoad> record;
-    std::shared_ptr<const RecordPlaces> sourcePlaces;
-    std::shared_ptr<const RecordPlaces> targetPlaces;
     if (session.plan()->options.memory)
         record.emplace(session.plan()->profile, EntryKey{source, target});
-
-    FileTable SourceTable;
-    FileTable TargetTable;
-    // The two folders are walked at the same time, each into its own table,
-    // unless walks of this very entry were begun before the scan.
-    AfterWalks afterWalks;
-    if (record)
-        afterWalks = {record->placesInto(&sourcePlaces), record->placesInto(&targetPlaces)};
-    std::optional<EntryReports> headStartReports;
-    if (headStart)
-        headStartReports = headStart->take(session, plan, SourceTable, TargetTable);
-    if (headStartReports && !session.cancelRequested() && !headStartReports->source.overlaps &&
-        !headStartReports->target.overlaps) {
-        if (afterWalks.source)
-            afterWalks.source(SourceTable);
-        if (afterWalks.target)
-            afterWalks.target(TargetTable);
-    }
-    const EntryReports reports =
-        headStartReports
-            ? std::move(*headStartReports)
-            : FillFileTables(session, {sourceRoot, &SourceTable, plan.sourceToTarget, plan.targetId},
-                             {targetRoot, &TargetTable, plan.targetToSource, plan.sourceId}, plan.patterns,
-                             plan.includeSubDirs, ExcludeList(plan.excludes), afterWalks);
-    const EnumerationReport& sourceReport = reports.source;
-    const EnumerationReport& targetReport = reports.target;
-    if (sourceReport.overlaps || targetReport.overlaps) {
-        overlapNotice();
+    WalkedEntry walked;
+    walkEntry(session, plan, headStart, record ? &*record : nullptr, walked);
+    const EntryReports& reports = walked.reports;
+    if (reports.source.overlaps || reports.target.overlaps) {
+        showOverlapNotice(session, source, target);
         return;
     }
     // A folder left out is not in step, whatever the lists show.
-    for (const EnumerationReport::Unreadable& folder : sourceReport.unreadable)
+    for (const EnumerationReport::Unreadable& folder : reports.source.unreadable)
         addProblem(session, displayPath(folder.relPath), source, target, unreadableText(folder.error));
-    for (const EnumerationReport::Unreadable& folder : targetReport.unreadable)
+    for (const EnumerationReport::Unreadable& folder : reports.target.unreadable)
         addProblem(session, displayPath(folder.relPath), target, source, unreadableText(folder.error));
     session.setProgressValue(maximum * 2 / 4);
 
     session.setPanel(1, QCoreApplication::translate("ScanDriver", "Comparing"));
     EntryToCompare entry;
-    entry.sourceRoot = sourceRoot;
-    entry.targetRoot = targetRoot;
+    entry.sourceRoot = plan.sourceRoot;
+    entry.targetRoot = plan.targetRoot;
     // A copy on FAT keeps its time only to 2 s: compared to the second, it
     // would look older at every scan and be copied again for ever.
-    entry.timeStepNs = std::max(TimeGranularityNs(sourceRoot), TimeGranularityNs(targetRoot));
+    entry.timeStepNs = std::max(TimeGranularityNs(plan.sourceRoot), TimeGranularityNs(plan.targetRoot));
     entry.sourceToTarget = plan.sourceToTarget;
     entry.targetToSource = plan.targetToSource;
     entry.key = {source, target};
     std::optional<EntryGuards> guards;
     if (record) {
-        if (const MaybeFailure& failure = record->wait()) {
-            // Without its record the entry is compared as without memory,
-            // which proposes no deletion.
-            addProblem(session, QString(), source, target, failure->text);
-        } else {
-            const WalkedSide sourceSide = walkedSide(sourceRoot, source, SourceTable, sourceReport);
-            const WalkedSide targetSide = walkedSide(targetRoot, target, TargetTable, targetReport);
-            const RecordTable& files = *record->files();
-            if (!emptySideReady(session, files, true, sourceSide, source, target) ||
-                !emptySideReady(session, files, false, targetSide, source, target))
-                return;
-            // Found by the walks' threads as they ended, else here.
-            if (!sourcePlaces)
-                sourcePlaces = std::make_shared<RecordPlaces>(PlacesInTable(SourceTable, files));
-            if (!targetPlaces)
-                targetPlaces = std::make_shared<RecordPlaces>(PlacesInTable(TargetTable, files));
-            guards = EntryGuards::of(
-                {record->files(), record->known(), record->disks()}, sourcePlaces, targetPlaces, sourceSide,
-                targetSide, {FileSystemIdentity(sourceRoot), FileSystemIdentity(targetRoot), {}, {}});
-            for (const Session::ScanProblem& problem : guards->problems())
-                session.scanProblems().push_back(problem);
-            entry.memory = &*guards;
-        }
+        bool passOver = false;
+        guards = guardsOf(session, *record, walked, plan, source, target, &passOver);
+        if (passOver)
+            return;
+        entry.memory = guards ? &*guards : nullptr;
     }
-    CompareTables(session, SourceTable, TargetTable, entry);
+    CompareTables(session, walked.source, walked.target, entry);
     session.setProgressValue(maximum * 3 / 4);
 }
 
