@@ -309,7 +309,9 @@ const CopyTraits& FileCopier::traitsFor(const QByteArray& path, int folderFd)
     // Only a driver in user space (FUSE) has been seen to stamp renames.
     constexpr decltype(fs.f_type) FuseMagic = 0x65735546;
     m_traits->renameMayStamp = ::fstatfs(folderFd, &fs) != 0 || fs.f_type == FuseMagic;
-    m_traits->fat = TimeGranularityNs(path) > 1000000000;
+    const TimeKeeping times = TimeKeepingOf(path);
+    m_traits->fat = times.fat;
+    m_traits->dosRange = times.dosRange;
     // A folder written to is on a file system to make durable at the end.
     touched(folderFd);
     return *m_traits;

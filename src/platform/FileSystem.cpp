@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <initializer_list>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -36,24 +38,58 @@ MaybeFailure DeleteOneFile(const QByteArray& path)
     return std::nullopt;
 }
 
-qint64 TimeGranularityNs(const QByteArray& folder)
+namespace {
+
+// The coarsest power of ten that divides every one of the times: a time the
+// file system keeps is a whole number of its steps.
+qint64 stepShownBy(std::initializer_list<struct statx_timestamp> times)
 {
     constexpr qint64 Second = 1000000000;
+    qint64 step = Second;
+    for (const struct statx_timestamp& time : times) {
+        qint64 shown = 1;
+        while (shown < Second && time.tv_nsec % (shown * 10) == 0)
+            shown *= 10;
+        if (time.tv_nsec == 0)
+            shown = Second;
+        step = std::min(step, shown);
+    }
+    return step;
+}
+
+} // namespace
+
+TimeKeeping TimeKeepingOf(const QByteArray& folder)
+{
+    constexpr qint64 Second = 1000000000;
+    constexpr qint64 TwoSeconds = 2 * Second;
     struct statfs fs
     {
     };
     if (::statfs(folder.constData(), &fs) != 0)
-        return 1;
+        return {Second, false, false};
     if (fs.f_type == MSDOS_SUPER_MAGIC)
-        return 2 * Second;
-    // FAT through a user-space driver shows only in the mount table, which
-    // is read for such file systems alone. Nothing is written to find out: a
-    // probe file would cost a write on every scan, and some drivers mishandle
-    // a folder's other entries when one is made.
-    if (fs.f_type != FUSE_SUPER_MAGIC)
-        return 1;
-    const QByteArray type = FileSystemHolding(folder).type;
-    return type.endsWith(".fusefat") || type.endsWith(".vfat") ? 2 * Second : 1;
+        return {TwoSeconds, true, true};
+    constexpr decltype(fs.f_type) ExfatMagic = 0x2011BAB0;
+    if (fs.f_type == ExfatMagic)
+        return {10000000, true, false};
+    // A FUSE driver's kind shows only in the mount table, which is read for
+    // such file systems alone. Nothing is written to find out: a probe file
+    // would cost a write on every scan, and some drivers mishandle a
+    // folder's other entries when one is made.
+    if (fs.f_type == FUSE_SUPER_MAGIC) {
+        const QByteArray kind = FileSystemKind(folder);
+        if (kind.endsWith("fusefat") || kind.endsWith("vfat") || kind == "msdos")
+            return {TwoSeconds, true, true};
+        if (kind.endsWith("exfat"))
+            return {Second, true, false};
+    }
+    struct statx sx
+    {
+    };
+    if (::statx(AT_FDCWD, folder.constData(), 0, STATX_ATIME | STATX_MTIME | STATX_CTIME, &sx) != 0)
+        return {Second, false, false};
+    return {stepShownBy({sx.stx_mtime, sx.stx_ctime, sx.stx_atime}), false, false};
 }
 
 qint64 TimeFatCanHold(qint64 ns)

@@ -15,15 +15,29 @@ MaybeFailure MakeOneFolder(const QByteArray& path);
 // link, never its target; never into a trash.
 MaybeFailure DeleteOneFile(const QByteArray& path);
 
-// The finest step of modification times that the file system holding folder
-// keeps, in nanoseconds, where it is coarser than a second: 2 s on FAT (the
-// kernel's driver or a FUSE one), told by the file system's kind; 1 otherwise.
-qint64 TimeGranularityNs(const QByteArray& folder);
+// How the file system holding a folder keeps modification times: the finest
+// step it keeps (a time written there is cut down to it), and whether it
+// holds only the times FAT and exFAT hold.
+struct TimeKeeping
+{
+    qint64 stepNs = 1;
+    bool dosRange = false;
+    // FAT itself: times to 2 s, and no file of 4 GiB or more.
+    bool fat = false;
+};
+// Told by the file system's kind where it has steps of its own: 2 s on FAT
+// (the kernel's driver or a FUSE one), 10 ms on exFAT, whole seconds on
+// exFAT through its FUSE driver. Elsewhere by the folder's own times, which
+// the file system keeps to its step: 1 ns on ext4, btrfs, xfs or tmpfs, but
+// never finer than those times show (a file system that keeps seconds has
+// none but whole ones).
+TimeKeeping TimeKeepingOf(const QByteArray& folder);
 
-// FAT holds times from 1980 to 2107 only (in local time). A time outside that
-// span is kept as the nearest one inside it, a day in from either end for any
-// time zone: a driver left to itself may wrap it round (fusefat puts 1975 in
-// 2103), and the copy would then look newer than its source for ever.
+// FAT and exFAT hold times from 1980 to 2107 only (in local time). A time
+// outside that span is kept as the nearest one inside it, a day in from
+// either end for any time zone: a driver left to itself may wrap it round
+// (fusefat puts 1975 in 2103), and the copy would then look newer than its
+// source for ever.
 qint64 TimeFatCanHold(qint64 ns);
 
 // Names of the program's own temporary files, made beside a destination while a

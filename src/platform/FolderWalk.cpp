@@ -341,13 +341,16 @@ private:
 
     void handleEntry(int fd, uint32_t folder, unsigned char type, const char* name, size_t length)
     {
+        using PassedOver = FolderWalkVisitor::PassedOver;
         EntryStatus st;
         // Without a type from the folder listing the status is read first, and
         // serves the file as well.
-        const bool known = type == DT_UNKNOWN;
-        if (known) {
-            if (!statusOf(fd, name, false, &st))
+        const bool statusRead = type == DT_UNKNOWN;
+        if (statusRead) {
+            if (!statusOf(fd, name, false, &st)) {
+                m_visitor.unexaminable(folder, name, length, errno);
                 return;
+            }
             if (S_ISDIR(st.mode))
                 type = DT_DIR;
             else if (S_ISLNK(st.mode))
@@ -355,7 +358,7 @@ private:
             else if (S_ISREG(st.mode))
                 type = DT_REG;
             else
-                return;
+                type = DT_FIFO; // any other kind
         }
         switch (type) {
         case DT_DIR:
@@ -370,11 +373,20 @@ private:
                 clearStaleTemporary(fd, name, length, false);
                 return;
             }
-            if (!m_visitor.wantsFile(folder, name, length) || (!known && !statusOf(fd, name, false, &st)) ||
-                !S_ISREG(st.mode))
+            if (!m_visitor.wantsFile(folder, name, length))
                 return;
+            if (!statusRead && !statusOf(fd, name, false, &st)) {
+                m_visitor.unexaminable(folder, name, length, errno);
+                return;
+            }
+            // Changed into something else since it was listed: as it is now.
+            if (!S_ISREG(st.mode)) {
+                if (!S_ISDIR(st.mode) && !S_ISLNK(st.mode))
+                    m_visitor.passedOver(folder, name, length, PassedOver::NotAFile);
+                return;
+            }
             break;
-        case DT_LNK:
+        case DT_LNK: {
             // Copy All puts links in place through temporary links.
             if (IsOwnTemporaryName(name, length)) {
                 clearStaleTemporary(fd, name, length, true);
@@ -382,20 +394,34 @@ private:
             }
             // A link to a folder (or to nothing) is looked at whatever its name:
             // what lies beyond it is not walked, and so not known to be gone.
-            if (m_subFolders) {
-                if (!statusOf(fd, name, true, &st) || !S_ISREG(st.mode)) {
-                    m_visitor.linkNotFollowed(folder, name, length);
-                    return;
-                }
-                if (!m_visitor.wantsFile(folder, name, length))
-                    return;
-                break;
-            }
-            if (!m_visitor.wantsFile(folder, name, length) || !statusOf(fd, name, true, &st) ||
-                !S_ISREG(st.mode))
+            const bool followed = statusOf(fd, name, true, &st);
+            const int error = followed ? 0 : errno;
+            if (m_subFolders && !(followed && S_ISREG(st.mode)))
+                m_visitor.linkNotFollowed(folder, name, length);
+            if (followed && S_ISDIR(st.mode)) {
+                if (m_subFolders)
+                    m_visitor.passedOver(folder, name, length, PassedOver::LinkToFolder);
                 return;
+            }
+            if (!m_visitor.wantsFile(folder, name, length))
+                return;
+            if (!followed) {
+                if (error == ENOENT || error == ELOOP || error == ENOTDIR)
+                    m_visitor.passedOver(folder, name, length, PassedOver::LinkToNothing);
+                else
+                    m_visitor.unexaminable(folder, name, length, error);
+                return;
+            }
+            if (!S_ISREG(st.mode)) {
+                m_visitor.passedOver(folder, name, length, PassedOver::NotAFile);
+                return;
+            }
             break;
-        default: return;
+        }
+        default:
+            if (m_visitor.wantsFile(folder, name, length))
+                m_visitor.passedOver(folder, name, length, PassedOver::NotAFile);
+            return;
         }
         m_visitor.file(folder, name, length, st.modifiedNs, st.sizeBytes, type == DT_LNK);
     }

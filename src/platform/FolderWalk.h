@@ -55,6 +55,29 @@ public:
         Q_UNUSED(name);
         Q_UNUSED(length);
     }
+    // An entry the walk passes over, as it is no file it could take: a link
+    // to a folder (told when sub-folders are walked), a link that leads
+    // nowhere, or something that is neither a file nor a folder (a pipe, a
+    // socket, a device). Told of names the visitor wants, and of every link
+    // to a folder.
+    enum class PassedOver { LinkToFolder, LinkToNothing, NotAFile };
+    virtual void passedOver(uint32_t parent, const char* name, size_t length, PassedOver what)
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(name);
+        Q_UNUSED(length);
+        Q_UNUSED(what);
+    }
+    // An entry whose status could not be read (a folder whose files may be
+    // listed but not examined, a failing disk), with the system's error
+    // number: what it is, is not known.
+    virtual void unexaminable(uint32_t parent, const char* name, size_t length, int error)
+    {
+        Q_UNUSED(parent);
+        Q_UNUSED(name);
+        Q_UNUSED(length);
+        Q_UNUSED(error);
+    }
     // Asked of every sub-folder before it is walked, by its identity on the
     // file system; false ends the walk at once.
     virtual bool mayEnter(dev_t device, ino_t inode)
@@ -79,10 +102,11 @@ std::optional<FolderIdentity> IdentityOf(const QByteArray& path);
 // Walks the folder root and, with subFolders, every folder below it, depth
 // first: a folder's files in the order the file system lists them, then each
 // of its sub-folders in that order. Symbolic links to folders are not walked
-// into; broken links, FIFOs, sockets and devices are passed over; folders that
-// cannot be opened or read are reported to the visitor and passed over. The program's own temporary files are
-// never reported, and those whose process has gone are removed. Returns false when root itself cannot be
-// opened as a folder.
+// into; broken links, FIFOs, sockets and devices are passed over, and told;
+// folders that cannot be opened or read, and entries whose status cannot be
+// read, are told to the visitor and passed over. The program's own
+// temporary files are never reported, and those whose process has gone are
+// removed. Returns false when root itself cannot be opened as a folder.
 bool WalkFolderTree(const QByteArray& root, bool subFolders, FolderWalkVisitor& visitor);
 
 // Whether path names a folder that could be made the current folder: it exists,

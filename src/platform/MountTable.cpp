@@ -91,6 +91,36 @@ QByteArray uuidOfDevice(const QByteArray& device, const QByteArray& type)
     return uuid;
 }
 
+// The kind of file system on a device, as its superblock tells it, else as
+// udev recorded it (which needs no right to read the device).
+QByteArray kindOfDevice(const QByteArray& device)
+{
+    if (blkid_probe probe = blkid_new_probe_from_filename(device.constData())) {
+        blkid_probe_enable_superblocks(probe, 1);
+        blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_TYPE);
+        QByteArray kind;
+        const char* value = nullptr;
+        if (blkid_do_safeprobe(probe) == 0 && blkid_probe_lookup_value(probe, "TYPE", &value, nullptr) == 0 &&
+            value != nullptr)
+            kind = value;
+        blkid_free_probe(probe);
+        if (!kind.isEmpty())
+            return kind;
+    }
+    struct stat st
+    {
+    };
+    if (::stat(device.constData(), &st) != 0 || !S_ISBLK(st.st_mode))
+        return {};
+    const QByteArray udev = "/run/udev/data/b" + QByteArray::number(major(st.st_rdev)) + ':' +
+                            QByteArray::number(minor(st.st_rdev));
+    for (const QByteArray& line : readAll(udev.constData()).split('\n')) {
+        if (line.startsWith("E:ID_FS_TYPE="))
+            return line.mid(13);
+    }
+    return {};
+}
+
 // path with the symbolic links of its longest existing part followed.
 QByteArray resolved(const QByteArray& path)
 {
@@ -210,6 +240,14 @@ QByteArray LinkNameLeadingTo(const QByteArray& device, const QByteArray& folder)
             return QFile::encodeName(name);
     }
     return {};
+}
+
+QByteArray FileSystemKind(const QByteArray& folder)
+{
+    const MountedFileSystem mounted = FileSystemHolding(folder);
+    if (mounted.type == "fuseblk" && mounted.source.startsWith('/'))
+        return kindOfDevice(mounted.source);
+    return mounted.type;
 }
 
 QByteArray FileSystemIdentity(const QByteArray& folder)

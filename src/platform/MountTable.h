@@ -25,6 +25,12 @@ QByteArray UnmountedMountPointIn(const QByteArray& path, const QByteArray& fstab
 // tmpfs).
 QByteArray FileSystemIdentity(const QByteArray& folder);
 
+// The kind of file system that holds folder: the mount table's ("ext4",
+// "vfat", "fuse.fusefat"), and for one that a FUSE driver mounts from a
+// block device ("fuseblk") the kind its superblock is of ("exfat", "ntfs"),
+// as the device or udev tells it; empty when it cannot be told.
+QByteArray FileSystemKind(const QByteArray& folder);
+
 // The file system that holds folder as the mount table shows it: its kind
 // ("ext4", "vfat", "fuse.fusefat") and its source ("/dev/sdb1", "tmpfs");
 // both empty when it cannot be told.

@@ -412,7 +412,7 @@ MaybeFailure SingleFileCopy::putInPlaceKeeping(const struct stat& now)
 std::array<struct timespec, 2> SingleFileCopy::timesToSet() const
 {
     std::array<struct timespec, 2> times{m_source.st_atim, m_source.st_mtim};
-    if (m_traits.fat) {
+    if (m_traits.dosRange) {
         for (struct timespec& time : times) {
             const qint64 held = TimeFatCanHold(Nanoseconds(time));
             time.tv_sec = static_cast<time_t>(held / 1000000000);

@@ -31,9 +31,10 @@ struct CopyTraits
     // The destination's file system may stamp a renamed file with the time of
     // the rename (FAT through FUSE): the copy's time is then checked after.
     bool renameMayStamp = true;
-    // The destination is FAT: it holds times from 1980 to 2107 only, and no
-    // file of 4 GiB or more.
+    // The destination is FAT: it holds no file of 4 GiB or more.
     bool fat = false;
+    // The destination holds times from 1980 to 2107 only (FAT, exFAT).
+    bool dosRange = false;
 };
 
 // One file copied the safe way, step by step: the source is opened (never a

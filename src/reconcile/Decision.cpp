@@ -6,12 +6,13 @@ namespace {
 
 constexpr int64_t Second = 1000000000;
 
-int64_t wholeSeconds(int64_t ns)
+// The whole steps since 1970, rounded down (also before 1970).
+int64_t stepsOf(int64_t ns, int64_t step)
 {
-    int64_t seconds = ns / Second;
-    if (ns % Second < 0)
-        --seconds;
-    return seconds;
+    int64_t steps = ns / step;
+    if (ns % step < 0)
+        --steps;
+    return steps;
 }
 
 Decision decided(Action action, Reason reason, bool fromSource = true)
@@ -25,107 +26,123 @@ Decision copy(bool fromSource, Reason reason)
 }
 
 // The same instant, for telling a change since the last run: to the
-// nanosecond, or to the step where a file system keeps coarser times.
-bool sameInstant(int64_t a, int64_t b, int64_t timeStepNs)
+// nanosecond, but on FAT, whose driver may stamp a file again as it renames
+// it, to its step.
+bool sameInstant(int64_t a, int64_t b, const TimeRule& times)
 {
-    return timeStepNs > Second ? NewerOf(a, b, timeStepNs) == 0 : a == b;
+    return times.stepNs > Second ? NewerOf(a, b, times) == 0 : a == b;
 }
 
-bool unchanged(const SideState& now, const FileState& then, int64_t timeStepNs)
+bool unchanged(const SideState& now, const FileState& then, const TimeRule& times)
 {
     if (now.present() != then.present())
         return false;
     return !now.present() ||
-           (now.sizeBytes == then.sizeBytes && sameInstant(now.modifiedNs, then.modifiedNs, timeStepNs));
+           (now.sizeBytes == then.sizeBytes && sameInstant(now.modifiedNs, then.modifiedNs, times));
 }
 
 // Both sides hold the same file by the comparison's rule: the same size, and
 // times that newer wins cannot tell apart.
-bool inStep(const SideState& source, const SideState& target, int64_t timeStepNs)
+bool inStep(const SideState& source, const SideState& target, const TimeRule& times)
 {
     return source.present() && target.present() && source.sizeBytes == target.sizeBytes &&
-           NewerOf(source.modifiedNs, target.modifiedNs, timeStepNs) == 0;
+           NewerOf(source.modifiedNs, target.modifiedNs, times) == 0;
+}
+
+// A conflict is listed where the newer file would travel from, should the
+// person check it; of two that newer wins cannot tell apart, the later to
+// the nanosecond, and the source's when even that is a tie.
+Decision conflict(const SideState& source, const SideState& target, const TimeRule& times, Reason reason)
+{
+    const int newer = NewerOf(source.modifiedNs, target.modifiedNs, times);
+    const bool fromSource = newer > 0 || (newer == 0 && source.modifiedNs >= target.modifiedNs);
+    return decided(Action::Conflict, reason, fromSource);
 }
 
 // Newer wins. reason is given where the record knows the file (and both
 // sides are as it left them); otherwise it says which case of newer wins it
-// is. A tie has no winner.
-Decision newerWins(const SideState& source, const SideState& target, int64_t timeStepNs,
+// is. Two files of one time are in step when they are of one size, and
+// otherwise newer wins has no winner: the person chooses.
+Decision newerWins(const SideState& source, const SideState& target, const TimeRule& times,
                    const Reason* reason = nullptr)
 {
     if (!target.present())
         return copy(true, reason ? *reason : Reason::NewOnOneSide);
     if (!source.present())
         return copy(false, reason ? *reason : Reason::NewOnOneSide);
-    const int newer = NewerOf(source.modifiedNs, target.modifiedNs, timeStepNs);
+    const int newer = NewerOf(source.modifiedNs, target.modifiedNs, times);
     if (newer == 0)
-        return decided(Action::LeaveAlone, Reason::SameTime);
+        return conflict(source, target, times, Reason::SameTimeOtherSize);
     return copy(newer > 0, reason ? *reason : Reason::Newer);
 }
 
-// A conflict is listed where the newer file would travel from, should the
-// person check it; of two that newer wins cannot tell apart, the later to
-// the nanosecond, and the source's when even that is a tie.
-Decision conflict(const SideState& source, const SideState& target, int64_t timeStepNs, Reason reason)
+bool mayTravel(const PathGuards& guards, bool fromSource)
 {
-    const int newer = NewerOf(source.modifiedNs, target.modifiedNs, timeStepNs);
-    const bool fromSource = newer > 0 || (newer == 0 && source.modifiedNs >= target.modifiedNs);
-    return decided(Action::Conflict, reason, fromSource);
+    return fromSource ? guards.sourceToTarget : guards.targetToSource;
 }
 
 } // namespace
 
-int NewerOf(int64_t aNs, int64_t bNs, int64_t timeStepNs)
+int NewerOf(int64_t aNs, int64_t bNs, const TimeRule& rule)
 {
-    if (timeStepNs > Second) {
-        // A time FAT cannot hold is compared as the one its copy there gets.
+    if (rule.dosRange) {
+        aNs = TimeFatCanHold(aNs);
+        bNs = TimeFatCanHold(bNs);
+    }
+    if (rule.stepNs > Second) {
         // Differences overflow nothing here: times are within ±292 years of 1970.
-        const int64_t difference = TimeFatCanHold(aNs) - TimeFatCanHold(bNs);
-        if (difference > -timeStepNs && difference < timeStepNs)
+        const int64_t difference = aNs - bNs;
+        if (difference > -rule.stepNs && difference < rule.stepNs)
             return 0;
         return difference > 0 ? 1 : -1;
     }
-    const int64_t a = wholeSeconds(aNs);
-    const int64_t b = wholeSeconds(bNs);
+    const int64_t a = rule.stepNs > 1 ? stepsOf(aNs, rule.stepNs) : aNs;
+    const int64_t b = rule.stepNs > 1 ? stepsOf(bNs, rule.stepNs) : bNs;
     return a > b ? 1 : (a < b ? -1 : 0);
 }
 
 Decision Decide(const KnownState* record, const SideState& source, const SideState& target,
-                const PathGuards& guards, int64_t timeStepNs)
+                const PathGuards& guards, const TimeRule& times)
 {
     if (!record) {
         if (guards.notMountedNow)
             return decided(Action::LeaveAlone, Reason::NotMountedNow);
-        if (inStep(source, target, timeStepNs))
+        // Nothing goes where a side could not be seen: it might replace a
+        // file the walk could not examine.
+        if ((source.present() && !target.present() && guards.targetBlind) ||
+            (target.present() && !source.present() && guards.sourceBlind))
+            return decided(Action::LeaveAlone, Reason::NotSeen);
+        if (inStep(source, target, times))
             return decided(Action::InStep, Reason::SameFile);
         if (guards.entryRecorded && source.present() && target.present())
-            return conflict(source, target, timeStepNs, Reason::NewOnBothSides);
-        return newerWins(source, target, timeStepNs);
+            return conflict(source, target, times, Reason::NewOnBothSides);
+        return newerWins(source, target, times);
     }
 
-    if ((!source.present() && guards.sourceUnseen) || (!target.present() && guards.targetUnseen))
+    if ((!source.present() && (guards.sourceUnseen || guards.sourceBlind)) ||
+        (!target.present() && (guards.targetUnseen || guards.targetBlind)))
         return decided(Action::LeaveAlone, Reason::NotSeen);
     if (!source.present() && !target.present())
         return decided(Action::InStep, Reason::GoneFromBoth);
     // The same file on both sides (a Copy All, or a run killed before its
     // record was written, copied it): in step, whatever changed.
     if (source.present() && target.present() && source.sizeBytes == target.sizeBytes &&
-        sameInstant(source.modifiedNs, target.modifiedNs, timeStepNs))
+        sameInstant(source.modifiedNs, target.modifiedNs, times))
         return decided(Action::InStep, Reason::SameFile);
 
-    const bool sourceChanged = !unchanged(source, record->source, timeStepNs);
-    const bool targetChanged = !unchanged(target, record->target, timeStepNs);
+    const bool sourceChanged = !unchanged(source, record->source, times);
+    const bool targetChanged = !unchanged(target, record->target, times);
     if (!sourceChanged && !targetChanged) {
-        if (inStep(source, target, timeStepNs))
+        if (inStep(source, target, times))
             return decided(Action::InStep, Reason::SameFile);
         const Reason leftOutOfStep = Reason::LeftOutOfStep;
-        return newerWins(source, target, timeStepNs, &leftOutOfStep);
+        return newerWins(source, target, times, &leftOutOfStep);
     }
     if (sourceChanged && targetChanged) {
-        if (inStep(source, target, timeStepNs))
+        if (inStep(source, target, times))
             return decided(Action::InStep, Reason::SameFile);
         if (source.present() && target.present())
-            return conflict(source, target, timeStepNs, Reason::ChangedOnBothSides);
+            return conflict(source, target, times, Reason::ChangedOnBothSides);
         return copy(source.present(), Reason::ChangedWhereDeleted);
     }
     const bool fromSource = sourceChanged;
@@ -134,6 +151,10 @@ Decision Decide(const KnownState* record, const SideState& source, const SideSta
     // Deleted on the side that changed, and unchanged on the other.
     if (fromSource ? guards.sourceVanished : guards.targetVanished)
         return decided(Action::LeaveAlone, Reason::SideVanished);
+    // A one-way entry's copy lost from the side it copies to (a backup) is
+    // made again: the deletion may not travel, and must not stop the copy.
+    if (!mayTravel(guards, fromSource) && mayTravel(guards, !fromSource))
+        return copy(!fromSource, Reason::RestoredOneWay);
     return decided(fromSource ? Action::DeleteOnTarget : Action::DeleteOnSource, Reason::DeletedOnOneSide,
                    fromSource);
 }
@@ -203,9 +224,10 @@ const char* ReasonName(Reason reason)
     case Reason::ChangedOnOneSide: return "changed on one side";
     case Reason::ChangedWhereDeleted: return "changed where deleted";
     case Reason::DeletedOnOneSide: return "deleted on one side";
+    case Reason::RestoredOneWay: return "restored one way";
     case Reason::ChangedOnBothSides: return "changed on both sides";
     case Reason::NewOnBothSides: return "new on both sides";
-    case Reason::SameTime: return "same time";
+    case Reason::SameTimeOtherSize: return "same time, other size";
     case Reason::NotSeen: return "not seen";
     case Reason::SideVanished: return "side vanished";
     case Reason::NotMountedNow: return "not mounted now";

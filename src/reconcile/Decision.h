@@ -39,6 +39,15 @@ struct KnownState
     FileState target;
 };
 
+// How finely the times of an entry's two sides are compared: the coarser
+// step of their two file systems, and whether either holds only the times
+// FAT and exFAT hold (platform/FileSystem.h).
+struct TimeRule
+{
+    int64_t stepNs = 1;
+    bool dosRange = false;
+};
+
 // What the entry's guards (reconcile/Guards.h) say of one path.
 struct PathGuards
 {
@@ -48,6 +57,11 @@ struct PathGuards
     // not gone.
     bool sourceUnseen = false;
     bool targetUnseen = false;
+    // The path lies below a folder some of whose entries this side's walk
+    // could not read or examine, or below a link to a folder it did not
+    // follow: a file copied there could replace one it did not see.
+    bool sourceBlind = false;
+    bool targetBlind = false;
     // The side lost most of its recorded files (a stick not plugged in?): no
     // deletion travels from it.
     bool sourceVanished = false;
@@ -58,6 +72,9 @@ struct PathGuards
     // A run recorded the entry before, so a file new on both sides that
     // differs was made on both since.
     bool entryRecorded = false;
+    // The directions the entry lets files travel.
+    bool sourceToTarget = true;
+    bool targetToSource = true;
 };
 
 enum class Action : quint8 {
@@ -79,9 +96,10 @@ enum class Reason : quint8 {
     ChangedOnOneSide,    // changed on this side only since the last run: it travels, even when older
     ChangedWhereDeleted, // changed on this side, deleted on the other: it travels back
     DeletedOnOneSide,    // deleted on one side, unchanged on the other
+    RestoredOneWay,      // deleted on the side a one-way entry does not copy from: copied there again
     ChangedOnBothSides,  // conflict: both changed since the last run
     NewOnBothSides,      // conflict: made on both sides since the last run, and they differ
-    SameTime,            // left alone: the same time but not the same file; newer wins has no winner
+    SameTimeOtherSize,   // conflict: the same time but not the same size; newer wins has no winner
     NotSeen,             // left alone: missing where a side could not be seen, not known to be gone
     SideVanished,        // left alone: deleted on a side that lost most of its files
     NotMountedNow,       // left alone: new, below a folder whose disk is not mounted now
@@ -99,16 +117,16 @@ struct Decision
 };
 
 // Which of two times is newer by the comparison's rule: 1 when a is, -1 when b
-// is, 0 when they count as the same (the same second, or closer than a
-// coarse time step such as FAT's 2 s, since a copy's time there is the
-// source's rounded to the step).
-int NewerOf(int64_t aNs, int64_t bNs, int64_t timeStepNs);
+// is, 0 when they count as the same: in the same step (a copy's time is the
+// source's cut down to the step where it is kept), or on FAT closer than its
+// 2 s (a copy's time there is the source's rounded); on FAT and exFAT a time
+// they cannot hold counts as the one its copy there gets.
+int NewerOf(int64_t aNs, int64_t bNs, const TimeRule& rule);
 
 // The decision for one path. record is null where the record does not know
-// the path (and always without sync memory). timeStepNs is the coarsest step
-// of times either side's file system keeps.
+// the path (and always without sync memory).
 Decision Decide(const KnownState* record, const SideState& source, const SideState& target,
-                const PathGuards& guards, int64_t timeStepNs);
+                const PathGuards& guards, const TimeRule& times);
 
 // Whether the decision puts the path in a result list.
 bool IsListed(const Decision& decision);

@@ -207,9 +207,8 @@ EntryGuards EntryGuards::of(const EntryRecord& record, std::shared_ptr<const Rec
                             std::shared_ptr<const RecordPlaces> targetPlaces, const WalkedSide& source,
                             const WalkedSide& target, const EntryDisks& disksNow)
 {
-    EntryGuards guards;
-    guards.m_unseenSource = source.unseen;
-    guards.m_unseenTarget = target.unseen;
+    EntryGuards guards = ofWalks(source, target);
+    guards.m_memory = true;
     std::vector<QByteArray> unmountedSource;
     std::vector<QByteArray> unmountedTarget;
     std::vector<QByteArray> coveringSource;
@@ -256,6 +255,16 @@ EntryGuards EntryGuards::of(const EntryRecord& record, std::shared_ptr<const Rec
     return guards;
 }
 
+EntryGuards EntryGuards::ofWalks(const WalkedSide& source, const WalkedSide& target)
+{
+    EntryGuards guards;
+    guards.m_unseenSource = source.unseen;
+    guards.m_unseenTarget = target.unseen;
+    guards.m_blindSource = source.unseen;
+    guards.m_blindTarget = target.unseen;
+    return guards;
+}
+
 PathGuards EntryGuards::entryWide() const
 {
     PathGuards path;
@@ -267,8 +276,8 @@ PathGuards EntryGuards::entryWide() const
 
 bool EntryGuards::watchesFolders() const
 {
-    return !m_unseenSource.empty() || !m_unseenTarget.empty() || !m_notMountedNow.empty() ||
-           !m_recordKeptBelow.empty();
+    return !m_unseenSource.empty() || !m_unseenTarget.empty() || !m_blindSource.empty() ||
+           !m_blindTarget.empty() || !m_notMountedNow.empty() || !m_recordKeptBelow.empty();
 }
 
 PathGuards EntryGuards::at(std::string_view relPath) const
@@ -276,6 +285,8 @@ PathGuards EntryGuards::at(std::string_view relPath) const
     PathGuards path = entryWide();
     path.sourceUnseen = IsBelowAny(relPath, m_unseenSource);
     path.targetUnseen = IsBelowAny(relPath, m_unseenTarget);
+    path.sourceBlind = IsBelowAny(relPath, m_blindSource);
+    path.targetBlind = IsBelowAny(relPath, m_blindTarget);
     path.notMountedNow = IsBelowAny(relPath, m_notMountedNow);
     return path;
 }

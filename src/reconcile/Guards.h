@@ -31,9 +31,10 @@ struct WalkedSide
     QByteArray root;
     QString folder; // as the profile shows it
     size_t files = 0;
-    // Below the root: folders the walk could not read, and links to folders
-    // it did not follow (a folder moved elsewhere and a link left in its
-    // place still has its files, through the link).
+    // Below the root: folders the walk could not read or could not examine
+    // all entries of, and links to folders it did not follow (a folder moved
+    // elsewhere and a link left in its place still has its files, through
+    // the link).
     std::vector<QByteArray> unseen;
     // Below the root: the sub-folders a file system is mounted on now.
     std::vector<QByteArray> mountPoints;
@@ -61,6 +62,11 @@ public:
     static EntryGuards of(const EntryRecord& record, std::shared_ptr<const RecordPlaces> sourcePlaces,
                           std::shared_ptr<const RecordPlaces> targetPlaces, const WalkedSide& source,
                           const WalkedSide& target, const EntryDisks& disksNow);
+    // The guards of an entry without sync memory: what its walks could not see.
+    static EntryGuards ofWalks(const WalkedSide& source, const WalkedSide& target);
+
+    // Whether the entry is compared with a record of the last run.
+    bool memory() const { return m_memory; }
 
     // The record the entry is compared with: an empty one when the folders
     // are on other disks than the record's (a stick swapped for another),
@@ -88,12 +94,15 @@ public:
     bool recordStaysAt(std::string_view relPath) const;
 
 private:
-    std::shared_ptr<const RecordTable> m_record;
+    bool m_memory = false;
+    std::shared_ptr<const RecordTable> m_record = std::make_shared<const RecordTable>();
     std::shared_ptr<const RecordPlaces> m_sourcePlaces;
     std::shared_ptr<const RecordPlaces> m_targetPlaces;
     bool m_recordKnown = false;
     std::vector<QByteArray> m_unseenSource;
     std::vector<QByteArray> m_unseenTarget;
+    std::vector<QByteArray> m_blindSource;
+    std::vector<QByteArray> m_blindTarget;
     std::vector<QByteArray> m_notMountedNow;
     std::vector<QByteArray> m_recordKeptBelow;
     bool m_sourceVanished = false;

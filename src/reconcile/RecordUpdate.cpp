@@ -39,14 +39,11 @@ RecordKept RecordOfUnlisted(const Decision& decision, bool recorded, bool record
         return recorded ? RecordKept::AsRecorded : RecordKept::Nothing;
     switch (decision.reason) {
     case Reason::SameFile: return RecordKept::AsFound;
-    case Reason::GoneFromBoth:
-    case Reason::NotMountedNow: return RecordKept::Nothing;
-    case Reason::SameTime:
+    // Not known to be gone: the record stays until it is.
     case Reason::NotSeen:
-    case Reason::SideVanished: break;
+    case Reason::SideVanished: return recorded ? RecordKept::AsRecorded : RecordKept::Nothing;
     default: return RecordKept::Nothing;
     }
-    return recorded ? RecordKept::AsRecorded : RecordKept::Nothing;
 }
 
 void MarkDone(PlannedFile& file, const CopyStep& step)

@@ -131,7 +131,7 @@ public:
     Comparison(ScanPlan& plan, FileTable& source, FileTable& target, const EntryToCompare& entry,
                ComparisonProgress& progress)
         : m_plan(plan), m_entry(entry), m_progress(progress),
-          m_guards(entry.memory), m_source{source, entry.sourceRoot, rootLength(entry.sourceRoot), {}, {}, {},
+          m_guards(entry.guards), m_source{source, entry.sourceRoot, rootLength(entry.sourceRoot), {}, {}, {},
                                            {}},
           m_target{target, entry.targetRoot, rootLength(entry.targetRoot), {}, {}, {}, {}}
     {
@@ -140,11 +140,16 @@ public:
         planned.key = entry.key;
         planned.firstFile = planned.endFile = plan.files.size();
         if (m_guards) {
+            m_wide = m_guards->entryWide();
+            m_watchesFolders = m_guards->watchesFolders();
+            m_memory = m_guards->memory();
+        }
+        m_wide.sourceToTarget = entry.sourceToTarget == 1;
+        m_wide.targetToSource = entry.targetToSource == 1;
+        if (m_memory) {
             planned.memory = true;
             planned.disks = m_guards->disks();
             planned.recorded = m_guards->record();
-            m_wide = m_guards->entryWide();
-            m_watchesFolders = m_guards->watchesFolders();
             // Most files are unchanged at most scans.
             planned.unchanged.reserve(planned.recorded->size());
         }
@@ -155,7 +160,7 @@ public:
     {
         if (m_progress.stopRequested())
             return;
-        if (m_guards) {
+        if (m_memory) {
             // Found by the walks' threads as they ended, else here.
             m_source.places = m_guards->sourcePlaces()
                                   ? m_guards->sourcePlaces()
@@ -197,10 +202,10 @@ public:
             m_target.table.setDone(t);
             decide(Met{}, target, target.recordedAs);
         }
-        if (m_guards)
+        if (m_memory)
             decideRecordedFilesNotFound();
         EntryPlan& planned = entryPlan();
-        if (m_guards)
+        if (m_memory)
             FinishEntryPlan(planned, m_guards->recordKnown(), m_guards->disksAsRecorded());
         else
             planned.complete = true;
@@ -208,6 +213,14 @@ public:
 
 private:
     EntryPlan& entryPlan() { return m_plan.entries[m_entryIndex]; }
+
+    PathGuards guardsAt(std::string_view relPath) const
+    {
+        PathGuards guards = m_guards->at(relPath);
+        guards.sourceToTarget = m_wide.sourceToTarget;
+        guards.targetToSource = m_wide.targetToSource;
+        return guards;
+    }
 
     static uint32_t recordOf(const Side& side, size_t row)
     {
@@ -251,14 +264,14 @@ private:
         if (m_watchesFolders) {
             const QByteArray path = pathOf(source, target);
             const std::string_view relPath(path.constData(), size_t(path.size()));
-            guards = m_guards->at(relPath);
+            guards = guardsAt(relPath);
             recordStays = m_guards->recordStaysAt(relPath);
         }
         const Decision decision =
-            Decide(known ? &*known : nullptr, sourceState, targetState, guards, m_entry.timeStepNs);
+            Decide(known ? &*known : nullptr, sourceState, targetState, guards, m_entry.times);
         if (IsListed(decision))
             plan(decision, source, target, sourceState, targetState, recorded, recordStays);
-        else if (m_guards)
+        else if (m_memory)
             keep(decision, source, target, sourceState, targetState, recorded, recordStays);
     }
 
@@ -293,10 +306,10 @@ private:
             if (m_used[i])
                 continue;
             const std::string_view relPath = record.relPath(i);
-            const PathGuards guards = m_watchesFolders ? m_guards->at(relPath) : m_wide;
+            const PathGuards guards = m_watchesFolders ? guardsAt(relPath) : m_wide;
             const KnownState known{record.source(i), record.target(i)};
             const Decision decision =
-                Decide(&known, SideState::absent(), SideState::absent(), guards, m_entry.timeStepNs);
+                Decide(&known, SideState::absent(), SideState::absent(), guards, m_entry.times);
             const bool recordStays = m_watchesFolders && m_guards->recordStaysAt(relPath);
             if (RecordOfUnlisted(decision, true, recordStays) == RecordKept::AsRecorded)
                 entryPlan().unchanged.push_back(uint32_t(i));
@@ -365,7 +378,7 @@ private:
             row.destinationSizeBytes = replaced.present() ? replaced.sizeBytes : 0;
             row.sourceIsLink = copied.kind == SideState::Kind::Link;
             // Recorded by its path when done, or left undone and unknown.
-            if (m_guards && recorded == NoRecord)
+            if (m_memory && recorded == NoRecord)
                 file.relPath = from.table.RelPath(fromMet.row);
         }
         row.status = StatusOf(decision, fromSource ? targetState : sourceState);
@@ -383,6 +396,7 @@ private:
     const EntryToCompare& m_entry;
     ComparisonProgress& m_progress;
     const EntryGuards* m_guards;
+    bool m_memory = false;
     PathGuards m_wide;
     bool m_watchesFolders = false;
     uint32_t m_entryIndex = 0;
@@ -475,11 +489,11 @@ void CompareTables(Session& session, FileTable& source, FileTable& target, const
 }
 
 void CompareTables(Session& session, FileTable& source, FileTable& target, const QByteArray& sourceRoot,
-                   const QByteArray& targetRoot, int64_t timeStepNs)
+                   const QByteArray& targetRoot, const TimeRule& times)
 {
     EntryToCompare entry;
     entry.sourceRoot = sourceRoot;
     entry.targetRoot = targetRoot;
-    entry.timeStepNs = timeStepNs;
+    entry.times = times;
     CompareTables(session, source, target, entry);
 }

@@ -36,13 +36,12 @@ struct EntryToCompare
 {
     QByteArray sourceRoot;
     QByteArray targetRoot;
-    // From 2 s up (FAT), times closer than one step are the same time, since a
-    // copy's time there is the source's rounded to the step.
-    int64_t timeStepNs = 1;
+    TimeRule times;
     int16_t sourceToTarget = 1;
     int16_t targetToSource = 1;
     EntryKey key;
-    const EntryGuards* memory = nullptr;
+    // What the walks could not see and, with sync memory, the record.
+    const EntryGuards* guards = nullptr;
 };
 
 // Compares an entry's two tables into the plan: it matches their rows by
@@ -66,9 +65,9 @@ void CompareEntry(ScanPlan& plan, FileTable& source, FileTable& target, const En
 // system now and then, with the rows planned so far listed, and stops at a
 // cancel.
 void CompareTables(Session& session, FileTable& source, FileTable& target, const EntryToCompare& entry);
-// The same, for an entry without sync memory.
+// The same, for an entry without sync memory whose walks saw everything.
 void CompareTables(Session& session, FileTable& source, FileTable& target, const QByteArray& sourceRoot,
-                   const QByteArray& targetRoot, int64_t timeStepNs = 1);
+                   const QByteArray& targetRoot, const TimeRule& times = {});
 
 // The session's plan, made empty for the session's profile when there is none
 // yet; both result lists show its rows.

@@ -149,6 +149,16 @@ public:
         m_report.mountPoints.push_back(relPathOf(parent, name, length));
     }
 
+    void passedOver(uint32_t parent, const char* name, size_t length, PassedOver what) override
+    {
+        m_report.passedOver.push_back({relPathOf(parent, name, length), what});
+    }
+
+    void unexaminable(uint32_t parent, const char* name, size_t length, int error) override
+    {
+        m_report.unexamined.push_back({relPathOf(parent, name, length), error});
+    }
+
     EnumerationReport takeReport() { return std::move(m_report); }
     const FileTable& table() const { return m_table; }
 

@@ -72,6 +72,17 @@ struct EnumerationReport
     std::vector<QByteArray> linksNotFollowed;
     // Sub-folders on which a file system is mounted.
     std::vector<QByteArray> mountPoints;
+    // Entries whose status could not be read: what they are is not known, so
+    // their folder is not fully seen.
+    std::vector<Unreadable> unexamined;
+    // Entries passed over as no file the walk could take (links to folders,
+    // links that lead nowhere, pipes, sockets, devices).
+    struct PassedOver
+    {
+        QByteArray relPath;
+        FolderWalkVisitor::PassedOver what;
+    };
+    std::vector<PassedOver> passedOver;
 };
 EnumerationReport FillFileTable(Session& session, const QByteArray& root, FileTable& table,
                                 const QStringList& patterns, bool includeSubDirs, int16_t copyOrNot,

@@ -1,6 +1,7 @@
 #include "scan/ScanDriver.h"
 
 #include "memory/SyncMemory.h"
+#include "platform/CopySupport.h"
 #include "platform/Failure.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderWalk.h"
@@ -96,6 +97,29 @@ void addProblem(Session& session, const QString& name, const QString& source, co
                 const QString& text)
 {
     session.scanProblems().push_back({name, source, target, text});
+}
+
+// What a side's walk left out is not in step, whatever the lists show: each
+// folder it could not read, entry it could not examine and entry that is no
+// file it could take is a row of the errors.
+void tellWhatWasPassedOver(Session& session, const EnumerationReport& report, const QString& folder,
+                           const QString& other)
+{
+    for (const EnumerationReport::Unreadable& unreadable : report.unreadable)
+        addProblem(session, displayPath(unreadable.relPath), folder, other, unreadableText(unreadable.error));
+    for (const EnumerationReport::Unreadable& entry : report.unexamined)
+        addProblem(session, displayPath(entry.relPath), folder, other,
+                   QCoreApplication::translate("ScanDriver",
+                                               "This could not be examined (%1): nothing in its folder is "
+                                               "taken for deleted, and nothing is copied into it")
+                       .arg(SystemErrorText(entry.error)));
+    for (const EnumerationReport::PassedOver& entry : report.passedOver) {
+        using What = FolderWalkVisitor::PassedOver;
+        const Failure why = entry.what == What::LinkToFolder    ? LinkToAFolder()
+                            : entry.what == What::LinkToNothing ? LinkLeadsNowhere()
+                                                                : NotARegularFile();
+        addProblem(session, displayPath(entry.relPath), folder, other, why.text);
+    }
 }
 
 // A folder at or below a mount point that /etc/fstab lists, with nothing
@@ -207,6 +231,9 @@ WalkedSide walkedSide(const QByteArray& root, const QString& folder, const FileT
     for (const EnumerationReport::Unreadable& unreadable : report.unreadable)
         side.unseen.push_back(unreadable.relPath);
     side.unseen.insert(side.unseen.end(), report.linksNotFollowed.begin(), report.linksNotFollowed.end());
+    // An entry the walk could not examine may be a file: its folder is not fully seen.
+    for (const EnumerationReport::Unreadable& entry : report.unexamined)
+        side.unseen.push_back(ParentFolder(entry.relPath));
     return side;
 }
 
@@ -225,6 +252,16 @@ void startPlan(Session& session)
     SyncMemory memory;
     if (MaybeFailure failure = memory.options(plan->profile, &plan->options))
         addProblem(session, QString(), plan->profile, QString(), failure->text);
+}
+
+// Times are compared to the coarser step of the two file systems: a copy
+// on FAT keeps its time only to 2 s, and compared finer it would look older
+// at every scan and be copied again for ever.
+TimeRule timeRuleOf(const QByteArray& sourceRoot, const QByteArray& targetRoot)
+{
+    const TimeKeeping source = TimeKeepingOf(sourceRoot);
+    const TimeKeeping target = TimeKeepingOf(targetRoot);
+    return {std::max(source.stepNs, target.stepNs), source.dosRange || target.dosRange};
 }
 
 void showOverlapNotice(Session& session, const QString& source, const QString& target)
@@ -355,20 +392,15 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
         showOverlapNotice(session, source, target);
         return;
     }
-    // A folder left out is not in step, whatever the lists show.
-    for (const EnumerationReport::Unreadable& folder : reports.source.unreadable)
-        addProblem(session, displayPath(folder.relPath), source, target, unreadableText(folder.error));
-    for (const EnumerationReport::Unreadable& folder : reports.target.unreadable)
-        addProblem(session, displayPath(folder.relPath), target, source, unreadableText(folder.error));
+    tellWhatWasPassedOver(session, reports.source, source, target);
+    tellWhatWasPassedOver(session, reports.target, target, source);
     session.setProgressValue(maximum * 2 / 4);
 
     session.setPanel(1, QCoreApplication::translate("ScanDriver", "Comparing"));
     EntryToCompare entry;
     entry.sourceRoot = plan.sourceRoot;
     entry.targetRoot = plan.targetRoot;
-    // A copy on FAT keeps its time only to 2 s: compared to the second, it
-    // would look older at every scan and be copied again for ever.
-    entry.timeStepNs = std::max(TimeGranularityNs(plan.sourceRoot), TimeGranularityNs(plan.targetRoot));
+    entry.times = timeRuleOf(plan.sourceRoot, plan.targetRoot);
     entry.sourceToTarget = plan.sourceToTarget;
     entry.targetToSource = plan.targetToSource;
     entry.key = {source, target};
@@ -378,8 +410,11 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
         guards = guardsOf(session, *record, walked, plan, source, target, &passOver);
         if (passOver)
             return;
-        entry.memory = guards ? &*guards : nullptr;
     }
+    if (!guards)
+        guards = EntryGuards::ofWalks(walkedSide(plan.sourceRoot, source, walked.source, reports.source),
+                                      walkedSide(plan.targetRoot, target, walked.target, reports.target));
+    entry.guards = &*guards;
     CompareTables(session, walked.source, walked.target, entry);
     session.setProgressValue(maximum * 3 / 4);
 }

@@ -164,6 +164,7 @@ struct RefRow
     bool destinationExisted;
     qint64 destinationModifiedNs, destinationSizeBytes;
     QByteArray nameAtDestination;
+    bool checked = true;
 };
 
 struct Reference
@@ -174,11 +175,6 @@ struct Reference
     int cancelAt = -1; // the open row at which the cancel arrives
     bool cancelled = false;
 };
-
-qint64 seconds(qint64 ns)
-{
-    return ns / Second - (ns % Second < 0 ? 1 : 0);
-}
 
 void add(qint32& total, qint64 amount)
 {
@@ -219,13 +215,20 @@ void referenceCompare(Reference& ref, QList<TestFile>& A, QList<TestFile>& B, in
         } else {
             const QByteArray pathB2 = joinRoot(rootB, b->rel);
             const QByteArray nameB = pathB2.mid(pathB2.lastIndexOf('/') + 1);
-            if (seconds(a.modifiedNs) > seconds(b->modifiedNs)) {
+            if (a.modifiedNs == b->modifiedNs && a.sizeBytes != b->sizeBytes) {
+                // Newer wins has no winner: the person chooses.
+                ref.lists[listA].append({nameA, parentOf(pathA), parentOf(pathB), ResultStatus::Conflict,
+                                         a.modifiedNs, a.sizeBytes, a.copyOrNot, true, b->modifiedNs,
+                                         b->sizeBytes, nameB, false});
+                add(ref.totals.sourceFileCount, 1);
+                add(ref.totals.sourceSizeKB, (a.sizeBytes + 512) / 1024);
+            } else if (a.modifiedNs > b->modifiedNs) {
                 ref.lists[listA].append({nameA, parentOf(pathA), parentOf(pathB), ResultStatus::OverWrite,
                                          a.modifiedNs, a.sizeBytes, a.copyOrNot, true, b->modifiedNs,
                                          b->sizeBytes, nameB});
                 add(ref.totals.sourceFileCount, 1);
                 add(ref.totals.sourceSizeKB, (a.sizeBytes + 512) / 1024);
-            } else if (seconds(a.modifiedNs) < seconds(b->modifiedNs)) {
+            } else if (a.modifiedNs < b->modifiedNs) {
                 ref.lists[listB].append({nameB, parentOf(pathB2), parentOf(pathA), ResultStatus::OverWrite,
                                          b->modifiedNs, b->sizeBytes, b->copyOrNot, true, a.modifiedNs,
                                          a.sizeBytes, nameA});
@@ -331,7 +334,7 @@ private:
                 QCOMPARE(got.destinationModifiedNs, want.destinationModifiedNs);
                 QCOMPARE(got.destinationSizeBytes, want.destinationSizeBytes);
                 QCOMPARE(got.nameAtDestination(), want.nameAtDestination);
-                QVERIFY(got.checked);
+                QCOMPARE(got.checked, want.checked);
             }
         }
         const Session::ScanTotals& t = m_session->totals();
@@ -342,33 +345,42 @@ private:
     }
 
 private Q_SLOTS:
-    // To the second as a rule; on FAT (a 2-second step) times closer than one
-    // step are the same, since a copy there keeps its source's time rounded.
+    // To the step both file systems keep; on FAT (a 2-second step) times
+    // closer than one step are the same, since a copy there keeps its
+    // source's time rounded; FAT and exFAT hold 1980 to 2107 only.
     void newerOfTwoTimes_data()
     {
         QTest::addColumn<qint64>("a");
         QTest::addColumn<qint64>("b");
         QTest::addColumn<qint64>("step");
+        QTest::addColumn<bool>("dosRange");
         QTest::addColumn<int>("newer");
         constexpr qint64 S = 1000000000;
-        QTest::newRow("same second") << 10 * S + 900000000 << 10 * S << qint64(1) << 0;
-        QTest::newRow("next second") << 11 * S << 10 * S + 999999999 << qint64(1) << 1;
-        QTest::newRow("before 1970, same second") << -S - 1 << -S - 900000000 << qint64(1) << 0;
-        QTest::newRow("before 1970, earlier second") << -S - 1 << -S << qint64(1) << -1;
-        // FAT's times: 2020, and the ends of what FAT holds (1980 to 2107).
+        QTest::newRow("same second, to the second") << 10 * S + 900000000 << 10 * S << S << false << 0;
+        QTest::newRow("same second, to the nanosecond")
+            << 10 * S + 900000000 << 10 * S << qint64(1) << false << 1;
+        QTest::newRow("one nanosecond") << 10 * S + 1 << 10 * S << qint64(1) << false << 1;
+        QTest::newRow("next second") << 11 * S << 10 * S + 999999999 << S << false << 1;
+        QTest::newRow("before 1970, same second") << -S - 1 << -S - 900000000 << S << false << 0;
+        QTest::newRow("before 1970, earlier second") << -S - 1 << -S << S << false << -1;
+        // FAT's and exFAT's times: 2020, and the ends of what they hold (1980 to 2107).
         constexpr qint64 T = 1600000000 * S;
+        QTest::newRow("exFAT's 10 ms") << T + 19999999 << T + 10000000 << qint64(10000000) << true << 0;
+        QTest::newRow("exFAT's next 10 ms") << T + 20000000 << T + 19999999 << qint64(10000000) << true << 1;
         constexpr qint64 FatEarliest = 315619200 * S; // 1980-01-02 00:00 UTC
-        QTest::newRow("FAT, rounded copy") << T + 11 * S + 550000000 << T + 10 * S << 2 * S << 0;
-        QTest::newRow("FAT, just under a step") << T + 10 * S << T + 11 * S + 999999999 << 2 * S << 0;
-        QTest::newRow("FAT, a real change") << T + 13 * S << T + 10 * S << 2 * S << 1;
-        QTest::newRow("FAT, older by a step") << T + 10 * S << T + 12 * S << 2 * S << -1;
-        QTest::newRow("FAT, a 1975 file and its copy there") << 170812800 * S << FatEarliest << 2 * S << 0;
-        QTest::newRow("FAT, two times before 1980") << qint64(0) << 170812800 * S << 2 * S << 0;
+        QTest::newRow("FAT, rounded copy") << T + 11 * S + 550000000 << T + 10 * S << 2 * S << true << 0;
+        QTest::newRow("FAT, just under a step") << T + 10 * S << T + 11 * S + 999999999 << 2 * S << true << 0;
+        QTest::newRow("FAT, a real change") << T + 13 * S << T + 10 * S << 2 * S << true << 1;
+        QTest::newRow("FAT, older by a step") << T + 10 * S << T + 12 * S << 2 * S << true << -1;
+        QTest::newRow("FAT, a 1975 file and its copy there")
+            << 170812800 * S << FatEarliest << 2 * S << true << 0;
+        QTest::newRow("FAT, two times before 1980") << qint64(0) << 170812800 * S << 2 * S << true << 0;
         QTest::newRow("FAT, 1975 and a day after FAT's first")
-            << 170812800 * S << FatEarliest + 86400 * S << 2 * S << -1;
+            << 170812800 * S << FatEarliest + 86400 * S << 2 * S << true << -1;
         QTest::newRow("FAT, beyond 2107 and its copy there")
-            << 4500000000 * S << 4354646400 * S << 2 * S << 0;
-        QTest::newRow("not FAT: 1970 and 1975 stay apart") << qint64(0) << 170812800 * S << qint64(1) << -1;
+            << 4500000000 * S << 4354646400 * S << 2 * S << true << 0;
+        QTest::newRow("exFAT, 1975 and its copy there") << 170812800 * S << FatEarliest << S << true << 0;
+        QTest::newRow("not FAT: 1970 and 1975 stay apart") << qint64(0) << 170812800 * S << S << false << -1;
     }
 
     void newerOfTwoTimes()
@@ -376,9 +388,10 @@ private Q_SLOTS:
         QFETCH(qint64, a);
         QFETCH(qint64, b);
         QFETCH(qint64, step);
+        QFETCH(bool, dosRange);
         QFETCH(int, newer);
-        QCOMPARE(NewerOf(a, b, step), newer);
-        QCOMPARE(NewerOf(b, a, step), -newer);
+        QCOMPARE(NewerOf(a, b, {step, dosRange}), newer);
+        QCOMPARE(NewerOf(b, a, {step, dosRange}), -newer);
     }
 
     void init() { startSession(ResultColumns::NotMade); }
@@ -402,8 +415,12 @@ private Q_SLOTS:
         QTest::newRow("target newer")
             << QStringList{"sub/a.txt@10"} << QStringList{"sub/a.txt@11"} << QByteArray("/src")
             << QStringList{} << QStringList{"a.txt|/tgt/sub|/src/sub|OverWrite"};
+        // Times to the nanosecond (as ext4 keeps them).
         QTest::newRow("same second") << QStringList{"a.txt@10.1"} << QStringList{"a.txt@10.9"}
-                                     << QByteArray("/src") << QStringList{} << QStringList{};
+                                     << QByteArray("/src") << QStringList{}
+                                     << QStringList{"a.txt|/tgt|/src|OverWrite"};
+        QTest::newRow("same time") << QStringList{"a.txt@10.9"} << QStringList{"a.txt@10.9"}
+                                   << QByteArray("/src") << QStringList{} << QStringList{};
         QTest::newRow("one second apart")
             << QStringList{"a.txt@10.9"} << QStringList{"a.txt@11.0"} << QByteArray("/src") << QStringList{}
             << QStringList{"a.txt|/tgt|/src|OverWrite"};

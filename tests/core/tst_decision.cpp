@@ -14,20 +14,36 @@
 namespace {
 
 constexpr qint64 Second = 1000000000;
-constexpr qint64 FatStep = 2 * Second;
 // Times are seconds after this one (in 2020), within what FAT can hold.
 constexpr qint64 Base = 1600000000 * Second;
 
 // "-" for no file, "10@1000" for 10 bytes last written 1000 s after Base,
-// "10@1000.3" within that second, "L10@1000" for a link to such a file.
+// "10@1000.3" within that second, "10@=170812800" at that many seconds after
+// 1970, "L10@1000" for a link to such a file.
 SideState side(const QString& text)
 {
     if (text == QLatin1String("-"))
         return SideState::absent();
     const bool link = text.startsWith(QLatin1Char('L'));
     const QStringList parts = text.mid(link ? 1 : 0).split(QLatin1Char('@'));
-    const qint64 ns = Base + qint64(parts[1].toDouble() * 1000) * (Second / 1000);
+    const bool sinceBase = !parts[1].startsWith(QLatin1Char('='));
+    const double seconds = parts[1].mid(sinceBase ? 0 : 1).toDouble();
+    const qint64 ns = (sinceBase ? Base : 0) + qint64(seconds * 1000) * (Second / 1000);
     return SideState::file(parts[0].toLongLong(), ns, link);
+}
+
+// How the two sides keep times: "ns" to the nanosecond (ext4), "s" whole
+// seconds, "fat" FAT's 2 s, "exfat" exFAT's 10 ms; FAT and exFAT hold only
+// 1980 to 2107.
+TimeRule timeRule(const QString& text)
+{
+    if (text == QLatin1String("s"))
+        return {Second, false};
+    if (text == QLatin1String("fat"))
+        return {2 * Second, true};
+    if (text == QLatin1String("exfat"))
+        return {10000000, true};
+    return {1, false};
 }
 
 // "-" where the record does not know the path, else "source|target" as above.
@@ -41,7 +57,9 @@ std::optional<KnownState> record(const QString& text)
 
 // Words for the guards that hold: "recorded" (a run recorded the entry),
 // "source-unseen", "target-unseen", "source-vanished", "target-vanished",
-// "not-mounted".
+// "source-blind", "target-blind" (below a folder whose entries the walk could
+// not all examine), "not-mounted", and the directions the entry does not let files travel,
+// "no-source-to-target", "no-target-to-source".
 PathGuards guards(const QString& text)
 {
     const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -51,7 +69,11 @@ PathGuards guards(const QString& text)
     g.targetUnseen = words.contains(QLatin1String("target-unseen"));
     g.sourceVanished = words.contains(QLatin1String("source-vanished"));
     g.targetVanished = words.contains(QLatin1String("target-vanished"));
+    g.sourceBlind = words.contains(QLatin1String("source-blind"));
+    g.targetBlind = words.contains(QLatin1String("target-blind"));
     g.notMountedNow = words.contains(QLatin1String("not-mounted"));
+    g.sourceToTarget = !words.contains(QLatin1String("no-source-to-target"));
+    g.targetToSource = !words.contains(QLatin1String("no-target-to-source"));
     return g;
 }
 
@@ -60,6 +82,8 @@ PathGuards swapped(const PathGuards& g)
     PathGuards s = g;
     std::swap(s.sourceUnseen, s.targetUnseen);
     std::swap(s.sourceVanished, s.targetVanished);
+    std::swap(s.sourceBlind, s.targetBlind);
+    std::swap(s.sourceToTarget, s.targetToSource);
     return s;
 }
 
@@ -117,16 +141,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("guardWords");
-        QTest::addColumn<qint64>("step");
+        QTest::addColumn<QString>("times");
         QTest::addColumn<Decision>("expected");
         QTest::addColumn<bool>("tie");
-        const qint64 s = 1;
+        const char* s = "s";
+        const char* ns = "ns";
+        const char* FatStep = "fat";
         auto row = [](const char* name, const char* known, const char* source, const char* target,
-                      const char* guardWords, qint64 step, Action action, Reason reason,
+                      const char* guardWords, const char* times, Action action, Reason reason,
                       bool fromSource = true, bool tie = false) {
             QTest::newRow(name) << QString::fromLatin1(known) << QString::fromLatin1(source)
-                                << QString::fromLatin1(target) << QString::fromLatin1(guardWords) << step
-                                << Decision{action, reason, fromSource} << tie;
+                                << QString::fromLatin1(target) << QString::fromLatin1(guardWords)
+                                << QString::fromLatin1(times) << Decision{action, reason, fromSource} << tie;
         };
         using A = Action;
         using R = Reason;
@@ -136,13 +162,30 @@ private Q_SLOTS:
         row("source newer", "-", "10@1001", "10@1000", "", s, A::CopyToTarget, R::Newer);
         row("source older", "-", "10@999", "10@1000", "", s, A::CopyToSource, R::Newer, false);
         row("the same file", "-", "10@1000", "10@1000", "", s, A::InStep, R::SameFile);
-        row("same second, other nanoseconds", "-", "10@1000.3", "10@1000", "", s, A::InStep, R::SameFile);
-        row("same second, other size", "-", "20@1000.3", "10@1000", "", s, A::LeaveAlone, R::SameTime);
+        row("same second, kept to the second", "-", "10@1000.3", "10@1000", "", s, A::InStep, R::SameFile);
+        row("same second, kept to the nanosecond", "-", "10@1000.3", "10@1000", "", ns, A::CopyToTarget,
+            R::Newer);
+        row("same second and size, kept to the nanosecond", "-", "10@1000.3", "10@1000.3", "", ns, A::InStep,
+            R::SameFile);
+        row("same second, other size", "-", "20@1000.3", "10@1000", "", s, A::Conflict, R::SameTimeOtherSize);
+        row("same nanosecond, other size", "-", "20@1000.3", "10@1000.3", "", ns, A::Conflict,
+            R::SameTimeOtherSize, true, true);
+        row("exFAT: a 10 ms step", "-", "10@1000.305", "10@1000.3", "", "exfat", A::InStep, R::SameFile);
+        row("exFAT: 1975 and its copy there, dated 1980", "-", "10@=170812800", "10@=315619200", "", "exfat",
+            A::InStep, R::SameFile);
+        row("not exFAT: 1975 and 1980 stay apart", "-", "10@=170812800", "10@=315619200", "", ns,
+            A::CopyToSource, R::Newer, false);
         row("a link to a file is the file", "-", "L10@1000", "10@1000", "", s, A::InStep, R::SameFile);
         row("FAT: closer than a step", "-", "10@1001.5", "10@1000", "", FatStep, A::InStep, R::SameFile);
         row("FAT: a step apart", "-", "10@1002", "10@1000", "", FatStep, A::CopyToTarget, R::Newer);
         row("new below a folder not mounted now", "-", "10@1000", "-", "not-mounted", s, A::LeaveAlone,
             R::NotMountedNow);
+        row("new, into a folder the target could not see", "-", "10@1000", "-", "target-blind", s,
+            A::LeaveAlone, R::NotSeen);
+        row("new, from a folder the source could not fully see", "-", "10@1000", "-", "source-blind", s,
+            A::CopyToTarget, R::NewOnOneSide);
+        row("newer, into a folder not fully seen", "-", "10@1001", "10@1000", "target-blind", s,
+            A::CopyToTarget, R::Newer);
         // The entry has a record: a file new on both sides was made on both since.
         row("new on both, alike", "-", "10@1000", "10@1000", "recorded", s, A::InStep, R::SameFile);
         row("new on both, differing", "-", "10@1000", "12@1001", "recorded", s, A::Conflict,
@@ -175,6 +218,8 @@ private Q_SLOTS:
             A::DeleteOnTarget, R::DeletedOnOneSide);
         row("deleted where the source could not be seen", both, "-", "10@1000", "recorded source-unseen", s,
             A::LeaveAlone, R::NotSeen);
+        row("deleted on the target, into a folder it could not examine", both, "12@2000", "-",
+            "recorded target-blind", s, A::LeaveAlone, R::NotSeen);
         row("changed where the source could not be seen", both, "12@2000", "10@1000",
             "recorded source-unseen", s, A::CopyToTarget, R::ChangedOnOneSide);
         row("deleted on the source, changed on the target", both, "-", "12@2000", "recorded", s,
@@ -195,9 +240,19 @@ private Q_SLOTS:
         row("left out of step on one side only", "10@1000|-", "10@1000", "-", "recorded", s, A::CopyToTarget,
             R::LeftOutOfStep);
         row("left out of step, no newer one", "20@1000|10@1000", "20@1000", "10@1000", "recorded", s,
-            A::LeaveAlone, R::SameTime);
+            A::Conflict, R::SameTimeOtherSize, true, true);
         row("made on a side the record had without it", "10@1000|-", "10@1000", "12@2000", "recorded", s,
             A::CopyToSource, R::ChangedOnOneSide, false);
+        // One-way entries: a copy lost from the side they copy to is made again.
+        row("one way: lost from the backup", both, "10@1000", "-", "recorded no-target-to-source", s,
+            A::CopyToTarget, R::RestoredOneWay);
+        row("one way: deleted on the side it copies from", both, "-", "10@1000",
+            "recorded no-target-to-source", s, A::DeleteOnTarget, R::DeletedOnOneSide);
+        row("one way: lost from a backup that vanished", both, "10@1000", "-",
+            "recorded no-target-to-source target-vanished", s, A::LeaveAlone, R::SideVanished);
+        row("no way: the deletion is listed, and goes nowhere", both, "10@1000", "-",
+            "recorded no-target-to-source no-source-to-target", s, A::DeleteOnSource, R::DeletedOnOneSide,
+            false);
     }
 
     void decide()
@@ -206,7 +261,8 @@ private Q_SLOTS:
         QFETCH(QString, source);
         QFETCH(QString, target);
         QFETCH(QString, guardWords);
-        QFETCH(qint64, step);
+        QFETCH(QString, times);
+        const TimeRule step = timeRule(times);
         QFETCH(Decision, expected);
         QFETCH(bool, tie);
         const std::optional<KnownState> rec = record(known);
@@ -260,7 +316,6 @@ private Q_SLOTS:
         const int nothing = int(RecordKept::Nothing);
         const Decision inStep{Action::InStep, Reason::SameFile, true};
         const Decision gone{Action::InStep, Reason::GoneFromBoth, true};
-        const Decision tie{Action::LeaveAlone, Reason::SameTime, true};
         const Decision notSeen{Action::LeaveAlone, Reason::NotSeen, true};
         const Decision vanished{Action::LeaveAlone, Reason::SideVanished, true};
         const Decision notMounted{Action::LeaveAlone, Reason::NotMountedNow, true};
@@ -270,8 +325,6 @@ private Q_SLOTS:
             << inStep << true << true << asRecorded;
         QTest::newRow("new and in step below such a disk") << inStep << false << true << nothing;
         QTest::newRow("gone from both") << gone << true << false << nothing;
-        QTest::newRow("a tie the record knows") << tie << true << false << asRecorded;
-        QTest::newRow("a tie it does not") << tie << false << false << nothing;
         QTest::newRow("not seen") << notSeen << true << false << asRecorded;
         QTest::newRow("on a vanished side") << vanished << true << false << asRecorded;
         QTest::newRow("new where nothing is mounted") << notMounted << false << false << nothing;

@@ -311,7 +311,7 @@ private Q_SLOTS:
     void bothSidesEqualListNothing()
     {
         m_tree->write(QStringLiteral("src/x.txt"), "x", 1000);
-        m_tree->write(QStringLiteral("dst/X.TXT"), "other size", 1000);
+        m_tree->write(QStringLiteral("dst/X.TXT"), "X", 1000);
         addEntry(QStringLiteral("src"), QStringLiteral("dst"));
         m_session->listView1().append(ResultRow{});
         ScanUpdatedFiles(*m_session);
@@ -632,11 +632,20 @@ private Q_SLOTS:
         QCOMPARE(sourceReport.unreadable.size(), size_t(unreadable && subDirs ? 1 : 0));
         QCOMPARE(targetReport.unreadable.size(), size_t(unreadable && subDirs ? 1 : 0));
         QStringList expectedProblems;
+        // Each side's folders it could not read, entries it could not examine,
+        // and entries it passed over (links to folders, pipes and the like).
         for (const EnumerationReport* report : {&sourceReport, &targetReport}) {
             for (const EnumerationReport::Unreadable& folder : report->unreadable)
                 expectedProblems.append(displayPath(folder.relPath));
+            for (const EnumerationReport::Unreadable& unexamined : report->unexamined)
+                expectedProblems.append(displayPath(unexamined.relPath));
+            for (const EnumerationReport::PassedOver& passedOver : report->passedOver)
+                expectedProblems.append(displayPath(passedOver.relPath));
         }
-        const int64_t timeStep = std::max(TimeGranularityNs(source), TimeGranularityNs(target));
+        const TimeKeeping sourceTimes = TimeKeepingOf(source);
+        const TimeKeeping targetTimes = TimeKeepingOf(target);
+        const TimeRule timeStep{std::max(sourceTimes.stepNs, targetTimes.stepNs),
+                                sourceTimes.dosRange || targetTimes.dosRange};
         Session::ScanTotals& totals = m_session->totals();
         totals = {};
         CompareTables(*m_session, sourceTable, targetTable, source, target, timeStep);

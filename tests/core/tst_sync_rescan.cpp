@@ -37,7 +37,8 @@ private:
 
     // Both sides with work in both directions: new files in new folders,
     // newer copies, names that differ only in case, a name that is not UTF-8
-    // and times with fractions of a second.
+    // and times with fractions of a second; and a file of the same size and
+    // time on both sides, which stays.
     void fillBothSides()
     {
         using On = PairFile::On;
@@ -48,7 +49,7 @@ private:
                             {On::Source, QStringLiteral("Docs/c.txt"), "older source", Old},
                             {On::Target, QStringLiteral("DOCS/C.TXT"), "newer target", New},
                             {On::Source, QStringLiteral("same.txt"), "same", Old},
-                            {On::Target, QStringLiteral("same.txt"), "same time", Old}});
+                            {On::Target, QStringLiteral("same.txt"), "SAME", Old}});
         m_tree->setModified(QStringLiteral("dst/DOCS/C.TXT"), New, 999999999);
         m_tree->writeNative("src/caf\xe9.txt", "latin-1 name", New);
     }

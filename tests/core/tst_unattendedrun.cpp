@@ -228,14 +228,14 @@ private Q_SLOTS:
         QCOMPARE(foldersAfterRun, runFolders());
 
         // What the run did, in a few words: it copied, refused the read-only
-        // file, passed the missing folder over, told of the overlap, and
-        // notified the desktop once.
+        // file, passed the missing folder over and the link to a folder (and
+        // listed both), told of the overlap, and notified the desktop once.
         QCOMPARE(m_tree->read(QStringLiteral("dst/Документы/写真/фото.txt")), QByteArray("photo"));
         QCOMPARE(m_tree->read(QStringLiteral("dst/A.TXT")), QByteArray("capital A"));
         QCOMPARE(m_tree->read(QStringLiteral("dst/readonly.txt")), QByteArray("read-only"));
         QCOMPARE(m_tree->exists(QStringLiteral("src/back.txt")), !memory);
         QVERIFY(!m_tree->exists(QStringLiteral("dst/away")));
-        QCOMPARE(m_session->errorsList().count(), 2);
+        QCOMPARE(m_session->errorsList().count(), 3);
         QCOMPARE(m_host->prompter.notices.size(), size_t(1));
         QCOMPARE(m_host->notifications.size(), 1);
         QCOMPARE(m_host->errorListShown, 1);

@@ -216,8 +216,13 @@ private Q_SLOTS:
             SynchronizeUpdatedFiles(*m_session);
             QCOMPARE(snapshot(native(QStringLiteral("outside"))), outsideAfterTamper);
             const QStringList errors = errorTexts();
-            QCOMPARE(errors.size(), 1);
-            QVERIFY2(errors.first().contains(error), qPrintable(errors.first()));
+            // The scan tells of a link that leads nowhere before the copy's own refusal.
+            const bool toldOfTheLink = tamper == Tamper::DestinationLinkDangling;
+            QCOMPARE(errors.size(), toldOfTheLink ? 2 : 1);
+            if (toldOfTheLink)
+                QVERIFY2(errors.first().contains(QLatin1String("points to nothing")),
+                         qPrintable(errors.first()));
+            QVERIFY2(errors.last().contains(error), qPrintable(errors.last()));
             const QString parent = QFileInfo(path).path();
             QCOMPARE(snapshot(native(parent)).value(QFileInfo(path).fileName().toUtf8()), pathBefore);
         }

@@ -56,6 +56,20 @@ QStringList errorTexts(const QJsonObject& result)
     return texts;
 }
 
+// "path: error" for each error row, the path below root, sorted.
+QStringList errorsBelow(const QJsonObject& result, const QByteArray& root)
+{
+    QStringList rows;
+    const QString prefix = QFile::decodeName(root) + QLatin1Char('/');
+    for (const QJsonValue& error : result.value(QStringLiteral("errors")).toArray()) {
+        const QJsonObject row = error.toObject();
+        rows.append(row.value(QStringLiteral("from")).toString().mid(prefix.size()) + QStringLiteral(": ") +
+                    row.value(QStringLiteral("error")).toString());
+    }
+    rows.sort();
+    return rows;
+}
+
 } // namespace
 
 class FaultShapesTest : public QObject
@@ -166,7 +180,26 @@ private Q_SLOTS:
 
         const CliRun run = sync();
         QVERIFY(run.finished);
-        QVERIFY2(run.exitCode == 0, run.out.constData());
+        // Every file arrives; each link and special file is passed over and told.
+        QCOMPARE(run.exitCode, 1);
+        QStringList passedOver;
+        for (const char* side : {"src", "dst"}) {
+            const QString at = QLatin1String(side) + QLatin1Char('/');
+            const QString toFolder =
+                QStringLiteral("The symbolic link points to a folder, which is not followed: "
+                               "not copied");
+            const QString toNothing = QStringLiteral("The symbolic link points to nothing: not copied");
+            const QString notAFile =
+                QStringLiteral("Not a regular file (a device, pipe or socket): not copied");
+            passedOver << at + QStringLiteral("loop: ") + toFolder << at + QStringLiteral("up: ") + toFolder
+                       << at + QStringLiteral("ping: ") + toNothing
+                       << at + QStringLiteral("pong: ") + toNothing
+                       << at + QStringLiteral("outside-link: ") + toFolder
+                       << at + QStringLiteral("pipe: ") + notAFile
+                       << at + QStringLiteral("socket: ") + notAFile;
+        }
+        passedOver.sort();
+        QCOMPARE(errorsBelow(run.json(), m_root), passedOver);
         const Snapshot after = snapshot(m_root);
         const Snapshot sourceFiles = filesOf(snapshot(m_root + "/src"));
         QCOMPARE(sourceFiles.size(), qsizetype(std::size(names)) + 2);
@@ -218,8 +251,10 @@ private Q_SLOTS:
         const CliRun run = sync();
         QVERIFY(run.finished);
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(errorTexts(run.json()),
-                 QStringList{QStringLiteral("Not a regular file (a device, pipe or socket): not copied")});
+        // The scan tells of the pipe, and the copy refuses to open it.
+        const QString notAFile = QStringLiteral("Not a regular file (a device, pipe or socket): not copied");
+        QCOMPARE(errorsBelow(run.json(), m_root), (QStringList{QStringLiteral("dst/pipe.txt: ") + notAFile,
+                                                               QStringLiteral("src/pipe.txt: ") + notAFile}));
         QCOMPARE(m_tree->read(QStringLiteral("dst/after.txt")), QByteArray("after"));
     }
 
@@ -231,7 +266,10 @@ private Q_SLOTS:
         const Snapshot before = snapshot(m_root);
         const CliRun run = sync();
         QVERIFY(run.finished);
-        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(errorsBelow(run.json(), m_root),
+                 QStringList{QStringLiteral(
+                     "src/null-device: Not a regular file (a device, pipe or socket): not copied")});
         QCOMPARE(run.json().value(QStringLiteral("filesCopied")).toInt(), 1);
         QCOMPARE(snapshot(m_root + "/dst").keys(), QList<QByteArray>{"regular.txt"});
         QCOMPARE(snapshot(m_root).value("src/null-device"), before.value("src/null-device"));
