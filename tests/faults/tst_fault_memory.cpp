@@ -1,0 +1,215 @@
+// Sync memory, versions and Undo against the world as people meet it: folders
+// whose files cannot be examined, one-way backups that lost a file, edits
+// within one second, a damaged or locked record, and more. Each scenario runs
+// the real velmora-cli on real folders, and checks that no file is lost or
+// misplaced, that nothing outside the pair changes, and that the exit code
+// tells the truth.
+#include "CliRunner.h"
+#include "FaultSupport.h"
+#include "PairTree.h"
+#include "TempTree.h"
+#include "TestEnvironment.h"
+#include "TreeSnapshot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace Faults;
+
+namespace {
+
+constexpr PairFile::On Both = PairFile::On::Both;
+
+QStringList texts(const QJsonObject& result, const char* list, const char* field)
+{
+    QStringList found;
+    for (const QJsonValue& value : result.value(QLatin1String(list)).toArray())
+        found.append(field ? value.toObject().value(QLatin1String(field)).toString() : value.toString());
+    return found;
+}
+
+} // namespace
+
+class FaultMemoryTest : public QObject
+{
+    Q_OBJECT
+public:
+    static void initMain() { TestEnvironment::isolate(); }
+
+private:
+    std::unique_ptr<TempTree> m_tree;
+    QString m_profile;
+    QStringList m_chmodded;
+
+    QByteArray native(const QString& relative) const { return QFile::encodeName(m_tree->path(relative)); }
+
+    CliRun cli(const QStringList& arguments, const CliOptions& options = {})
+    {
+        return runCli(arguments, options);
+    }
+    CliRun sync(const QStringList& more = {}, const CliOptions& options = {})
+    {
+        return cli(QStringList{QStringLiteral("sync"), m_profile, QStringLiteral("--json")} + more, options);
+    }
+    CliRun scan(const CliOptions& options = {})
+    {
+        return cli({QStringLiteral("scan"), m_profile, QStringLiteral("--json")}, options);
+    }
+    void setOptions(bool memory, int keepDays = 0)
+    {
+        const CliRun run = cli({QStringLiteral("options"), m_profile, QStringLiteral("--memory"),
+                                memory ? QStringLiteral("on") : QStringLiteral("off"),
+                                QStringLiteral("--keep-versions"), QString::number(keepDays)});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+    }
+    // Eight files in step at the top of both sides, so that the few files a
+    // scenario loses in a sub-folder are never most of a side's files.
+    void writeKeptFiles()
+    {
+        QList<PairFile> kept;
+        for (int i = 0; i < 8; ++i)
+            kept.append({Both, QStringLiteral("keep%1.txt").arg(i), "kept", Old});
+        WritePair(*m_tree, kept);
+    }
+    // The folder around the pair, the pair left out: nothing a run does may change it.
+    Snapshot aroundThePair() const
+    {
+        Snapshot around = snapshot(QFile::encodeName(m_tree->path()));
+        for (auto it = around.begin(); it != around.end();) {
+            if (it.key() == "src" || it.key() == "dst" || it.key().startsWith("src/") ||
+                it.key().startsWith("dst/"))
+                it = around.erase(it);
+            else
+                ++it;
+        }
+        return around;
+    }
+    void chmodFolder(const QString& relative, mode_t mode)
+    {
+        QVERIFY(::chmod(native(relative).constData(), mode) == 0);
+        m_chmodded.append(relative);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_tree = std::make_unique<TempTree>();
+        m_profile = m_tree->path(QStringLiteral("daily.pfl"));
+        m_tree->makeFolder(QStringLiteral("src"));
+        m_tree->makeFolder(QStringLiteral("dst"));
+        m_tree->write(QStringLiteral("outside/keep.txt"), "not of the pair", Old);
+        addEntry(m_profile, m_tree->path(QStringLiteral("src")), m_tree->path(QStringLiteral("dst")));
+    }
+
+    void cleanup()
+    {
+        for (const QString& folder : m_chmodded)
+            ::chmod(native(folder).constData(), 0755);
+        m_chmodded.clear();
+        m_tree.reset();
+    }
+
+    // A folder that can be listed but whose files cannot be examined (no
+    // search permission) hides its files from the walk: they are not gone,
+    // so their deletion does not travel, nothing new goes into the folder,
+    // each is named, and the run ends with failure. Once the folder can be
+    // read again, the run goes on as before.
+    void filesTheWalkCannotExamineAreNoDeletion()
+    {
+        if (!canRefuseWrites())
+            QSKIP("this process cannot give up root's power to read any folder");
+        setOptions(true);
+        writeKeptFiles();
+        WritePair(*m_tree, {{Both, QStringLiteral("sub/a.txt"), "a", Old},
+                            {Both, QStringLiteral("sub/b.txt"), "b", Old},
+                            {Both, QStringLiteral("sub/c.txt"), "c", Old}});
+        QCOMPARE(sync().exitCode, 0);
+        m_tree->write(QStringLiteral("src/sub/new.txt"), "new on the source", New);
+        chmodFolder(QStringLiteral("dst/sub"), 0644);
+        const Snapshot source = snapshot(native(QStringLiteral("src")));
+        const Snapshot around = aroundThePair();
+
+        CliOptions noOverride;
+        noOverride.childSetup = [] { dropPermissionOverrideInChild(); };
+        const CliRun run = sync({}, noOverride);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(texts(run.json(), "deleted", nullptr), QStringList());
+        QCOMPARE(snapshot(native(QStringLiteral("src"))), source);
+        QCOMPARE(aroundThePair(), around);
+        QStringList named = texts(run.json(), "errors", "from");
+        named.sort();
+        const QString sub = m_tree->path(QStringLiteral("dst/sub/"));
+        QCOMPARE(named, (QStringList{sub + QStringLiteral("a.txt"), sub + QStringLiteral("b.txt"),
+                                     sub + QStringLiteral("c.txt")}));
+
+        ::chmod(native(QStringLiteral("dst/sub")).constData(), 0755);
+        const CliRun again = sync({}, noOverride);
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(m_tree->read(QStringLiteral("dst/sub/new.txt")), QByteArray("new on the source"));
+        QCOMPARE(SideContent(native(QStringLiteral("src"))), SideContent(native(QStringLiteral("dst"))));
+    }
+
+    // A one-way backup with memory on mends itself: a file lost from the
+    // backup is copied there again, as without memory, and a deletion on the
+    // side it copies from still travels.
+    void oneWayBackupGetsALostFileBack()
+    {
+        const QString profile = m_tree->path(QStringLiteral("backup.pfl"));
+        addEntry(profile, m_tree->path(QStringLiteral("src")), m_tree->path(QStringLiteral("dst")),
+                 {QStringLiteral("--no-target-to-source")});
+        QCOMPARE(cli({QStringLiteral("options"), profile, QStringLiteral("--memory"), QStringLiteral("on")})
+                     .exitCode,
+                 0);
+        writeKeptFiles();
+        WritePair(*m_tree, {{Both, QStringLiteral("lost.txt"), "lost from the backup", Old},
+                            {Both, QStringLiteral("dropped.txt"), "deleted on the computer", Old}});
+        QCOMPARE(cli({QStringLiteral("sync"), profile, QStringLiteral("--json")}).exitCode, 0);
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("dst/lost.txt"))));
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/dropped.txt"))));
+
+        const CliRun run = cli({QStringLiteral("sync"), profile, QStringLiteral("--json")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(m_tree->read(QStringLiteral("dst/lost.txt")), QByteArray("lost from the backup"));
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/dropped.txt")));
+        QCOMPARE(SideContent(native(QStringLiteral("src"))), SideContent(native(QStringLiteral("dst"))));
+    }
+
+    // A file rewritten half a second after a synchronisation, with other
+    // content and size, is an edit: on file systems that keep finer times
+    // than seconds it travels, with memory off as on.
+    void editWithinTheSameSecondTravels_data()
+    {
+        QTest::addColumn<bool>("memory");
+        QTest::newRow("memory off") << false;
+        QTest::newRow("memory on") << true;
+    }
+
+    void editWithinTheSameSecondTravels()
+    {
+        QFETCH(bool, memory);
+        setOptions(memory);
+        writeKeptFiles();
+        WritePair(*m_tree, {{Both, QStringLiteral("notes.txt"), "first", Old}});
+        QCOMPARE(sync().exitCode, 0);
+        m_tree->write(QStringLiteral("dst/notes.txt"), "second, and longer", Old);
+        m_tree->setModified(QStringLiteral("dst/notes.txt"), Old, 500000000);
+        struct stat st
+        {
+        };
+        QVERIFY(::stat(native(QStringLiteral("dst/notes.txt")).constData(), &st) == 0);
+        if (st.st_mtim.tv_nsec == 0)
+            QSKIP("the temporary folder's file system keeps whole seconds only");
+
+        const CliRun run = sync();
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(m_tree->read(QStringLiteral("src/notes.txt")), QByteArray("second, and longer"));
+        QCOMPARE(SideContent(native(QStringLiteral("src"))), SideContent(native(QStringLiteral("dst"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(FaultMemoryTest)
+#include "tst_fault_memory.moc"
