@@ -10,7 +10,7 @@ namespace {
 // The tables as this version keeps them. PRAGMA user_version tells which
 // version of them a database holds: a change of the tables is a step of
 // upgradeSchema from the version before.
-constexpr int SchemaVersion = 1;
+constexpr int SchemaVersion = 2;
 
 constexpr const char* Tables = R"(
 CREATE TABLE IF NOT EXISTS profiles(
@@ -22,7 +22,9 @@ CREATE TABLE IF NOT EXISTS entries(
     path_bytes INTEGER NOT NULL DEFAULT 0, source_disk BLOB, target_disk BLOB, source_mounts BLOB,
     target_mounts BLOB, record BLOB,
     UNIQUE(profile, source, target));
-CREATE TABLE IF NOT EXISTS runs(id INTEGER PRIMARY KEY, profile INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS runs(
+    id INTEGER PRIMARY KEY, profile INTEGER NOT NULL,
+    started INTEGER NOT NULL DEFAULT 0, complete INTEGER NOT NULL DEFAULT 1);
 CREATE TABLE IF NOT EXISTS steps(
     run INTEGER NOT NULL, seq INTEGER NOT NULL, kind INTEGER NOT NULL, path BLOB NOT NULL,
     kept BLOB, size INTEGER, time INTEGER, root_length INTEGER,
@@ -32,6 +34,18 @@ CREATE TABLE IF NOT EXISTS steps(
 )";
 
 } // namespace
+
+MaybeFailure SyncMemory::upgradeToRunsThatEnd()
+{
+    // A run of an older version was recorded whole, or not at all.
+    for (const char* column : {"started INTEGER NOT NULL DEFAULT 0", "complete INTEGER NOT NULL DEFAULT 1"}) {
+        const QByteArray name = QByteArray(column).split(' ').first();
+        const QByteArray add = QByteArray("ALTER TABLE runs ADD COLUMN ") + column;
+        if (!hasColumn("runs", name.constData()) && exec(add.constData()))
+            return failure(QT_TRANSLATE_NOOP("SyncMemory", "opened"));
+    }
+    return std::nullopt;
+}
 
 int SyncMemory::schemaVersion()
 {
@@ -60,6 +74,10 @@ MaybeFailure SyncMemory::upgradeSchema()
         return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "opened")));
     if (version < 1) {
         if (MaybeFailure why = upgradeToWholeRecords())
+            return rollBack(why);
+    }
+    if (version < 2) {
+        if (MaybeFailure why = upgradeToRunsThatEnd())
             return rollBack(why);
     }
     const QByteArray setVersion = "PRAGMA user_version = " + QByteArray::number(SchemaVersion);

@@ -3,6 +3,7 @@
 #include "memory/SqlStatement.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QtEndian>
@@ -11,8 +12,11 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <sqlite3.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <unordered_map>
 
 namespace {
@@ -78,13 +82,56 @@ MaybeFailure SyncMemory::open()
         m_db = nullptr;
         return why;
     }
-    // The window and velmora-cli may use it at once: a writer waits its turn.
-    sqlite3_busy_timeout(m_db, 10000);
+    // The window and velmora-cli may use it at once: a writer waits its turn,
+    // 10 s unless VELMORA_MEMORY_WAIT_MS says otherwise.
+    bool given = false;
+    const int waitMs = qEnvironmentVariableIntValue("VELMORA_MEMORY_WAIT_MS", &given);
+    sqlite3_busy_timeout(m_db, given && waitMs >= 0 ? waitMs : 10000);
     // The write-ahead log keeps the last transaction whole through a kill
     // and lets a scan read while another program writes.
     if (MaybeFailure why = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"))
         return why;
-    return upgradeSchema();
+    if (MaybeFailure why = upgradeSchema())
+        return why;
+    return checkIntegrity();
+}
+
+MaybeFailure SyncMemory::checkIntegrity()
+{
+    // quick_check reads every page once: worth it once a process for each
+    // state of the files, not for every connection of a scan.
+    static std::mutex guard;
+    static std::set<QByteArray> checked;
+    QByteArray state = QFile::encodeName(m_file);
+    for (const char* suffix : {"", "-wal"}) {
+        struct stat st
+        {
+        };
+        if (::stat((QFile::encodeName(m_file) + suffix).constData(), &st) == 0)
+            state += ' ' + QByteArray::number(qint64(st.st_ino)) + ' ' +
+                     QByteArray::number(qint64(st.st_size)) + ' ' +
+                     QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
+                     QByteArray::number(qint64(st.st_mtim.tv_nsec));
+    }
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (checked.count(state))
+            return std::nullopt;
+    }
+    SqlStatement check(m_db, "PRAGMA quick_check");
+    if (!check.ok())
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
+    const int result = check.step();
+    if (result != SQLITE_ROW)
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
+    const QByteArray verdict = check.bytes(0);
+    if (verdict != "ok")
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"),
+                       QCoreApplication::translate("SyncMemory", "the database is damaged: %1")
+                           .arg(QString::fromUtf8(verdict)));
+    const std::lock_guard<std::mutex> lock(guard);
+    checked.insert(state);
+    return std::nullopt;
 }
 
 MaybeFailure SyncMemory::profileId(const QString& profile, bool create, qint64* id)
@@ -94,10 +141,13 @@ MaybeFailure SyncMemory::profileId(const QString& profile, bool create, qint64* 
     if (!find.ok())
         return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
     find.bind(1, utf8(profile));
-    if (find.step() == SQLITE_ROW) {
+    const int found = find.step();
+    if (found == SQLITE_ROW) {
         *id = find.integer(0);
         return std::nullopt;
     }
+    if (found != SQLITE_DONE)
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
     if (!create)
         return std::nullopt;
     SqlStatement add(m_db, "INSERT INTO profiles(path) VALUES(?1)");
@@ -117,10 +167,13 @@ MaybeFailure SyncMemory::entryId(qint64 profile, const EntryKey& entry, bool cre
     find.bind(1, profile);
     find.bind(2, utf8(entry.source));
     find.bind(3, utf8(entry.target));
-    if (find.step() == SQLITE_ROW) {
+    const int found = find.step();
+    if (found == SQLITE_ROW) {
         *id = find.integer(0);
         return std::nullopt;
     }
+    if (found != SQLITE_DONE)
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
     if (!create)
         return std::nullopt;
     SqlStatement add(m_db, "INSERT INTO entries(profile, source, target) VALUES(?1, ?2, ?3)");
@@ -145,9 +198,12 @@ MaybeFailure SyncMemory::options(const QString& profile, ProfileOptions* options
     if (!find.ok())
         return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
     find.bind(1, utf8(profile));
-    if (find.step() == SQLITE_ROW) {
+    const int found = find.step();
+    if (found == SQLITE_ROW) {
         options->memory = find.integer(0) != 0;
         options->keepVersionsDays = int(std::clamp<qint64>(find.integer(1), 0, 36500));
+    } else if (found != SQLITE_DONE) {
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
     }
     return std::nullopt;
 }
@@ -205,7 +261,9 @@ MaybeFailure SyncMemory::loadRecord(const QString& profile, const EntryKey& entr
                           "SELECT recorded, file_count, path_bytes, source_disk, target_disk, source_mounts, "
                           "target_mounts FROM entries WHERE id = ?1");
     recorded.bind(1, entryRow);
-    if (recorded.ok() && recorded.step() == SQLITE_ROW) {
+    if (!recorded.ok() || recorded.step() != SQLITE_ROW)
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
+    {
         *known = recorded.integer(0) != 0;
         if (disks)
             *disks = {recorded.bytes(3), recorded.bytes(4), recorded.bytes(5), recorded.bytes(6)};
@@ -216,8 +274,60 @@ MaybeFailure SyncMemory::loadRecord(const QString& profile, const EntryKey& entr
     return readRecordBlob(entryRow, files);
 }
 
+MaybeFailure SyncMemory::beginRun(const QString& profile, bool appendToLast, qint64* run)
+{
+    *run = -1;
+    if (MaybeFailure why = open())
+        return why;
+    if (MaybeFailure why = exec("BEGIN IMMEDIATE"))
+        return why;
+    auto rollBack = [this](MaybeFailure why) {
+        exec("ROLLBACK");
+        return why;
+    };
+    qint64 profileRow = -1;
+    if (MaybeFailure why = profileId(profile, true, &profileRow))
+        return rollBack(why);
+    if (appendToLast) {
+        SqlStatement last(m_db, "SELECT id FROM runs WHERE profile = ?1 ORDER BY id DESC LIMIT 1");
+        last.bind(1, profileRow);
+        const int found = last.ok() ? last.step() : SQLITE_ERROR;
+        if (found == SQLITE_ROW)
+            *run = last.integer(0);
+        else if (found != SQLITE_DONE)
+            return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "read")));
+    }
+    // Open until its end is recorded: a run killed, or whose end could not be
+    // written, is the last one and has no complete record.
+    if (*run >= 0) {
+        SqlStatement reopen(m_db, "UPDATE runs SET complete = 0 WHERE id = ?1");
+        reopen.bind(1, *run);
+        if (!reopen.ok() || !reopen.run())
+            return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
+    } else {
+        SqlStatement add(m_db, "INSERT INTO runs(profile, started, complete) VALUES(?1, ?2, 0)");
+        add.bind(1, profileRow);
+        add.bind(2, QDateTime::currentMSecsSinceEpoch());
+        if (!add.ok() || !add.run())
+            return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
+        *run = sqlite3_last_insert_rowid(m_db);
+    }
+    if (MaybeFailure why = exec("COMMIT"))
+        return rollBack(why);
+    return std::nullopt;
+}
+
 MaybeFailure SyncMemory::saveRun(const QString& profile, const std::vector<EntryRecord>& records,
                                  const std::vector<RunStep>& steps, bool appendToLast)
+{
+    qint64 run = -1;
+    if (MaybeFailure why = beginRun(profile, appendToLast, &run))
+        return why;
+    return saveRun(profile, run, records, steps);
+}
+
+MaybeFailure SyncMemory::saveRun(const QString& profile, qint64 run, const std::vector<EntryRecord>& records,
+                                 const std::vector<RunStep>& steps)
 {
     if (MaybeFailure why = open())
         return why;
@@ -251,30 +361,34 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, const std::vector<Entry
             return rollBack(why);
     }
 
-    qint64 run = -1;
-    qint64 seq = 0;
-    if (appendToLast) {
-        SqlStatement last(m_db, "SELECT r.id, (SELECT COUNT(*) FROM steps s WHERE s.run = r.id) FROM runs r "
-                                "WHERE r.profile = ?1 ORDER BY r.id DESC LIMIT 1");
-        last.bind(1, profileRow);
-        if (last.ok() && last.step() == SQLITE_ROW) {
-            run = last.integer(0);
-            seq = last.integer(1);
-        }
-    }
-    if (run < 0) {
-        // Only the last run can be undone: the ones before it are forgotten.
-        SqlStatement oldSteps(m_db,
-                              "DELETE FROM steps WHERE run IN (SELECT id FROM runs WHERE profile = ?1)");
-        SqlStatement oldRuns(m_db, "DELETE FROM runs WHERE profile = ?1");
-        SqlStatement add(m_db, "INSERT INTO runs(profile) VALUES(?1)");
-        oldSteps.bind(1, profileRow);
-        oldRuns.bind(1, profileRow);
-        add.bind(1, profileRow);
-        if (!oldSteps.ok() || !oldRuns.ok() || !add.ok() || !oldSteps.run() || !oldRuns.run() || !add.run())
+    SqlStatement count(m_db, "SELECT COUNT(*) FROM steps WHERE run = ?1");
+    count.bind(1, run);
+    if (!count.ok() || count.step() != SQLITE_ROW)
+        return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "read")));
+    qint64 seq = count.integer(0);
+    count.reset();
+    if (seq == 0 && steps.empty()) {
+        // A run that changed nothing is none to undo: the one before stays the last.
+        SqlStatement none(m_db, "DELETE FROM runs WHERE id = ?1");
+        none.bind(1, run);
+        if (!none.ok() || !none.run())
             return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
-        run = sqlite3_last_insert_rowid(m_db);
+        if (MaybeFailure why = exec("COMMIT"))
+            return rollBack(why);
+        return std::nullopt;
     }
+    // Only the last run can be undone: the ones before it are forgotten.
+    SqlStatement oldSteps(m_db, "DELETE FROM steps WHERE run IN (SELECT id FROM runs WHERE profile = ?1 AND "
+                                "id <> ?2)");
+    SqlStatement oldRuns(m_db, "DELETE FROM runs WHERE profile = ?1 AND id <> ?2");
+    SqlStatement done(m_db, "UPDATE runs SET complete = 1 WHERE id = ?1");
+    oldSteps.bind(1, profileRow);
+    oldSteps.bind(2, run);
+    oldRuns.bind(1, profileRow);
+    oldRuns.bind(2, run);
+    done.bind(1, run);
+    if (!oldSteps.ok() || !oldRuns.ok() || !done.ok() || !oldSteps.run() || !oldRuns.run() || !done.run())
+        return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
     SqlStatement addStep(m_db,
                          "INSERT INTO steps(run, seq, kind, path, kept, size, time, root_length, entry, rel, "
                          "had_record, source_size, source_time, target_size, target_time) "
@@ -311,9 +425,11 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, const std::vector<Entry
     return std::nullopt;
 }
 
-MaybeFailure SyncMemory::lastRun(const QString& profile, std::vector<RunStep>* steps)
+MaybeFailure SyncMemory::lastRun(const QString& profile, std::vector<RunStep>* steps, RunInfo* info)
 {
     steps->clear();
+    if (info)
+        *info = {};
     if (!m_db && !QFileInfo::exists(m_file))
         return std::nullopt;
     if (MaybeFailure why = open())

@@ -59,13 +59,31 @@ public:
         std::vector<RecordedFile> files;
         EntryDisks disks;
     };
-    // In one transaction: each record given replaces its entry's, and the steps
-    // become the profile's last run, or are added to it (appendToLast).
+    // A run of the profile begins: a new one, or the last one again
+    // (appendToLast: the list deletions made since the scan are its start).
+    // Until saveRun ends it, it is the profile's last run and has no complete
+    // record: killed, or its end not written, it cannot be undone.
+    MaybeFailure beginRun(const QString& profile, bool appendToLast, qint64* run);
+    // In one transaction, the end of a run begun: each record given replaces
+    // its entry's, and the steps are added to the run, which becomes the
+    // profile's last one; a run of no step at all is forgotten, and the one
+    // before stays the last.
+    MaybeFailure saveRun(const QString& profile, qint64 run, const std::vector<EntryRecord>& records,
+                         const std::vector<RunStep>& steps);
+    // A run begun and ended at once.
     MaybeFailure saveRun(const QString& profile, const std::vector<EntryRecord>& records,
                          const std::vector<RunStep>& steps, bool appendToLast);
 
+    // The profile's last run: when it began (milliseconds since 1970, 0 when
+    // the version that made it did not say) and whether its end was recorded.
+    struct RunInfo
+    {
+        qint64 id = -1; // -1: no run
+        qint64 startedMs = 0;
+        bool complete = true;
+    };
     // The steps of the profile's last run, in the order they were made.
-    MaybeFailure lastRun(const QString& profile, std::vector<RunStep>* steps);
+    MaybeFailure lastRun(const QString& profile, std::vector<RunStep>* steps, RunInfo* info = nullptr);
     // After an Undo: the records of the steps undone are put back, and the
     // last run is forgotten.
     MaybeFailure finishUndo(const QString& profile, const std::vector<RunStep>& undone);
@@ -79,8 +97,11 @@ private:
     // The version of the tables the database holds (-1: unknown), and the
     // steps that bring an older one to this version's.
     int schemaVersion();
+    // PRAGMA quick_check, once a process for each state of the files.
+    MaybeFailure checkIntegrity();
     MaybeFailure upgradeSchema();
     MaybeFailure upgradeToWholeRecords();
+    MaybeFailure upgradeToRunsThatEnd();
     MaybeFailure profileId(const QString& profile, bool create, qint64* id);
     MaybeFailure entryId(qint64 profile, const EntryKey& entry, bool create, qint64* id);
     // An entry's record kept whole in entries.record: written and read in

@@ -265,6 +265,13 @@ EntryGuards EntryGuards::ofWalks(const WalkedSide& source, const WalkedSide& tar
     return guards;
 }
 
+EntryGuards EntryGuards::withoutItsRecord(const WalkedSide& source, const WalkedSide& target)
+{
+    EntryGuards guards = ofWalks(source, target);
+    guards.m_recordKnown = true;
+    return guards;
+}
+
 PathGuards EntryGuards::entryWide() const
 {
     PathGuards path;

@@ -64,6 +64,9 @@ public:
                           const WalkedSide& target, const EntryDisks& disksNow);
     // The guards of an entry without sync memory: what its walks could not see.
     static EntryGuards ofWalks(const WalkedSide& source, const WalkedSide& target);
+    // The guards of an entry with sync memory whose record cannot be read:
+    // whatever differs on both sides may have changed on both.
+    static EntryGuards withoutItsRecord(const WalkedSide& source, const WalkedSide& target);
 
     // Whether the entry is compared with a record of the last run.
     bool memory() const { return m_memory; }

@@ -70,6 +70,11 @@ struct ScanPlan
 {
     QString profile;
     ProfileOptions options;
+    // Why the record of some entry with memory on could not be read, if it
+    // could not: those entries are compared without it, with doubt. When the
+    // profile's options cannot be read, none is.
+    QString recordTrouble;
+    bool optionsUnreadable = false;
     std::vector<EntryPlan> entries;
     std::deque<PlannedFile> files;
 

@@ -237,6 +237,24 @@ WalkedSide walkedSide(const QByteArray& root, const QString& folder, const FileT
     return side;
 }
 
+// The record cannot be read (damaged, locked for longer than the wait, on
+// a file system that fails): until it can, no decision that needs it is made,
+// which a row of the errors says; the scan ends with a notice.
+void distrustRecord(Session& session, ScanPlan& plan, const QString& source, const QString& target,
+                    const QString& failure)
+{
+    const QString text =
+        failure + QCoreApplication::translate(
+                      "ScanDriver", ". Until it can be read, no deletion travels, files that differ on "
+                                    "both sides are listed as conflicts and left as they are, and "
+                                    "replaced files are kept as versions.");
+    addProblem(session, QString(), source, target, text);
+    if (plan.recordTrouble.isEmpty())
+        plan.recordTrouble = text;
+    if (!plan.options.keepsVersions())
+        plan.options.keepVersionsDays = ProfileOptions::DefaultKeepDays;
+}
+
 // A new plan for the scan, which both lists show, with the profile's sync
 // memory options; a profile never saved has none.
 void startPlan(Session& session)
@@ -250,8 +268,13 @@ void startPlan(Session& session)
     if (plan->profile.isEmpty())
         return;
     SyncMemory memory;
-    if (MaybeFailure failure = memory.options(plan->profile, &plan->options))
-        addProblem(session, QString(), plan->profile, QString(), failure->text);
+    if (MaybeFailure failure = memory.options(plan->profile, &plan->options)) {
+        // Options that cannot be read may be any: scanned as with a record
+        // that cannot be read, and with versions kept.
+        plan->options = {true, ProfileOptions::DefaultKeepDays};
+        plan->optionsUnreadable = true;
+        distrustRecord(session, *plan, plan->profile, QString(), failure->text);
+    }
 }
 
 // Times are compared to the coarser step of the two file systems: a copy
@@ -342,12 +365,12 @@ std::optional<EntryGuards> guardsOf(Session& session, const RecordLoad& record, 
                                     bool* passOver)
 {
     *passOver = false;
-    if (const MaybeFailure& failure = record.wait()) {
-        addProblem(session, QString(), source, target, failure->text);
-        return std::nullopt;
-    }
     const WalkedSide sourceSide = walkedSide(plan.sourceRoot, source, walked.source, walked.reports.source);
     const WalkedSide targetSide = walkedSide(plan.targetRoot, target, walked.target, walked.reports.target);
+    if (const MaybeFailure& failure = record.wait()) {
+        distrustRecord(session, *session.plan(), source, target, failure->text);
+        return EntryGuards::withoutItsRecord(sourceSide, targetSide);
+    }
     const RecordTable& files = *record.files();
     if (!emptySideReady(session, files, true, sourceSide, source, target) ||
         !emptySideReady(session, files, false, targetSide, source, target)) {
@@ -383,8 +406,9 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
     const double maximum = session.progress().maximum;
     session.setProgressValue(maximum / 4);
     std::optional<RecordLoad> record;
-    if (session.plan()->options.memory)
-        record.emplace(session.plan()->profile, EntryKey{source, target});
+    const ScanPlan& scanPlan = *session.plan();
+    if (scanPlan.options.memory && !scanPlan.optionsUnreadable)
+        record.emplace(scanPlan.profile, EntryKey{source, target});
     WalkedEntry walked;
     walkEntry(session, plan, headStart, record ? &*record : nullptr, walked);
     const EntryReports& reports = walked.reports;
@@ -411,9 +435,12 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
         if (passOver)
             return;
     }
-    if (!guards)
-        guards = EntryGuards::ofWalks(walkedSide(plan.sourceRoot, source, walked.source, reports.source),
-                                      walkedSide(plan.targetRoot, target, walked.target, reports.target));
+    if (!guards) {
+        const WalkedSide sourceSide = walkedSide(plan.sourceRoot, source, walked.source, reports.source);
+        const WalkedSide targetSide = walkedSide(plan.targetRoot, target, walked.target, reports.target);
+        guards = scanPlan.optionsUnreadable ? EntryGuards::withoutItsRecord(sourceSide, targetSide)
+                                            : EntryGuards::ofWalks(sourceSide, targetSide);
+    }
     entry.guards = &*guards;
     CompareTables(session, walked.source, walked.target, entry);
     session.setProgressValue(maximum * 3 / 4);
@@ -489,6 +516,12 @@ void scanFiles(Session& session, ScanHeadStart* headStart)
     session.setProgressValue(session.progress().maximum);
     session.setProgressMaximum(double(totals.sourceSizeKB) + double(totals.targetSizeKB) + 1);
     session.setProgressValue(session.progress().maximum);
+    if (const QString& trouble = session.plan()->recordTrouble; !trouble.isEmpty())
+        session.host().showNotice(
+            {trouble + QCoreApplication::translate("ScanDriver",
+                                                   "\nIf the file is damaged, move it aside: the next "
+                                                   "synchronization starts a new record, newer wins."),
+             AppTitle, Prompter::Icon::Warning});
 }
 
 } // namespace

@@ -78,6 +78,11 @@ void CopyAllFolders(Session& session, const QString& code)
     journal.attach(copier);
     int failures = 0;
     QStringList named;
+    // Begun before the first copy: a Copy All stopped part-way is one Undo refuses.
+    if (MaybeFailure failure = journal.begin(false)) {
+        ++failures;
+        named.append(failure->text);
+    }
     const auto copied = [&session](const QByteArray& from, const QByteArray& to, qint64 size) {
         Q_EMIT session.fileCopied(from, to, size);
     };

@@ -16,12 +16,18 @@ RunJournal::RunJournal(Session& session) : m_session(session), m_profile(session
         m_options = plan->options;
     } else if (QFile::exists(SyncMemory::defaultFile())) {
         SyncMemory memory;
-        memory.options(m_profile, &m_options);
+        // Options that cannot be read may be any: nothing goes for good.
+        if (memory.options(m_profile, &m_options))
+            m_options = {true, ProfileOptions::DefaultKeepDays};
     }
-    if (!m_options.keepsVersions())
-        return;
+    if (m_options.keepsVersions())
+        keepVersions();
+}
+
+void RunJournal::keepVersions()
+{
     m_versions.emplace();
-    TextListModel& entries = session.profileList();
+    TextListModel& entries = m_session.profileList();
     for (int i = 1; i <= entries.count(); ++i) {
         for (const QString& folder : {EntryFolder(entries.text(i)), EntryFolder(entries.subItem(i, 1))}) {
             const QByteArray root = nativePath(folder);
@@ -31,6 +37,15 @@ RunJournal::RunJournal(Session& session) : m_session(session), m_profile(session
             }
         }
     }
+}
+
+void RunJournal::keepVersionsAnyway(FileCopier& copier)
+{
+    if (!m_versions) {
+        m_options.keepVersionsDays = ProfileOptions::DefaultKeepDays;
+        keepVersions();
+    }
+    attach(copier);
 }
 
 void RunJournal::attach(FileCopier& copier)
@@ -52,6 +67,13 @@ void RunJournal::rowDone(qint32 planFile, const FileCopier& copier)
     step.entry = entry->key;
     step.before = RecordBefore(*entry, file, &step.hadRecord);
     m_rowSteps[copier.steps().size() - 1] = std::move(step);
+}
+
+MaybeFailure RunJournal::begin(bool appendToLast)
+{
+    if (!active() || m_run >= 0)
+        return std::nullopt;
+    return SyncMemory().beginRun(m_profile, appendToLast, &m_run);
 }
 
 MaybeFailure RunJournal::finish(const FileCopier& copier, bool writeRecord, bool appendToLast)
@@ -76,10 +98,10 @@ MaybeFailure RunJournal::finish(const FileCopier& copier, bool writeRecord, bool
         steps.push_back(std::move(step));
     }
     MaybeFailure failure;
-    if (!records.empty() || !steps.empty()) {
-        SyncMemory memory;
-        failure = memory.saveRun(m_profile, records, steps, appendToLast);
-    }
+    if (m_run >= 0)
+        failure = SyncMemory().saveRun(m_profile, m_run, records, steps);
+    else if (!records.empty() || !steps.empty())
+        failure = SyncMemory().saveRun(m_profile, records, steps, appendToLast);
     if (m_versions) {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         for (const QByteArray& root : m_roots)

@@ -24,17 +24,29 @@ public:
     const ProfileOptions& options() const { return m_options; }
     // Makes copier keep versions under every entry's folders.
     void attach(FileCopier& copier);
+    // The same where the profile keeps none: a run whose record cannot be
+    // written keeps what it replaces.
+    void keepVersionsAnyway(FileCopier& copier);
 
     // The plan's file (by its place in the plan, -1 for a row not of a
     // plan) was done by the copier's last step.
     void rowDone(qint32 planFile, const FileCopier& copier);
 
+    // Records that a run begins (adding to the last one, with appendToLast),
+    // before it changes anything: until it ends, the profile's last run has
+    // no complete record. A failure says that the run's record and its
+    // changes for Undo cannot be written.
+    MaybeFailure begin(bool appendToLast);
+    bool begun() const { return m_run >= 0; }
+
     // Writes the record (with writeRecord and memory on) and the copier's
-    // steps, then removes the versions past their time. Adds to the last run
-    // (appendToLast) or starts a new one.
+    // steps, which end the run (begun here when it was not), then removes the
+    // versions past their time.
     MaybeFailure finish(const FileCopier& copier, bool writeRecord, bool appendToLast);
 
 private:
+    void keepVersions();
+
     Session& m_session;
     QString m_profile;
     ProfileOptions m_options;
@@ -42,4 +54,5 @@ private:
     std::vector<QByteArray> m_roots;
     // The copier's step index -> the row's record, for the steps rows made.
     std::map<size_t, RunStep> m_rowSteps;
+    qint64 m_run = -1;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/FileCopy.h"
 #include "platform/NativePath.h"
+#include "session/Captions.h"
 #include "session/DateTimeText.h"
 #include "session/Session.h"
 #include "sync/RunJournal.h"
@@ -47,11 +48,20 @@ struct EmptiedFolder
     qsizetype originRootLength = -1;
 };
 
+// Without a record of the run no deletion travels: the next run would not
+// know of it. (A conflict the person checked is resolved: what it replaces
+// is kept as a version.)
+Failure notWithoutRecord()
+{
+    return Failure::withText(QCoreApplication::translate(
+        "Synchronize", "Not deleted: the sync memory cannot be written, and no deletion travels without it"));
+}
+
 // Copies the checked rows the entry lets travel, or with deletions, removes
 // the files of its checked Delete rows; every row of the pass updates the
-// panels once.
+// panels once. Without a record of the run (unrecorded) no deletion is made.
 void travelRows(Session& session, ResultListModel& list, FileCopier& copier, RunJournal& journal,
-                bool deletions, std::vector<EmptiedFolder>* emptied)
+                bool deletions, bool unrecorded, std::vector<EmptiedFolder>* emptied)
 {
     const int n = list.count();
     Session::SyncCounters& c = session.counters();
@@ -65,7 +75,13 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
         const bool deletion = row.status == ResultStatus::Delete;
         if (deletion != deletions)
             continue;
-        if (list.checked(i) && row.copyOrNot == 1) {
+        if (list.checked(i) && row.copyOrNot == 1 && unrecorded && deletion) {
+            ++c.syncErrorCount;
+            const Failure why = notWithoutRecord();
+            addErrorRow(session, row, why);
+            Q_EMIT session.copyFailed(row.sourceFolder + '/' + row.name, row.targetFolder + '/' + row.name,
+                                      why.text);
+        } else if (list.checked(i) && row.copyOrNot == 1) {
             session.setPanel(2, displayPath(row.name));
             const DestinationSeen seen{
                 row.destinationExisted, row.destinationModifiedNs, row.destinationSizeBytes, row.modifiedNs,
@@ -105,14 +121,15 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
     }
 }
 
-void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, RunJournal& journal)
+void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, RunJournal& journal,
+                   bool unrecorded)
 {
     // Deletions that travel go first, with the folders they leave empty where
     // the other side has no such folder any more: a folder deleted there goes
     // here too, and a file put in a folder's place there (or a folder in a
     // file's place) can take that place here in the same run.
     std::vector<EmptiedFolder> emptied;
-    travelRows(session, list, copier, journal, true, &emptied);
+    travelRows(session, list, copier, journal, true, unrecorded, &emptied);
     // Each removal goes on upwards: a folder that still held a deeper one when
     // first tried goes once that one has.
     for (const EmptiedFolder& each : emptied)
@@ -133,7 +150,22 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, 
         copier.makeFolderPath(target, list.row(i).targetRootLength, list.row(i).sourceFolder,
                               list.row(i).sourceRootLength);
     }
-    travelRows(session, list, copier, journal, false, nullptr);
+    travelRows(session, list, copier, journal, false, unrecorded, nullptr);
+}
+
+// Whether any row is to be copied or deleted.
+bool anythingToDo(Session& session)
+{
+    const std::pair<ResultListModel*, bool> lists[] = {
+        {&session.listView1(), session.marks().copySourceFiles},
+        {&session.listView2(), session.marks().copyTargetFiles}};
+    for (const auto& [list, travels] : lists) {
+        for (int i = 1; travels && i <= list->count(); ++i) {
+            if (list->checked(i) && list->row(i).copyOrNot == 1)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -165,21 +197,36 @@ void SynchronizeUpdatedFiles(Session& session)
     FileCopier copier;
     RunJournal journal(session);
     journal.attach(copier);
+    // The run is recorded as begun before it changes a file (a run with
+    // nothing to do writes nothing).
+    const MaybeFailure cannotRecord =
+        anythingToDo(session) ? journal.begin(session.undoRunOpen()) : MaybeFailure();
+    const bool unrecorded = cannotRecord && journal.options().memory;
+    if (unrecorded)
+        journal.keepVersionsAnyway(copier);
+    if (cannotRecord)
+        session.host().showNotice(
+            {cannotRecord->text +
+                 (unrecorded
+                      ? QCoreApplication::translate(
+                            "Synchronize", ". No deletion travels in this run; the files copied are copied, "
+                                           "and the files they replace are kept as versions.")
+                      : QCoreApplication::translate(
+                            "Synchronize", ". This run cannot be undone; the files copied are copied.")),
+             AppTitle, Prompter::Icon::Warning});
     if (session.marks().copySourceFiles)
-        copyListFiles(session, session.listView1(), copier, journal);
+        copyListFiles(session, session.listView1(), copier, journal, unrecorded);
     session.setPanel(2, QCoreApplication::translate("Synchronize", "From Target to Source"));
     if (session.marks().copyTargetFiles)
-        copyListFiles(session, session.listView2(), copier, journal);
+        copyListFiles(session, session.listView2(), copier, journal, unrecorded);
     // Durable once for the whole run, not per file.
     copier.finish();
     // The record and the changes for Undo, once the copies are on disk.
-    if (MaybeFailure failure = journal.finish(copier, true, session.undoRunOpen())) {
-        TextListModel& errors = session.errorsList();
-        const int r = errors.add(QString());
-        errors.setSubItem(r, 3, failure->text);
+    if (MaybeFailure failure =
+            cannotRecord ? std::nullopt : journal.finish(copier, true, session.undoRunOpen())) {
         ++session.counters().syncErrorCount;
-        Q_EMIT session.copyFailed(QByteArray(), QByteArray(), failure->text);
-    } else if (journal.active()) {
+        session.host().showNotice({failure->text, AppTitle, Prompter::Icon::Warning});
+    } else if (journal.active() && !cannotRecord) {
         session.setUndoRunOpen(true);
     }
 

@@ -642,7 +642,8 @@ private Q_SLOTS:
             return n;
         };
         auto exec = [db](const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); };
-        QCOMPARE(count("PRAGMA user_version"), 1);
+        const qint64 version = count("PRAGMA user_version");
+        QVERIFY(version >= 1);
         QCOMPARE(count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'files'"), 0);
         // The older form: rows a file, and their count beside the whole record.
         const char* older =
@@ -658,7 +659,7 @@ private Q_SLOTS:
         QCOMPARE(record.size(), size_t(1));
         QCOMPARE(record.file(0).relPath, QByteArray("older.txt"));
         QVERIFY(!record.file(0).target.present());
-        QCOMPARE(count("PRAGMA user_version"), 1);
+        QCOMPARE(count("PRAGMA user_version"), version);
         QCOMPARE(count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'files'"), 0);
         // ... or the record of no file at all: no row, and its count.
         QVERIFY(!SyncMemory().saveRun(profile, {{entry, files, {}}}, {}, false));
@@ -681,11 +682,12 @@ private Q_SLOTS:
         QCOMPARE(record.size(), size_t(0));
 
         // Tables of a later version than this one knows are left alone.
-        QCOMPARE(exec("PRAGMA user_version = 2"), SQLITE_OK);
+        const QByteArray later = "PRAGMA user_version = " + QByteArray::number(version + 1);
+        QCOMPARE(exec(later.constData()), SQLITE_OK);
         const MaybeFailure newer = load(&record);
         QVERIFY(newer);
         QVERIFY2(newer->text.contains(QLatin1String("written by a newer version")), qPrintable(newer->text));
-        QCOMPARE(count("PRAGMA user_version"), 2);
+        QCOMPARE(count("PRAGMA user_version"), version + 1);
     }
 
     // A synchronisation of entries in step writes nothing: their records

@@ -10,12 +10,16 @@
 #include "TempTree.h"
 #include "TestEnvironment.h"
 #include "TreeSnapshot.h"
+#include "memory/SyncMemory.h"
+#include "platform/Versions.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QTest>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 using namespace Faults;
@@ -32,7 +36,32 @@ QStringList texts(const QJsonObject& result, const char* list, const char* field
     return found;
 }
 
+// What makes the record untrustworthy.
+enum class RecordFault {
+    Damaged,  // a page of the database overwritten
+    Locked,   // another program holds it for longer than the wait
+    ReadOnly, // its folder may not be written
+    Full,     // its file system has no room left
+};
+
+// The content of every version kept below a side's versions folder.
+QStringList versionsKept(const QString& side)
+{
+    QStringList kept;
+    QDirIterator it(side + QLatin1Char('/') + QLatin1String(VersionsFolderName), QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            kept.append(it.fileName() + QLatin1Char('=') + QString::fromUtf8(file.readAll()));
+    }
+    kept.sort();
+    return kept;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(RecordFault)
 
 class FaultMemoryTest : public QObject
 {
@@ -44,6 +73,8 @@ private:
     std::unique_ptr<TempTree> m_tree;
     QString m_profile;
     QStringList m_chmodded;
+    QStringList m_mounts;
+    sqlite3* m_lock = nullptr;
 
     QByteArray native(const QString& relative) const { return QFile::encodeName(m_tree->path(relative)); }
 
@@ -107,9 +138,17 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        sqlite3_close(m_lock);
+        m_lock = nullptr;
         for (const QString& folder : m_chmodded)
-            ::chmod(native(folder).constData(), 0755);
+            ::chmod(QFile::encodeName(folder.startsWith(QLatin1Char('/')) ? folder : m_tree->path(folder))
+                        .constData(),
+                    0755);
         m_chmodded.clear();
+        for (const QString& mount : m_mounts)
+            unmountSmallFileSystem(mount);
+        m_mounts.clear();
+        QDir(QFileInfo(SyncMemory::defaultFile()).absolutePath()).removeRecursively();
         m_tree.reset();
     }
 
@@ -208,6 +247,109 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(m_tree->read(QStringLiteral("src/notes.txt")), QByteArray("second, and longer"));
         QCOMPARE(SideContent(native(QStringLiteral("src"))), SideContent(native(QStringLiteral("dst"))));
+    }
+
+    // A record that cannot be trusted stops the decisions that need it: no
+    // deletion travels, a file changed on both sides stays as it is on each,
+    // what is copied is copied, the file it replaces is kept as a version
+    // (even where the profile keeps none), the person is told, and the run
+    // ends with failure. A record that cannot be read at all (damaged,
+    // locked, or its file system too full to open it) cannot tell a change
+    // on one side from one on both: any file that differs is a conflict, and
+    // travels only when the person lets the newer one win.
+    void recordThatCannotBeTrustedStopsTheDecisionsThatNeedIt_data()
+    {
+        QTest::addColumn<RecordFault>("fault");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("damaged") << RecordFault::Damaged << false;
+        QTest::newRow("locked by another program") << RecordFault::Locked << false;
+        QTest::newRow("in a folder that may not be written") << RecordFault::ReadOnly << true;
+        QTest::newRow("on a full file system") << RecordFault::Full << false;
+    }
+
+    void recordThatCannotBeTrustedStopsTheDecisionsThatNeedIt()
+    {
+        QFETCH(RecordFault, fault);
+        QFETCH(bool, read);
+        setOptions(true);
+        writeKeptFiles();
+        WritePair(*m_tree, {{Both, QStringLiteral("gone.txt"), "deleted on the source", Old},
+                            {Both, QStringLiteral("both.txt"), "as it was", Old},
+                            {Both, QStringLiteral("over.txt"), "old", Old}});
+        QCOMPARE(sync().exitCode, 0);
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/gone.txt"))));
+        m_tree->write(QStringLiteral("src/both.txt"), "edited on the source", New);
+        m_tree->write(QStringLiteral("dst/both.txt"), "edited on the target, too", New + 10);
+        m_tree->write(QStringLiteral("src/over.txt"), "new", New);
+        m_tree->write(QStringLiteral("src/new.txt"), "new file", New);
+
+        const QString file = SyncMemory::defaultFile();
+        const QString folder = QFileInfo(file).absolutePath();
+        CliOptions options;
+        switch (fault) {
+        case RecordFault::Damaged: {
+            QFile database(file);
+            QVERIFY(database.open(QIODevice::ReadWrite));
+            QVERIFY(database.size() >= 3 * 4096);
+            database.seek(4096);
+            database.write(QByteArray(4096, char(0x55)));
+            break;
+        }
+        case RecordFault::Locked:
+            QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &m_lock), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(m_lock,
+                                  "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                                  "CREATE TABLE IF NOT EXISTS held(x); INSERT INTO held VALUES(1);",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            options.environment.insert(QStringLiteral("VELMORA_MEMORY_WAIT_MS"), QStringLiteral("200"));
+            break;
+        case RecordFault::ReadOnly:
+            if (!canRefuseWrites())
+                QSKIP("this process cannot give up root's power to write anywhere");
+            for (const QString& name : QDir(folder).entryList(QDir::Files))
+                QFile::setPermissions(folder + QLatin1Char('/') + name, QFileDevice::ReadOwner);
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+            m_chmodded.append(folder);
+            options.childSetup = [] { dropPermissionOverrideInChild(); };
+            break;
+        case RecordFault::Full: {
+            const QString kept = folder + QStringLiteral("-kept");
+            QVERIFY(QDir().rename(folder, kept));
+            QVERIFY(QDir().mkpath(folder));
+            QString reason;
+            if (!mountSmallFileSystem(folder, 256 * 1024, &reason)) {
+                QDir(folder).removeRecursively();
+                QDir().rename(kept, folder);
+                QSKIP(qPrintable(reason));
+            }
+            m_mounts.append(folder);
+            for (const QString& name : QDir(kept).entryList(QDir::Files))
+                QVERIFY(QFile::copy(kept + QLatin1Char('/') + name, folder + QLatin1Char('/') + name));
+            QDir(kept).removeRecursively();
+            fillUp(folder);
+            break;
+        }
+        }
+        const Snapshot around = aroundThePair();
+
+        const CliRun run = sync({}, options);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("sync memory"), run.err.constData());
+        QCOMPARE(m_tree->read(QStringLiteral("dst/gone.txt")), QByteArray("deleted on the source"));
+        QCOMPARE(texts(run.json(), "deleted", nullptr), QStringList());
+        QCOMPARE(m_tree->read(QStringLiteral("src/both.txt")), QByteArray("edited on the source"));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/both.txt")), QByteArray("edited on the target, too"));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/new.txt")), QByteArray("new file"));
+        if (!read) {
+            QCOMPARE(m_tree->read(QStringLiteral("dst/over.txt")), QByteArray("old"));
+            const CliRun newer = sync({QStringLiteral("--conflicts"), QStringLiteral("newer")}, options);
+            QCOMPARE(newer.exitCode, 1);
+            QCOMPARE(m_tree->read(QStringLiteral("dst/gone.txt")), QByteArray("deleted on the source"));
+        }
+        QCOMPARE(m_tree->read(QStringLiteral("dst/over.txt")), QByteArray("new"));
+        QVERIFY(versionsKept(m_tree->path(QStringLiteral("dst"))).contains(QStringLiteral("over.txt=old")));
+        QCOMPARE(aroundThePair(), around);
     }
 };
 
