@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,19 +28,27 @@ int UndoCommand::execute()
     if (!QFileInfo(profile).isFile())
         return fail(QCoreApplication::translate("velmora-cli", "%1: no such profile").arg(profile));
     const UndoReport report = UndoLastRun(profile);
-    if (!report.failure.isEmpty() && report.reverted == 0 && report.refused.empty())
+    if (!report.failure.isEmpty() && !report.incomplete && report.reverted == 0 && report.refused.empty())
         return fail(report.failure);
     const int exitCode = report.refused.empty() && report.failure.isEmpty() ? ExitDone : ExitFailures;
+    const QString runTime =
+        report.runStartedMs > 0
+            ? QDateTime::fromMSecsSinceEpoch(report.runStartedMs, Qt::UTC).toString(Qt::ISODateWithMs)
+            : QString();
     if (parser.isSet(QStringLiteral("json"))) {
         QJsonArray refused;
         for (const UndoReport::Refusal& refusal : report.refused)
             refused.append(QJsonObject{{QStringLiteral("path"), displayPath(refusal.path)},
                                        {QStringLiteral("reason"), refusal.reason}});
-        const QJsonObject document{{QStringLiteral("profile"), profile},
-                                   {QStringLiteral("reverted"), report.reverted},
-                                   {QStringLiteral("refused"), refused},
-                                   {QStringLiteral("exitCode"), exitCode},
-                                   {QStringLiteral("schemaVersion"), JsonSchemaVersion}};
+        QJsonObject document{{QStringLiteral("profile"), profile},
+                             {QStringLiteral("reverted"), report.reverted},
+                             {QStringLiteral("refused"), refused},
+                             {QStringLiteral("exitCode"), exitCode},
+                             {QStringLiteral("schemaVersion"), JsonSchemaVersion}};
+        // The run undone, by the time it began (UTC).
+        document.insert(QStringLiteral("run"), runTime.isEmpty() ? QJsonValue() : QJsonValue(runTime));
+        if (!report.failure.isEmpty())
+            document.insert(QStringLiteral("failure"), report.failure);
         print(stdout, QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented)));
         return exitCode;
     }
@@ -50,7 +59,14 @@ int UndoCommand::execute()
                                  "undo.\n"));
         return ExitDone;
     }
-    print(stdout, QCoreApplication::translate("velmora-cli", "%1 change(s) undone.\n").arg(report.reverted));
+    if (report.incomplete) {
+        print(stderr, QStringLiteral("velmora-cli: ") + report.failure + QLatin1Char('\n'));
+        return exitCode;
+    }
+    print(stdout,
+          QCoreApplication::translate("velmora-cli", "%1 change(s) undone, of the synchronization of %2.\n")
+              .arg(report.reverted)
+              .arg(RunTimeText(report.runStartedMs)));
     for (const UndoReport::Refusal& refusal : report.refused)
         print(stderr, displayPath(refusal.path) + QStringLiteral(": ") + refusal.reason + QLatin1Char('\n'));
     if (!report.failure.isEmpty())

@@ -389,12 +389,22 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, qint64 run, const std::
     done.bind(1, run);
     if (!oldSteps.ok() || !oldRuns.ok() || !done.ok() || !oldSteps.run() || !oldRuns.run() || !done.run())
         return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
+    if (MaybeFailure why = addSteps(profileRow, run, seq, steps))
+        return rollBack(why);
+    if (MaybeFailure why = exec("COMMIT"))
+        return rollBack(why);
+    return std::nullopt;
+}
+
+MaybeFailure SyncMemory::addSteps(qint64 profileRow, qint64 run, qint64 seq,
+                                  const std::vector<RunStep>& steps)
+{
     SqlStatement addStep(m_db,
                          "INSERT INTO steps(run, seq, kind, path, kept, size, time, root_length, entry, rel, "
                          "had_record, source_size, source_time, target_size, target_time) "
                          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
     if (!addStep.ok())
-        return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "written"));
     for (const RunStep& step : steps) {
         addStep.bind(1, run);
         addStep.bind(2, seq++);
@@ -407,7 +417,7 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, qint64 run, const std::
         if (step.hasEntry) {
             qint64 entryRow = -1;
             if (MaybeFailure why = entryId(profileRow, step.entry, true, &entryRow))
-                return rollBack(why);
+                return why;
             addStep.bind(9, entryRow);
             addStep.bind(10, step.before.relPath);
             addStep.bind(11, step.hadRecord ? 1 : 0);
@@ -418,10 +428,8 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, qint64 run, const std::
                 addStep.bindNull(column);
         }
         if (!addStep.run())
-            return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
+            return failure(QT_TRANSLATE_NOOP("SyncMemory", "written"));
     }
-    if (MaybeFailure why = exec("COMMIT"))
-        return rollBack(why);
     return std::nullopt;
 }
 
@@ -439,6 +447,16 @@ MaybeFailure SyncMemory::lastRun(const QString& profile, std::vector<RunStep>* s
         return why;
     if (profileRow < 0)
         return std::nullopt;
+    if (info) {
+        SqlStatement last(
+            m_db, "SELECT id, started, complete FROM runs WHERE profile = ?1 ORDER BY id DESC LIMIT 1");
+        last.bind(1, profileRow);
+        const int found = last.ok() ? last.step() : SQLITE_ERROR;
+        if (found == SQLITE_ROW)
+            *info = {last.integer(0), last.integer(1), last.integer(2) != 0};
+        else if (found != SQLITE_DONE)
+            return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
+    }
     SqlStatement rows(m_db,
                       "SELECT s.kind, s.path, s.kept, s.size, s.time, s.root_length, s.entry, e.source, "
                       "e.target, s.rel, s.had_record, s.source_size, s.source_time, s.target_size, "
@@ -471,7 +489,8 @@ MaybeFailure SyncMemory::lastRun(const QString& profile, std::vector<RunStep>* s
     return std::nullopt;
 }
 
-MaybeFailure SyncMemory::finishUndo(const QString& profile, const std::vector<RunStep>& undone)
+MaybeFailure SyncMemory::finishUndo(const QString& profile, const std::vector<RunStep>& undone,
+                                    const std::vector<RunStep>& undoSteps)
 {
     if (MaybeFailure why = open())
         return why;
@@ -537,6 +556,16 @@ MaybeFailure SyncMemory::finishUndo(const QString& profile, const std::vector<Ru
     oldRuns.bind(1, profileRow);
     if (!oldSteps.ok() || !oldRuns.ok() || !oldSteps.run() || !oldRuns.run())
         return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
+    // The Undo is the last run now: undoing it puts back what it undid.
+    if (!undoSteps.empty()) {
+        SqlStatement add(m_db, "INSERT INTO runs(profile, started, complete) VALUES(?1, ?2, 1)");
+        add.bind(1, profileRow);
+        add.bind(2, QDateTime::currentMSecsSinceEpoch());
+        if (!add.ok() || !add.run())
+            return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
+        if (MaybeFailure why = addSteps(profileRow, sqlite3_last_insert_rowid(m_db), 0, undoSteps))
+            return rollBack(why);
+    }
     if (MaybeFailure why = exec("COMMIT"))
         return rollBack(why);
     return std::nullopt;

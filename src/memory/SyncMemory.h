@@ -84,9 +84,10 @@ public:
     };
     // The steps of the profile's last run, in the order they were made.
     MaybeFailure lastRun(const QString& profile, std::vector<RunStep>* steps, RunInfo* info = nullptr);
-    // After an Undo: the records of the steps undone are put back, and the
-    // last run is forgotten.
-    MaybeFailure finishUndo(const QString& profile, const std::vector<RunStep>& undone);
+    // After an Undo: the records of the steps undone are put back, the last
+    // run is forgotten, and the Undo's own steps become the last run.
+    MaybeFailure finishUndo(const QString& profile, const std::vector<RunStep>& undone,
+                            const std::vector<RunStep>& undoSteps = {});
 
 private:
     MaybeFailure exec(const char* sql);
@@ -103,6 +104,8 @@ private:
     MaybeFailure upgradeToWholeRecords();
     MaybeFailure upgradeToRunsThatEnd();
     MaybeFailure profileId(const QString& profile, bool create, qint64* id);
+    // Adds the steps to the run, numbered from seq, in a transaction begun.
+    MaybeFailure addSteps(qint64 profileRow, qint64 run, qint64 seq, const std::vector<RunStep>& steps);
     MaybeFailure entryId(qint64 profile, const EntryKey& entry, bool create, qint64* id);
     // An entry's record kept whole in entries.record: written and read in
     // pieces, so that neither side holds a second copy of a large record.

@@ -268,9 +268,28 @@ MaybeFailure FileCopier::undo(const CopyStep& step)
     if (step.kind != CopyStep::Kind::Created && step.keptAs.isEmpty())
         return Failure::withText(
             QCoreApplication::translate("Copy", "No version of the file was kept: it cannot be put back"));
+    const QByteArray keptFolder = step.keptAs.left(step.keptAs.lastIndexOf('/'));
+    const QByteArray keptName = step.keptAs.mid(step.keptAs.lastIndexOf('/') + 1);
+    FileDescriptor versions;
+    if (step.kind != CopyStep::Kind::Created) {
+        versions = m_folders.openPath(keptFolder, false, &failure, step.rootLength);
+        struct stat kept
+        {
+        };
+        if (!versions.valid() ||
+            ::fstatat(versions.get(), keptName.constData(), &kept, AT_SYMLINK_NOFOLLOW) != 0)
+            return Failure::withText(
+                QCoreApplication::translate("Copy", "The version kept is gone: the file cannot be put back"));
+    }
+    // What the run left goes into the versions first (when they are kept),
+    // so that this Undo can itself be undone.
+    if (there) {
+        const DestinationSeen asTheRunLeftIt{true, step.modifiedNs, step.sizeBytes};
+        const Outcome removed = removeFile(folder, name, &asTheRunLeftIt, step.rootLength);
+        if (!removed.ok())
+            return removed.failure;
+    }
     if (step.kind == CopyStep::Kind::Created) {
-        if (there && ::unlinkat(dir.get(), name.constData(), 0) != 0)
-            return Failure::fromErrno(errno);
         touched(dir.get());
         // The folders the copy made for it go too, as far as they are empty now.
         for (QByteArray empty = folder; step.rootLength >= 0 && empty.size() > step.rootLength;
@@ -280,19 +299,41 @@ MaybeFailure FileCopier::undo(const CopyStep& step)
         }
         return std::nullopt;
     }
-    const QByteArray keptFolder = step.keptAs.left(step.keptAs.lastIndexOf('/'));
-    const QByteArray keptName = step.keptAs.mid(step.keptAs.lastIndexOf('/') + 1);
-    const FileDescriptor versions = m_folders.openPath(keptFolder, false, &failure, step.rootLength);
-    if (!versions.valid())
-        return Failure::withText(
-            QCoreApplication::translate("Copy", "The version kept is gone: the file cannot be put back"));
-    // The version takes the file's place in one step; the file the run left
-    // there, when it had one, is the one checked above.
-    if (::renameat(versions.get(), keptName.constData(), dir.get(), name.constData()) != 0)
+    // The version takes the file's place, which is free now: a file put
+    // there meanwhile is not replaced.
+    // (A file system without that kind of rename, as FUSE drivers may be, is
+    // looked at first.)
+    struct stat taken
+    {
+    };
+    const bool placed =
+        ::renameat2(versions.get(), keptName.constData(), dir.get(), name.constData(), RENAME_NOREPLACE) ==
+            0 ||
+        (errno == EINVAL && ::fstatat(dir.get(), name.constData(), &taken, AT_SYMLINK_NOFOLLOW) != 0 &&
+         errno == ENOENT &&
+         ::renameat(versions.get(), keptName.constData(), dir.get(), name.constData()) == 0);
+    if (!placed)
         return errno == ENOENT ? Failure::withText(QCoreApplication::translate(
                                      "Copy", "The version kept is gone: the file cannot be put back"))
                                : Failure::fromErrno(errno);
     touched(dir.get());
+    CopyStep putBack;
+    putBack.kind = CopyStep::Kind::Created;
+    putBack.path = step.path;
+    putBack.rootLength = step.rootLength;
+    // The file the run left, moved into the versions just before, was
+    // replaced: one step, as a copy over it would be.
+    if (there && !m_steps.empty() && m_steps.back().kind == CopyStep::Kind::Removed &&
+        m_steps.back().path == step.path && !m_steps.back().keptAs.isEmpty()) {
+        putBack.kind = CopyStep::Kind::Replaced;
+        putBack.keptAs = m_steps.back().keptAs;
+        m_steps.pop_back();
+    }
+    if (::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        putBack.sizeBytes = st.st_size;
+        putBack.modifiedNs = Nanoseconds(st.st_mtim);
+    }
+    m_steps.push_back(std::move(putBack));
     return std::nullopt;
 }
 

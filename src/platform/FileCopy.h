@@ -105,8 +105,10 @@ public:
     void removeEmptiedFolders(QByteArray folder, qsizetype rootLength, QByteArray origin,
                               qsizetype originRootLength);
 
-    // Undo of one step: the file made is removed, the file kept is put back.
-    // Refused when the file there is no longer the one the step left.
+    // Undo of one step: the file made is removed, the file kept is put back;
+    // what the step left is kept as a version first (when versions are kept),
+    // so that the steps this makes undo the undo. Refused when the file there
+    // is no longer the one the step left.
     MaybeFailure undo(const CopyStep& step);
 
     // Copies sourceFolder/name to targetFolder/destinationName (name when it is

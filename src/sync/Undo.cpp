@@ -3,36 +3,115 @@
 #include "memory/SyncMemory.h"
 #include "platform/FileCopy.h"
 #include "platform/NativePath.h"
+#include "platform/Versions.h"
 #include "session/Captions.h"
 #include "session/Session.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+
+#include <unordered_map>
+
+namespace {
+
+// What the record says of the files of each entry now, for the steps the Undo
+// makes: undone in turn, they put these back.
+class RecordsNow
+{
+public:
+    RecordsNow(SyncMemory& memory, const QString& profile) : m_memory(memory), m_profile(profile) {}
+
+    RunStep stepFor(const RunStep& undone, const CopyStep& step)
+    {
+        RunStep made;
+        made.step = step;
+        if (!undone.hasEntry)
+            return made;
+        made.hasEntry = true;
+        made.entry = undone.entry;
+        const QByteArray key = undone.entry.source.toUtf8() + '\0' + undone.entry.target.toUtf8();
+        auto it = m_entries.find(key);
+        if (it == m_entries.end()) {
+            RecordTable table;
+            bool known = false;
+            std::unordered_map<QByteArray, RecordedFile> files;
+            if (!m_memory.loadRecord(m_profile, undone.entry, &table, &known)) {
+                for (size_t i = 0; i < table.size(); ++i)
+                    files.emplace(table.relPathBytes(i), table.file(i));
+            }
+            it = m_entries.emplace(key, std::move(files)).first;
+        }
+        const auto file = it->second.find(undone.before.relPath);
+        made.hadRecord = file != it->second.end();
+        made.before = made.hadRecord ? file->second : RecordedFile{undone.before.relPath, {}, {}};
+        return made;
+    }
+
+private:
+    SyncMemory& m_memory;
+    QString m_profile;
+    std::unordered_map<QByteArray, std::unordered_map<QByteArray, RecordedFile>> m_entries;
+};
+
+} // namespace
+
+QString RunTimeText(qint64 startedMs)
+{
+    if (startedMs <= 0)
+        return QCoreApplication::translate("Undo", "an unknown time");
+    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(startedMs).toLocalTime(), QLocale::ShortFormat);
+}
 
 UndoReport UndoLastRun(const QString& profile)
 {
     UndoReport report;
     SyncMemory memory;
     std::vector<RunStep> steps;
-    if (MaybeFailure failure = memory.lastRun(profile, &steps)) {
+    SyncMemory::RunInfo run;
+    if (MaybeFailure failure = memory.lastRun(profile, &steps, &run)) {
         report.failure = failure->text;
+        return report;
+    }
+    report.runStartedMs = run.startedMs;
+    if (run.id >= 0 && !run.complete) {
+        report.incomplete = true;
+        report.failure = QCoreApplication::translate(
+                             "Undo", "The last synchronization of this profile (%1) has no complete "
+                                     "record: it was stopped, or its record could not be written. "
+                                     "Undo does not put back what it cannot be sure of.")
+                             .arg(RunTimeText(run.startedMs));
         return report;
     }
     if (steps.empty()) {
         report.nothingToUndo = true;
         return report;
     }
+    // What the run left goes into versions of the Undo's own, in the roots
+    // the run wrote in.
+    VersionKeeper versions;
+    for (const RunStep& step : steps) {
+        if (step.step.rootLength > 0)
+            versions.keepUnder(step.step.path.left(step.step.rootLength));
+    }
     FileCopier copier;
+    copier.setVersions(&versions);
+    RecordsNow recordsNow(memory, profile);
     std::vector<RunStep> undone;
+    std::vector<RunStep> undoSteps;
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        const size_t before = copier.steps().size();
         if (MaybeFailure failure = copier.undo(it->step)) {
             report.refused.push_back({it->step.path, failure->text});
             continue;
         }
         ++report.reverted;
         undone.push_back(*it);
+        for (size_t made = before; made < copier.steps().size(); ++made)
+            undoSteps.push_back(recordsNow.stepFor(*it, copier.steps()[made]));
     }
     copier.finish();
-    if (MaybeFailure failure = memory.finishUndo(profile, undone))
+    if (MaybeFailure failure = memory.finishUndo(profile, undone, undoSteps))
         report.failure = failure->text;
     return report;
 }
@@ -55,6 +134,10 @@ void UndoLastSynchronization(Session& session)
     session.setBusyPointer(false);
     // What the lists showed is no longer what is on disk.
     session.setUndoRunOpen(false);
+    if (report.incomplete) {
+        session.host().showNotice({report.failure, AppTitle, Prompter::Icon::Warning});
+        return;
+    }
     if (report.nothingToUndo) {
         session.host().showNotice({QCoreApplication::translate(
                                        "Undo", "There is nothing to undo: no synchronization of this profile "
@@ -71,8 +154,11 @@ void UndoLastSynchronization(Session& session)
         errors.setSubItem(r, 2, path.left(slash));
         errors.setSubItem(r, 3, refusal.reason);
     }
-    QString text = QCoreApplication::translate("Undo", "Undo Last Synchronization put back %1 change(s).")
-                       .arg(report.reverted);
+    QString text =
+        QCoreApplication::translate(
+            "Undo", "Undo Last Synchronization put back %1 change(s) of the synchronization of %2.")
+            .arg(report.reverted)
+            .arg(RunTimeText(report.runStartedMs));
     if (!report.refused.empty())
         text += QCoreApplication::translate(
                     "Undo", " %1 file(s) changed since and were left as they are: see the error list.")

@@ -17,7 +17,11 @@ struct UndoReport
         QString reason;
     };
     bool nothingToUndo = false;
-    QString failure; // the sync memory could not be read or written
+    // The last run has no complete record (it was stopped, or its record
+    // could not be written): nothing is undone, and failure says why.
+    bool incomplete = false;
+    QString failure;         // the sync memory could not be read or written
+    qint64 runStartedMs = 0; // when the run undone began (0: not known)
     int reverted = 0;
     std::vector<Refusal> refused;
 };
@@ -26,8 +30,14 @@ struct UndoReport
 // list deletions made since the scan before it): files it made are removed,
 // files it replaced or deleted are put back from the versions, newest change
 // first, and the record of each file put back is what it was before the run.
-// A file changed since that run is left as it is and named in the report.
+// What the run left is moved into the versions first, never deleted, and the
+// Undo becomes the last run: undone in its turn, it puts the run back. A file
+// changed since that run is left as it is and named in the report; a run
+// without a complete record is not undone.
 UndoReport UndoLastRun(const QString& profile);
+
+// The time a run began, as its notice and its JSON name it.
+QString RunTimeText(qint64 startedMs);
 
 // The Undo Last Synchronization command: reverts the run, then tells what it
 // did, listing the files it left in the error window.

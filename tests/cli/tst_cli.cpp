@@ -1387,9 +1387,13 @@ private Q_SLOTS:
         QCOMPARE(undo.exitCode, 0);
         QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("alpha"));
         QCOMPARE(m_tree->read(QStringLiteral("src/c.txt")), QByteArray("source edit"));
-        const CliRun again = runCli({QStringLiteral("undo"), m_profile});
+        // The Undo is undone in its turn: the run is back.
+        const CliRun again = runCli({QStringLiteral("undo"), m_profile, QStringLiteral("--json")});
         QCOMPARE(again.exitCode, 0);
-        QVERIFY(again.out.contains("Nothing to undo"));
+        QVERIFY(again.json().value(QStringLiteral("reverted")).toInt() > 0);
+        QVERIFY(!again.json().value(QStringLiteral("run")).toString().isEmpty());
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/a.txt")));
+        QCOMPARE(m_tree->read(QStringLiteral("src/c.txt")), sourceAfter);
     }
 
     // --verbose tells each deletion under the run's heading, before the

@@ -1233,17 +1233,25 @@ private Q_SLOTS:
         QCOMPARE(proposed.size(), 3);
         const Snapshot before = pairSnapshot();
         SynchronizeUpdatedFiles(*m_session);
-        QVERIFY(pairSnapshot() != before);
+        const Snapshot afterRun = pairSnapshot();
+        QVERIFY(afterRun != before);
 
         const UndoReport report = UndoLastRun(profile());
         QVERIFY2(report.failure.isEmpty(), qPrintable(report.failure));
         QCOMPARE(report.reverted, 3);
         QVERIFY(report.refused.empty());
+        QVERIFY(report.runStartedMs > 0);
         QCOMPARE(pairSnapshot(), before);
         // The record is as it was before the run: the same rows again.
         ScanFiles(*m_session);
         QCOMPARE(rows(), proposed);
-        QVERIFY(UndoLastRun(profile()).nothingToUndo);
+        // The Undo kept what the run had left: undone in its turn, it puts the run back.
+        const UndoReport redo = UndoLastRun(profile());
+        QVERIFY2(redo.failure.isEmpty(), qPrintable(redo.failure));
+        QCOMPARE(redo.reverted, 3);
+        QCOMPARE(pairSnapshot(), afterRun);
+        ScanFiles(*m_session);
+        QCOMPARE(rows(), QStringList());
     }
 
     void undoLeavesAFileChangedSinceTheRun()

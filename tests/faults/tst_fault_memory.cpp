@@ -17,6 +17,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -350,6 +351,79 @@ private Q_SLOTS:
         QCOMPARE(m_tree->read(QStringLiteral("dst/over.txt")), QByteArray("new"));
         QVERIFY(versionsKept(m_tree->path(QStringLiteral("dst"))).contains(QStringLiteral("over.txt=old")));
         QCOMPARE(aroundThePair(), around);
+    }
+
+    // Undo never destroys the only copy: after a run that made report.txt on
+    // the target and replaced notes.txt there, the person deleted the
+    // originals; the Undo puts notes.txt back, keeps what the run had left in
+    // the versions, names the run it undid, and can itself be undone.
+    void undoKeepsWhatTheRunLeftAndCanBeUndone()
+    {
+        setOptions(true, 30);
+        writeKeptFiles();
+        WritePair(*m_tree, {{Both, QStringLiteral("notes.txt"), "notes, first", Old}});
+        QCOMPARE(sync().exitCode, 0);
+        m_tree->write(QStringLiteral("src/notes.txt"), "notes, second", New);
+        m_tree->write(QStringLiteral("src/report.txt"), "the report", New);
+        QCOMPARE(sync().exitCode, 0);
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/notes.txt"))));
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/report.txt"))));
+        const Snapshot around = aroundThePair();
+
+        const CliRun undo = cli({QStringLiteral("undo"), m_profile, QStringLiteral("--json")});
+        QCOMPARE(undo.exitCode, 0);
+        QCOMPARE(undo.json().value(QStringLiteral("reverted")).toInt(), 2);
+        QVERIFY(!undo.json().value(QStringLiteral("run")).toString().isEmpty());
+        QCOMPARE(m_tree->read(QStringLiteral("dst/notes.txt")), QByteArray("notes, first"));
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/report.txt")));
+        const QStringList kept = versionsKept(m_tree->path(QStringLiteral("dst")));
+        QVERIFY2(kept.contains(QStringLiteral("notes.txt=notes, second")), qPrintable(kept.join(u',')));
+        QVERIFY2(kept.contains(QStringLiteral("report.txt=the report")), qPrintable(kept.join(u',')));
+
+        const CliRun again = cli({QStringLiteral("undo"), m_profile, QStringLiteral("--json")});
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(m_tree->read(QStringLiteral("dst/notes.txt")), QByteArray("notes, second"));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/report.txt")), QByteArray("the report"));
+        QCOMPARE(aroundThePair(), around);
+    }
+
+    // A run killed part-way left no complete record: Undo refuses, says why,
+    // and leaves everything as it is; it never reverts the run before it.
+    void undoRefusesARunWithoutItsRecord()
+    {
+        setOptions(true, 30);
+        writeKeptFiles();
+        QCOMPARE(sync().exitCode, 0);
+        m_tree->write(QStringLiteral("src/first.txt"), "made by the first run", New);
+        QCOMPARE(sync().exitCode, 0);
+        m_tree->write(QStringLiteral("src/a.bin"), QByteArray(64 * 1024, 'a'), New);
+
+        const QString flag = m_tree->path(QStringLiteral("paused"));
+        CliOptions paused;
+        paused.environment =
+            shimEnvironment({{QStringLiteral("VELMORA_FAULT_PAUSE_NAME"), QStringLiteral("a.bin")},
+                             {QStringLiteral("VELMORA_FAULT_PAUSE_AT"), QStringLiteral("data")},
+                             {QStringLiteral("VELMORA_FAULT_PAUSE_FLAG"), flag},
+                             {QStringLiteral("VELMORA_FAULT_CHUNK"), QStringLiteral("4096")}});
+        QProcess process;
+        startCli(process, {QStringLiteral("sync"), m_profile, QStringLiteral("--json")}, paused);
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(flag) || process.state() == QProcess::NotRunning, 60000);
+        QVERIFY2(QFile::exists(flag), "the copy never reached its pause");
+        process.kill();
+        QVERIFY(process.waitForFinished(60000));
+        const Snapshot pair = snapshot(QFile::encodeName(m_tree->path()));
+
+        const CliRun undo = cli({QStringLiteral("undo"), m_profile, QStringLiteral("--json")});
+        QCOMPARE(undo.exitCode, 1);
+        QCOMPARE(undo.json().value(QStringLiteral("reverted")).toInt(), 0);
+        QVERIFY2(undo.json()
+                     .value(QStringLiteral("failure"))
+                     .toString()
+                     .contains(QLatin1String("no complete record")),
+                 undo.out.constData());
+        QCOMPARE(snapshot(QFile::encodeName(m_tree->path())), pair);
+        QCOMPARE(m_tree->read(QStringLiteral("dst/first.txt")), QByteArray("made by the first run"));
     }
 };
 
