@@ -6,6 +6,8 @@
 #include "platform/Versions.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QList>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -135,7 +137,9 @@ MaybeFailure FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int
     SingleFileCopy copy(m_caseIndex, m_folders, m_data, m_beforeCommit,
                         traitsFor(targetFolderPath, targetDir));
     VersionPlace place;
-    const bool keep = versionPlace(targetFolderPath, &place);
+    const bool keep = versionPlace(targetFolderPath, targetDir, &place);
+    if (keep && place.failure)
+        return place.failure;
     if (MaybeFailure failure =
             copy.run(sourceDir, sourceName, targetDir, targetName, seen, followLink, keep ? &place : nullptr))
         return ExplainedNameFailure(std::move(*failure), targetDir, targetName);
@@ -152,9 +156,72 @@ MaybeFailure FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int
     return std::nullopt;
 }
 
-bool FileCopier::versionPlace(const QByteArray& folder, VersionPlace* place) const
+namespace {
+
+// The top of the file system (device) that holds folder, as far down as the
+// root: the root itself where it is on that file system, else the first
+// folder below it on the way to folder that is.
+QByteArray TopOfFileSystem(const QByteArray& folder, const QByteArray& root, dev_t device)
 {
-    return m_versions && m_versions->folderFor(folder, &place->folder, &place->rootLength);
+    struct stat st
+    {
+    };
+    if (::lstat(root.constData(), &st) != 0 || st.st_dev == device)
+        return root;
+    QByteArray path = root;
+    const QList<QByteArray> names = folder.mid(root.size()).split('/');
+    for (const QByteArray& name : names) {
+        if (name.isEmpty())
+            continue;
+        path += '/' + name;
+        if (::lstat(path.constData(), &st) == 0 && st.st_dev == device)
+            return path;
+    }
+    return root;
+}
+
+} // namespace
+
+bool FileCopier::versionPlace(const QByteArray& folder, int folderFd, VersionPlace* place)
+{
+    QByteArray root;
+    if (!m_versions || !m_versions->rootOf(folder, &root))
+        return false;
+    // A file can only be moved within its file system: one mounted inside
+    // the root keeps its versions at its own top.
+    struct stat st
+    {
+    };
+    QByteArray top = root;
+    if (::fstat(folderFd, &st) == 0) {
+        const std::pair<QByteArray, dev_t> key{root, st.st_dev};
+        auto known = m_versionTops.find(key);
+        if (known == m_versionTops.end())
+            known = m_versionTops.emplace(key, TopOfFileSystem(folder, root, st.st_dev)).first;
+        top = known->second;
+    }
+    m_versions->folderFor(folder, top, &place->folder, &place->rootLength);
+    // A folder of that name that the program did not make is a person's:
+    // nothing goes into it.
+    auto own = m_ownVersionFolders.find(top);
+    if (own == m_ownVersionFolders.end()) {
+        FileDescriptor topFd(::open(top.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat there
+        {
+        };
+        const bool inTheWay =
+            topFd.valid() && ::fstatat(topFd.get(), VersionsFolderName, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !IsOwnVersionsFolder(topFd.get(), VersionsFolderName, sizeof(VersionsFolderName) - 1);
+        own = m_ownVersionFolders.emplace(top, !inTheWay).first;
+    }
+    if (!own->second)
+        place->failure = Failure::withText(
+            QCoreApplication::translate("Copy", "No version can be kept: %1 is a folder the program did not "
+                                                "make, and nothing goes into it")
+                .arg(QFile::decodeName(top + '/' + VersionsFolderName)),
+            EEXIST);
+    m_usedVersionTops.insert(top);
+    return true;
 }
 
 FileCopier::Outcome FileCopier::removeFile(const QByteArray& folder, const QByteArray& name,
@@ -191,7 +258,11 @@ FileCopier::Outcome FileCopier::removeFile(const QByteArray& folder, const QByte
     step.modifiedNs = Nanoseconds(st.st_mtim);
     step.rootLength = rootLength;
     VersionPlace place;
-    if (versionPlace(folder, &place)) {
+    if (versionPlace(folder, dir.get(), &place)) {
+        if (place.failure) {
+            outcome.failure = *place.failure;
+            return outcome;
+        }
         const FileDescriptor versions = m_folders.openPath(place.folder, true, &failure, place.rootLength);
         QByteArray kept;
         if (!versions.valid() || (failure = RenameAsFreeName(dir.get(), name, versions.get(), name, &kept))) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sys/types.h>
 #include <vector>
 
@@ -89,6 +90,9 @@ public:
     void setVersions(const VersionKeeper* keeper) { m_versions = keeper; }
     // Every change made so far, in order.
     const std::vector<CopyStep>& steps() const { return m_steps; }
+    // The folders whose versions folder took a version in this run: the
+    // roots, and the tops of file systems mounted inside them.
+    const std::set<QByteArray>& versionTops() const { return m_usedVersionTops; }
 
     // Removes folder/name, into the versions when they are kept. With seen,
     // only the file the scan saw (the same size and time): a file changed
@@ -170,11 +174,13 @@ private:
                         const QByteArray& targetFolderPath, const QByteArray& targetName,
                         const DestinationSeen* seen, bool followLink, qint64* sizeBytes,
                         QByteArray* writtenName);
-    bool versionPlace(const QByteArray& folder, struct VersionPlace* place) const;
+    // Where a file of folder (open as folderFd) is kept as a version; false
+    // when it is not kept.
+    bool versionPlace(const QByteArray& folder, int folderFd, struct VersionPlace* place);
     // toFailure says why toFd is not open, when it is not.
     void copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, const MaybeFailure& toFailure,
                       const QByteArray& toPath, const CopiedCallback& copied, const FailedCallback& failed,
-                      const std::function<void()>& perFile, dev_t skipDev, ino_t skipIno);
+                      const std::function<void()>& perFile, dev_t skipDev, ino_t skipIno, bool keepsVersions);
     void touched(int folderFd);
     // What copies into the folder at path (open as folderFd) need to know; found
     // once per folder, when the copies move on to another one.
@@ -193,6 +199,11 @@ private:
     std::map<QByteArray, Failure> m_unmadeFolders;
     std::function<void(const QByteArray&)> m_beforeCommit;
     const VersionKeeper* m_versions = nullptr;
+    // Per root and file system written to: the top of it inside the root, where its versions go.
+    std::map<std::pair<QByteArray, dev_t>, QByteArray> m_versionTops;
+    // Per such top: whether a versions folder there is the program's own (or none).
+    std::map<QByteArray, bool> m_ownVersionFolders;
+    std::set<QByteArray> m_usedVersionTops;
     std::vector<CopyStep> m_steps;
     qsizetype m_stepRootLength = -1;
     bool m_root = false;

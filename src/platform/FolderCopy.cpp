@@ -62,14 +62,15 @@ bool FileCopier::copyFolder(const QByteArray& from, const QByteArray& to, const 
         skipIno = targetStat.st_ino;
     }
     m_stepRootLength = to.size();
-    copyFolderAt(source.get(), from, target.get(), failure, to, copied, failed, perFile, skipDev, skipIno);
+    copyFolderAt(source.get(), from, target.get(), failure, to, copied, failed, perFile, skipDev, skipIno,
+                 true);
     return true;
 }
 
 void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, const MaybeFailure& toFailure,
                               const QByteArray& toPath, const CopiedCallback& copied,
                               const FailedCallback& failed, const std::function<void()>& perFile,
-                              dev_t skipDev, ino_t skipIno)
+                              dev_t skipDev, ino_t skipIno, bool keepsVersions)
 {
     // The names are read first, so that the folder is closed again before the
     // sub-folders are visited: deep trees do not pile up open folders.
@@ -80,9 +81,15 @@ void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, 
     }
 
     const NameGroupsOfFolder groups(names);
+    struct stat own
+    {
+    };
+    const dev_t device = ::fstat(fromFd, &own) == 0 ? own.st_dev : 0;
     for (const QByteArray& name : names) {
-        // The versions kept on one side never travel to the other.
-        if (IsOwnTemporaryName(name.constData(), size_t(name.size())) || name == VersionsFolderName)
+        // The versions kept on one side never travel to the other (a folder
+        // of that name that a person made does).
+        if (IsOwnTemporaryName(name.constData(), size_t(name.size())) ||
+            (keepsVersions && IsOwnVersionsFolder(fromFd, name.constData(), size_t(name.size()))))
             continue;
         // The destination's spelling where the name pairs with one there, else its own.
         QByteArray targetName;
@@ -118,8 +125,9 @@ void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, 
                 if (made)
                     TakeFolderLook(targetSub.get(), st, m_root);
             }
+            // A file system mounted inside keeps versions at its top, too.
             copyFolderAt(sub.get(), from, targetSub.get(), subFailure, to, copied, failed, perFile, skipDev,
-                         skipIno);
+                         skipIno, st.st_dev != device);
             continue;
         }
         MaybeFailure failure;

@@ -190,7 +190,7 @@ public:
         };
         const dev_t device = ::fstat(rootFd.get(), &st) == 0 ? st.st_dev : 0;
         m_levels.push_back(
-            {std::move(rootFd), m_visitor.folder(FolderWalkVisitor::NoFolder, "", 0), 0, device});
+            {std::move(rootFd), m_visitor.folder(FolderWalkVisitor::NoFolder, "", 0), 0, device, true});
         readFolder(0);
         while (!m_stopped && !m_pending.empty()) {
             const Pending next = m_pending.back();
@@ -207,6 +207,8 @@ private:
         uint32_t folder;   // the visitor's number for it
         size_t pathEnd;    // where its name ends in m_path
         dev_t device;      // the file system it is on
+        // The root, or a file system mounted inside it: where versions are kept.
+        bool keepsVersions;
     };
 
     struct Pending
@@ -240,7 +242,7 @@ private:
         if (next.depth > 1)
             m_path += '/';
         m_path += name;
-        m_levels.push_back({std::move(fd), folder, m_path.size(), status.device});
+        m_levels.push_back({std::move(fd), folder, m_path.size(), status.device, status.mountRoot});
         ++m_open;
         limitOpenFolders(next.depth);
         readFolder(next.depth);
@@ -328,7 +330,7 @@ private:
                 const size_t length = TrimAtNul(name, capacity);
                 if (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.')))
                     continue;
-                handleEntry(fd, folder, entry->d_type, name, length);
+                handleEntry(fd, folder, entry->d_type, name, length, m_levels[depth].keepsVersions);
             }
         }
         // Sub-folders wait in reverse order, so that the first one found is walked first.
@@ -339,7 +341,8 @@ private:
         }
     }
 
-    void handleEntry(int fd, uint32_t folder, unsigned char type, const char* name, size_t length)
+    void handleEntry(int fd, uint32_t folder, unsigned char type, const char* name, size_t length,
+                     bool keepsVersions)
     {
         using PassedOver = FolderWalkVisitor::PassedOver;
         EntryStatus st;
@@ -362,8 +365,9 @@ private:
         }
         switch (type) {
         case DT_DIR:
-            // The versions kept of replaced and removed files are no files of the pair.
-            if (m_subFolders && std::string_view(name, length) != VersionsFolderName) {
+            // The versions kept of replaced and removed files are no files of
+            // the pair; a folder of that name that a person made is.
+            if (m_subFolders && !(keepsVersions && IsOwnVersionsFolder(fd, name, length))) {
                 m_found.emplace_back(m_foundNames.size(), length);
                 m_foundNames.append(name, length);
             }

@@ -21,6 +21,8 @@ struct VersionPlace
 {
     QByteArray folder;
     qsizetype rootLength = -1;
+    // Why no version can be kept there (the file is then not replaced).
+    MaybeFailure failure;
 };
 
 // What a copy needs to know of the run and of the destination's folder,

@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <set>
+
 RunJournal::RunJournal(Session& session) : m_session(session), m_profile(session.currentProfilePath())
 {
     if (m_profile.isEmpty())
@@ -26,7 +28,7 @@ RunJournal::RunJournal(Session& session) : m_session(session), m_profile(session
 
 void RunJournal::keepVersions()
 {
-    m_versions.emplace();
+    m_versions.emplace(ProfileVersionsTag(m_profile));
     TextListModel& entries = m_session.profileList();
     for (int i = 1; i <= entries.count(); ++i) {
         for (const QString& folder : {EntryFolder(entries.text(i)), EntryFolder(entries.subItem(i, 1))}) {
@@ -104,8 +106,11 @@ MaybeFailure RunJournal::finish(const FileCopier& copier, bool writeRecord, bool
         failure = SyncMemory().saveRun(m_profile, records, steps, appendToLast);
     if (m_versions) {
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        for (const QByteArray& root : m_roots)
-            ExpireVersions(root, m_options.keepVersionsDays, now);
+        // The roots, and the tops of file systems mounted inside them that took versions.
+        std::set<QByteArray> tops(m_roots.begin(), m_roots.end());
+        tops.insert(copier.versionTops().begin(), copier.versionTops().end());
+        for (const QByteArray& top : tops)
+            ExpireVersions(top, m_options.keepVersionsDays, now, ProfileVersionsTag(m_profile));
     }
     return failure;
 }

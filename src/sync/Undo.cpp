@@ -89,7 +89,7 @@ UndoReport UndoLastRun(const QString& profile)
     }
     // What the run left goes into versions of the Undo's own, in the roots
     // the run wrote in.
-    VersionKeeper versions;
+    VersionKeeper versions(ProfileVersionsTag(profile));
     for (const RunStep& step : steps) {
         if (step.step.rootLength > 0)
             versions.keepUnder(step.step.path.left(step.step.rootLength));

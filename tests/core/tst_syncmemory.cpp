@@ -1197,12 +1197,20 @@ private Q_SLOTS:
         startInStep({true, 7});
         m_tree->write(QStringLiteral("src/a.txt"), "second", New);
         QVERIFY(QFile::remove(m_tree->path(QStringLiteral("dst/keep.txt"))));
-        // Run folders past their time go at the end of the run; others stay.
+        // The profile's run folders past their time go at the end of the run;
+        // its others stay, and so do another profile's and those of no known
+        // profile (an older version's), whatever their time.
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        const QString expired = QString::fromLatin1(VersionKeeper::runNameAt(now.addDays(-8)));
-        const QString recent = QString::fromLatin1(VersionKeeper::runNameAt(now.addDays(-6)));
+        const QByteArray own = ProfileVersionsTag(profile());
+        const QString expired = QString::fromLatin1(VersionKeeper::runNameAt(now.addDays(-8), own));
+        const QString recent = QString::fromLatin1(VersionKeeper::runNameAt(now.addDays(-6), own));
+        const QString others = QString::fromLatin1(
+            VersionKeeper::runNameAt(now.addDays(-100), ProfileVersionsTag(QStringLiteral("/other.pfl"))));
+        const QString untagged = QString::fromLatin1(VersionKeeper::runNameAt(now.addDays(-100), {}));
         m_tree->write(QStringLiteral("dst/%1/%2/old.txt").arg(VersionsFolderName, expired), "old");
         m_tree->write(QStringLiteral("dst/%1/%2/recent.txt").arg(VersionsFolderName, recent), "recent");
+        m_tree->write(QStringLiteral("dst/%1/%2/thesis.txt").arg(VersionsFolderName, others), "another's");
+        m_tree->write(QStringLiteral("dst/%1/%2/older.txt").arg(VersionsFolderName, untagged), "older");
         // A link in an expired run goes as a link: what it points to stays.
         m_tree->write(QStringLiteral("outside/precious.txt"), "outside the pair");
         QVERIFY(QFile::link(m_tree->path(QStringLiteral("outside")),
@@ -1213,7 +1221,8 @@ private Q_SLOTS:
         SynchronizeUpdatedFiles(*m_session);
         QCOMPARE(m_session->errorsList().count(), 0);
         QVERIFY(!m_tree->exists(QStringLiteral("src/keep.txt")));
-        QCOMPARE(versions(QStringLiteral("dst")), (QStringList{"recent.txt=recent", "a.txt=first"}));
+        QCOMPARE(versions(QStringLiteral("dst")), (QStringList{"older.txt=older", "thesis.txt=another's",
+                                                               "recent.txt=recent", "a.txt=first"}));
         QCOMPARE(versions(QStringLiteral("src")), QStringList{"keep.txt=kept"});
         QVERIFY(!m_tree->exists(QStringLiteral("dst/%1/%2").arg(VersionsFolderName, expired)));
         QCOMPARE(m_tree->read(QStringLiteral("outside/precious.txt")), QByteArray("outside the pair"));

@@ -13,9 +13,11 @@
 #include "memory/SyncMemory.h"
 #include "platform/Versions.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <QTest>
@@ -424,6 +426,89 @@ private Q_SLOTS:
                  undo.out.constData());
         QCOMPARE(snapshot(QFile::encodeName(m_tree->path())), pair);
         QCOMPARE(m_tree->read(QStringLiteral("dst/first.txt")), QByteArray("made by the first run"));
+    }
+
+    // Two profiles back up into one folder, one keeping versions 30 days and
+    // one a day: each removes only its own versions when their time is up.
+    void versionsBelongToTheirProfile()
+    {
+        const QString monthly = m_tree->path(QStringLiteral("monthly.pfl"));
+        const QString daily = m_tree->path(QStringLiteral("daily-too.pfl"));
+        addEntry(monthly, m_tree->path(QStringLiteral("src")), m_tree->path(QStringLiteral("dst")));
+        m_tree->makeFolder(QStringLiteral("src2"));
+        addEntry(daily, m_tree->path(QStringLiteral("src2")), m_tree->path(QStringLiteral("dst")));
+        for (const auto& [profile, days] : {std::pair{monthly, 30}, std::pair{daily, 1}})
+            QCOMPARE(cli({QStringLiteral("options"), profile, QStringLiteral("--keep-versions"),
+                          QString::number(days)})
+                         .exitCode,
+                     0);
+        m_tree->write(QStringLiteral("dst/thesis.txt"), "the thesis, as it was", Old);
+        m_tree->write(QStringLiteral("src/thesis.txt"), "the thesis, rewritten", New);
+        QCOMPARE(cli({QStringLiteral("sync"), monthly}).exitCode, 0);
+        // The monthly profile's version, two days old.
+        const QString versions = m_tree->path(QStringLiteral("dst/") + QLatin1String(VersionsFolderName));
+        const QStringList runs = QDir(versions).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(runs.size(), 1);
+        const QString aged = QString::fromLatin1(
+            VersionKeeper::runNameAt(QDateTime::currentDateTimeUtc().addDays(-2),
+                                     ProfileVersionsTag(QFileInfo(monthly).absoluteFilePath())));
+        QVERIFY(QDir(versions).rename(runs.first(), aged));
+
+        m_tree->write(QStringLiteral("dst/notes.txt"), "notes, as they were", Old);
+        m_tree->write(QStringLiteral("src2/notes.txt"), "notes, rewritten", New);
+        QCOMPARE(cli({QStringLiteral("sync"), daily}).exitCode, 0);
+        QStringList kept = versionsKept(m_tree->path(QStringLiteral("dst")));
+        QCOMPARE(kept, (QStringList{QStringLiteral("notes.txt=notes, as they were"),
+                                    QStringLiteral("thesis.txt=the thesis, as it was")}));
+    }
+
+    // A folder named as the versions folder that a person made, at the top
+    // or deeper, is a folder like any other: it travels.
+    void aFolderNamedAsTheVersionsIsData()
+    {
+        setOptions(true, 30);
+        m_tree->write(QStringLiteral("src/.velmora-versions/mine.txt"), "my own notes", Old);
+        m_tree->write(QStringLiteral("src/deep/.velmora-versions/20261213T110548.123Z/x.txt"), "deeper", Old);
+        const CliRun run = sync();
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(m_tree->read(QStringLiteral("dst/.velmora-versions/mine.txt")), QByteArray("my own notes"));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/deep/.velmora-versions/20261213T110548.123Z/x.txt")),
+                 QByteArray("deeper"));
+        // A version the run must keep cannot go into a person's folder of that name.
+        m_tree->write(QStringLiteral("src/a.txt"), "new", New);
+        m_tree->write(QStringLiteral("dst/a.txt"), "old", Old);
+        const CliRun blocked = sync();
+        QCOMPARE(blocked.exitCode, 1);
+        QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("old"));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/.velmora-versions/mine.txt")), QByteArray("my own notes"));
+    }
+
+    // With a file system mounted inside the target, the files on it keep
+    // their versions at its own top: their edits and deletions travel.
+    void versionsOfFilesOnADiskMountedInside()
+    {
+        setOptions(true, 30);
+        writeKeptFiles();
+        m_tree->makeFolder(QStringLiteral("dst/disk"));
+        QString reason;
+        if (!mountSmallFileSystem(m_tree->path(QStringLiteral("dst/disk")), 1 << 20, &reason))
+            QSKIP(qPrintable(reason));
+        m_mounts.append(m_tree->path(QStringLiteral("dst/disk")));
+        WritePair(*m_tree, {{Both, QStringLiteral("disk/a.txt"), "first", Old},
+                            {Both, QStringLiteral("disk/b.txt"), "to be deleted", Old}});
+        QCOMPARE(sync().exitCode, 0);
+        m_tree->write(QStringLiteral("src/disk/a.txt"), "second", New);
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/disk/b.txt"))));
+
+        const CliRun run = sync();
+        QVERIFY2(run.exitCode == 0, run.out.constData());
+        QCOMPARE(m_tree->read(QStringLiteral("dst/disk/a.txt")), QByteArray("second"));
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/disk/b.txt")));
+        QCOMPARE(versionsKept(m_tree->path(QStringLiteral("dst/disk"))),
+                 (QStringList{QStringLiteral("a.txt=first"), QStringLiteral("b.txt=to be deleted")}));
+        // Those versions are no files of the pair either.
+        QCOMPARE(scan().json().value(QStringLiteral("sourceFiles")).toArray().size(), 0);
+        QCOMPARE(scan().json().value(QStringLiteral("targetFiles")).toArray().size(), 0);
     }
 };
 
