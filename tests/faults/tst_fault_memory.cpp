@@ -449,9 +449,11 @@ private Q_SLOTS:
         const QString versions = m_tree->path(QStringLiteral("dst/") + QLatin1String(VersionsFolderName));
         const QStringList runs = QDir(versions).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(runs.size(), 1);
-        const QString aged = QString::fromLatin1(
-            VersionKeeper::runNameAt(QDateTime::currentDateTimeUtc().addDays(-2),
-                                     ProfileVersionsTag(QFileInfo(monthly).absoluteFilePath())));
+        QDateTime made;
+        QByteArray tag;
+        QVERIFY(VersionKeeper::parseRunName(runs.first().toLatin1(), &made, &tag));
+        const QString aged =
+            QString::fromLatin1(VersionKeeper::runNameAt(QDateTime::currentDateTimeUtc().addDays(-2), tag));
         QVERIFY(QDir(versions).rename(runs.first(), aged));
 
         m_tree->write(QStringLiteral("dst/notes.txt"), "notes, as they were", Old);
