@@ -77,6 +77,10 @@ struct EntryDisks
     // paths below the folder (MountPointList).
     QByteArray sourceMounts;
     QByteArray targetMounts;
+    // The marks at the top of each folder (platform/RootMarker.h); empty
+    // where there is none.
+    QByteArray sourceMark;
+    QByteArray targetMark;
 
     bool operator==(const EntryDisks&) const = default;
 };

@@ -10,7 +10,7 @@ namespace {
 // The tables as this version keeps them. PRAGMA user_version tells which
 // version of them a database holds: a change of the tables is a step of
 // upgradeSchema from the version before.
-constexpr int SchemaVersion = 2;
+constexpr int SchemaVersion = 3;
 
 constexpr const char* Tables = R"(
 CREATE TABLE IF NOT EXISTS profiles(
@@ -20,7 +20,7 @@ CREATE TABLE IF NOT EXISTS entries(
     id INTEGER PRIMARY KEY, profile INTEGER NOT NULL, source BLOB NOT NULL, target BLOB NOT NULL,
     recorded INTEGER NOT NULL DEFAULT 0, file_count INTEGER NOT NULL DEFAULT 0,
     path_bytes INTEGER NOT NULL DEFAULT 0, source_disk BLOB, target_disk BLOB, source_mounts BLOB,
-    target_mounts BLOB, record BLOB,
+    target_mounts BLOB, record BLOB, source_mark BLOB, target_mark BLOB,
     UNIQUE(profile, source, target));
 CREATE TABLE IF NOT EXISTS runs(
     id INTEGER PRIMARY KEY, profile INTEGER NOT NULL,
@@ -79,6 +79,12 @@ MaybeFailure SyncMemory::upgradeSchema()
     if (version < 2) {
         if (MaybeFailure why = upgradeToRunsThatEnd())
             return rollBack(why);
+    }
+    // Version 3: the marks at the top of folders whose file system has no UUID.
+    for (const char* column : {"source_mark", "target_mark"}) {
+        const QByteArray add = QByteArray("ALTER TABLE entries ADD COLUMN ") + column + " BLOB";
+        if (version < 3 && !hasColumn("entries", column) && exec(add.constData()))
+            return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "opened")));
     }
     const QByteArray setVersion = "PRAGMA user_version = " + QByteArray::number(SchemaVersion);
     if (MaybeFailure why = exec(setVersion.constData()))

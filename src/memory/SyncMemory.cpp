@@ -259,14 +259,15 @@ MaybeFailure SyncMemory::loadRecord(const QString& profile, const EntryKey& entr
         return std::nullopt;
     SqlStatement recorded(m_db,
                           "SELECT recorded, file_count, path_bytes, source_disk, target_disk, source_mounts, "
-                          "target_mounts FROM entries WHERE id = ?1");
+                          "target_mounts, source_mark, target_mark FROM entries WHERE id = ?1");
     recorded.bind(1, entryRow);
     if (!recorded.ok() || recorded.step() != SQLITE_ROW)
         return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
     {
         *known = recorded.integer(0) != 0;
         if (disks)
-            *disks = {recorded.bytes(3), recorded.bytes(4), recorded.bytes(5), recorded.bytes(6)};
+            *disks = {recorded.bytes(3), recorded.bytes(4), recorded.bytes(5),
+                      recorded.bytes(6), recorded.bytes(7), recorded.bytes(8)};
         // The sizes the last run wrote: a large record is read into its place without moving.
         files->reserve(size_t(std::max<qint64>(0, recorded.integer(1))),
                        size_t(std::max<qint64>(0, recorded.integer(2))));
@@ -343,7 +344,7 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, qint64 run, const std::
 
     SqlStatement mark(
         m_db, "UPDATE entries SET recorded = 1, source_disk = ?2, target_disk = ?3, source_mounts = ?4, "
-              "target_mounts = ?5 WHERE id = ?1");
+              "target_mounts = ?5, source_mark = ?6, target_mark = ?7 WHERE id = ?1");
     if (!mark.ok())
         return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
     for (const EntryRecord& record : records) {
@@ -355,6 +356,8 @@ MaybeFailure SyncMemory::saveRun(const QString& profile, qint64 run, const std::
         mark.bind(3, record.disks.target);
         mark.bind(4, record.disks.sourceMounts);
         mark.bind(5, record.disks.targetMounts);
+        mark.bind(6, record.disks.sourceMark);
+        mark.bind(7, record.disks.targetMark);
         if (!mark.run())
             return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "written")));
         if (MaybeFailure why = writeRecordBlob(entryRow, record.files))

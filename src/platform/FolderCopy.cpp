@@ -3,6 +3,7 @@
 #include "platform/CopySupport.h"
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
+#include "platform/RootMarker.h"
 #include "platform/Versions.h"
 
 #include <cerrno>
@@ -89,7 +90,8 @@ void FileCopier::copyFolderAt(int fromFd, const QByteArray& fromPath, int toFd, 
         // The versions kept on one side never travel to the other (a folder
         // of that name that a person made does).
         if (IsOwnTemporaryName(name.constData(), size_t(name.size())) ||
-            (keepsVersions && IsOwnVersionsFolder(fromFd, name.constData(), size_t(name.size()))))
+            (keepsVersions &&
+             (name == RootMarkerName || IsOwnVersionsFolder(fromFd, name.constData(), size_t(name.size())))))
             continue;
         // The destination's spelling where the name pairs with one there, else its own.
         QByteArray targetName;

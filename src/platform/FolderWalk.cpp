@@ -2,6 +2,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
+#include "platform/RootMarker.h"
 #include "platform/Versions.h"
 
 #include <atomic>
@@ -377,6 +378,9 @@ private:
                 clearStaleTemporary(fd, name, length, false);
                 return;
             }
+            // The mark that tells the folder apart is no file of the pair.
+            if (keepsVersions && std::string_view(name, length) == RootMarkerName)
+                return;
             if (!m_visitor.wantsFile(folder, name, length))
                 return;
             if (!statusRead && !statusOf(fd, name, false, &st)) {

@@ -60,20 +60,33 @@ bool sameDisks(const EntryDisks& recorded, const EntryDisks& now, const WalkedSi
                const WalkedSide& target, std::vector<Session::ScanProblem>& problems)
 {
     bool same = true;
-    auto compare = [&](const QByteArray& then, const QByteArray& disk, const QString& folder) {
-        if (then.isEmpty() || disk.isEmpty() || then == disk)
-            return;
+    auto tell = [&](const QString& text) {
         same = false;
-        problems.push_back({QString(), source.folder, target.folder,
-                            QCoreApplication::translate(
-                                "Guards", "The folder %1 is on the file system %2, but it was on %3 at the "
-                                          "last run (a stick swapped for another?): this entry is compared "
-                                          "as on its first run with sync memory, newer wins, and no "
-                                          "deletion is proposed")
-                                .arg(folder, QString::fromUtf8(disk), QString::fromUtf8(then))});
+        problems.push_back({QString(), source.folder, target.folder, text});
     };
-    compare(recorded.source, now.source, source.folder);
-    compare(recorded.target, now.target, target.folder);
+    auto compare = [&](const QByteArray& thenDisk, const QByteArray& disk, const QByteArray& thenMark,
+                       const QByteArray& mark, const QString& folder) {
+        if (!thenDisk.isEmpty() && !disk.isEmpty() && thenDisk != disk) {
+            tell(QCoreApplication::translate(
+                     "Guards", "The folder %1 is on the file system %2, but it was on %3 at the "
+                               "last run (a stick swapped for another?): this entry is compared "
+                               "as on its first run with sync memory, newer wins, and no "
+                               "deletion is proposed")
+                     .arg(folder, QString::fromUtf8(disk), QString::fromUtf8(thenDisk)));
+            return;
+        }
+        // The mark at the folder's top tells where no UUID can, and a folder
+        // emptied or put back from elsewhere on the same disk.
+        if (!thenMark.isEmpty() && thenMark != mark)
+            tell(QCoreApplication::translate(
+                     "Guards", "The folder %1 does not hold the mark it held at the last run (a "
+                               "stick swapped for another, a copy of the folder, or nothing "
+                               "mounted?): this entry is compared as on its first run with sync "
+                               "memory, newer wins, and no deletion is proposed")
+                     .arg(folder));
+    };
+    compare(recorded.source, now.source, recorded.sourceMark, now.sourceMark, source.folder);
+    compare(recorded.target, now.target, recorded.targetMark, now.targetMark, target.folder);
     return same;
 }
 
@@ -245,13 +258,18 @@ EntryGuards EntryGuards::of(const EntryRecord& record, std::shared_ptr<const Rec
         // and the record made is the new disk's.
         guards.m_record = std::make_shared<const RecordTable>();
     }
-    // A disk that cannot be told now keeps the one recorded.
+    // A disk that cannot be told now keeps the one recorded; a folder that
+    // holds no mark is to get one.
     guards.m_disks = {
         disksNow.source.isEmpty() ? recorded.source : disksNow.source,
         disksNow.target.isEmpty() ? recorded.target : disksNow.target,
         mountsToRecord(source.mountPoints, coveringSource, unmountedSource, recorded.sourceMounts),
-        mountsToRecord(target.mountPoints, coveringTarget, unmountedTarget, recorded.targetMounts)};
-    guards.m_disksAsRecorded = guards.m_disks == recorded;
+        mountsToRecord(target.mountPoints, coveringTarget, unmountedTarget, recorded.targetMounts),
+        disksNow.sourceMark,
+        disksNow.targetMark};
+    guards.m_markSource = disksNow.sourceMark.isEmpty();
+    guards.m_markTarget = disksNow.targetMark.isEmpty();
+    guards.m_disksAsRecorded = guards.m_disks == recorded && !guards.m_markSource && !guards.m_markTarget;
     return guards;
 }
 

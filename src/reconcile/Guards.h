@@ -82,6 +82,10 @@ public:
     // What the record is to say of the folders' disks, and whether it says so already.
     const EntryDisks& disks() const { return m_disks; }
     bool disksAsRecorded() const { return m_disksAsRecorded; }
+    // Whether a side is to get a mark at its top when the record is written
+    // (it holds none).
+    bool marksSource() const { return m_markSource; }
+    bool marksTarget() const { return m_markTarget; }
     // What the guards found that the person is told: each a row of the error list.
     const std::vector<Session::ScanProblem>& problems() const { return m_problems; }
 
@@ -112,6 +116,8 @@ private:
     bool m_targetVanished = false;
     EntryDisks m_disks;
     bool m_disksAsRecorded = false;
+    bool m_markSource = false;
+    bool m_markTarget = false;
     std::vector<Session::ScanProblem> m_problems;
 };
 

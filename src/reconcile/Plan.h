@@ -49,6 +49,12 @@ struct EntryPlan
     // Compared to its end: a scan stopped part-way leaves the record as it is.
     bool complete = false;
     EntryDisks disks; // as the scan found them, to be recorded with the files
+    // The folders, and whether each is to get a mark at its top when the
+    // record is written (platform/RootMarker.h).
+    QByteArray sourceRoot;
+    QByteArray targetRoot;
+    bool markSource = false;
+    bool markTarget = false;
     // The record the scan compared with (empty on a first run).
     std::shared_ptr<const RecordTable> recorded = std::make_shared<const RecordTable>();
     // The files not listed that the next record keeps: those exactly as the

@@ -149,6 +149,10 @@ public:
         if (m_memory) {
             planned.memory = true;
             planned.disks = m_guards->disks();
+            planned.sourceRoot = entry.sourceRoot;
+            planned.targetRoot = entry.targetRoot;
+            planned.markSource = m_guards->marksSource();
+            planned.markTarget = m_guards->marksTarget();
             planned.recorded = m_guards->record();
             // Most files are unchanged at most scans.
             planned.unchanged.reserve(planned.recorded->size());

@@ -7,6 +7,7 @@
 #include "platform/FolderWalk.h"
 #include "platform/MountTable.h"
 #include "platform/NativePath.h"
+#include "platform/RootMarker.h"
 #include "profile/ProfileEntry.h"
 #include "reconcile/Guards.h"
 #include "reconcile/Plan.h"
@@ -382,10 +383,14 @@ std::optional<EntryGuards> guardsOf(Session& session, const RecordLoad& record, 
         walked.sourcePlaces = std::make_shared<RecordPlaces>(PlacesInTable(walked.source, files));
     if (!walked.targetPlaces)
         walked.targetPlaces = std::make_shared<RecordPlaces>(PlacesInTable(walked.target, files));
-    EntryGuards guards =
-        EntryGuards::of({record.files(), record.known(), record.disks()}, walked.sourcePlaces,
-                        walked.targetPlaces, sourceSide, targetSide,
-                        {FileSystemIdentity(plan.sourceRoot), FileSystemIdentity(plan.targetRoot), {}, {}});
+    EntryGuards guards = EntryGuards::of({record.files(), record.known(), record.disks()},
+                                         walked.sourcePlaces, walked.targetPlaces, sourceSide, targetSide,
+                                         {FileSystemIdentity(plan.sourceRoot),
+                                          FileSystemIdentity(plan.targetRoot),
+                                          {},
+                                          {},
+                                          ReadRootMarker(plan.sourceRoot),
+                                          ReadRootMarker(plan.targetRoot)});
     for (const Session::ScanProblem& problem : guards.problems())
         session.scanProblems().push_back(problem);
     return guards;

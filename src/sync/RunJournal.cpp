@@ -1,6 +1,7 @@
 #include "sync/RunJournal.h"
 
 #include "platform/NativePath.h"
+#include "platform/RootMarker.h"
 #include "profile/ProfileEntry.h"
 #include "reconcile/Plan.h"
 #include "reconcile/RecordUpdate.h"
@@ -71,6 +72,19 @@ void RunJournal::rowDone(qint32 planFile, const FileCopier& copier)
     m_rowSteps[copier.steps().size() - 1] = std::move(step);
 }
 
+// The disks an entry's record keeps, with a mark put at the top of each
+// folder that held none (where one cannot be put, a folder on a read-only
+// medium say, it goes unmarked, as before).
+EntryDisks RunJournal::markedDisks(const EntryPlan& entry)
+{
+    EntryDisks disks = entry.disks;
+    if (entry.markSource)
+        MakeRootMarker(entry.sourceRoot, &disks.sourceMark);
+    if (entry.markTarget)
+        MakeRootMarker(entry.targetRoot, &disks.targetMark);
+    return disks;
+}
+
 MaybeFailure RunJournal::begin(bool appendToLast)
 {
     if (!active() || m_run >= 0)
@@ -88,7 +102,7 @@ MaybeFailure RunJournal::finish(const FileCopier& copier, bool writeRecord, bool
         for (const EntryPlan& entry : plan->entries) {
             // An in-step entry's record is not written again, every run.
             if (entry.memory && entry.complete && !entry.recordAsStored)
-                records.push_back({entry.key, RecordAfterRun(*plan, entry), entry.disks});
+                records.push_back({entry.key, RecordAfterRun(*plan, entry), markedDisks(entry)});
         }
     }
     std::vector<RunStep> steps;

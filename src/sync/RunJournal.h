@@ -46,6 +46,7 @@ public:
 
 private:
     void keepVersions();
+    static EntryDisks markedDisks(const struct EntryPlan& entry);
 
     Session& m_session;
     QString m_profile;

@@ -442,8 +442,13 @@ private Q_SLOTS:
                 QStringLiteral("is empty, but it held 3 files at the last run")));
         const QStringList problems = scanProblemTexts();
         if (!passedOver) {
-            // As before: the new file is listed, and no deletion is proposed.
-            QCOMPARE(rows(), QStringList{"ListView1 new.txt New File checked"});
+            // The folder lost its mark with its files: it is compared as on its
+            // first run, newer wins, and no deletion is proposed.
+            QStringList listed = rows(); // in the order of the folder
+            listed.sort();
+            QCOMPARE(listed, (QStringList{
+                                 "ListView1 f0.txt New File checked", "ListView1 f1.txt New File checked",
+                                 "ListView1 f2.txt New File checked", "ListView1 new.txt New File checked"}));
             QCOMPARE(problems.size(), 1);
             QVERIFY2(problems[0].contains(QStringLiteral("no deletion is proposed")),
                      qPrintable(problems[0]));
@@ -573,7 +578,7 @@ private Q_SLOTS:
         SyncMemory memory;
         RecordTable record;
         bool known = false;
-        EntryDisks disks{"before", "before", "before", "before"};
+        EntryDisks disks{"before", "before", "before", "before", "before", "before"};
         QVERIFY(!memory.loadRecord(profile, entry, &record, &known, &disks));
         QVERIFY(known);
         QCOMPARE(record.size(), size_t(1));
@@ -582,16 +587,21 @@ private Q_SLOTS:
         QCOMPARE(disks.target, QByteArray());
         QVERIFY(MountPoints(disks.sourceMounts).empty());
         QVERIFY(MountPoints(disks.targetMounts).empty());
+        QCOMPARE(disks.sourceMark, QByteArray());
 
         const std::vector<QByteArray> mounts{"nas", "photos/card one", QByteArray("odd\nname\xff")};
         QVERIFY(!memory.saveRun(
-            profile, {{entry, {record.file(0)}, {"1234-ABCD", "0a1b-2c3d", MountPointList(mounts), {}}}}, {},
-            false));
+            profile,
+            {{entry,
+              {record.file(0)},
+              {"1234-ABCD", "0a1b-2c3d", MountPointList(mounts), {}, {}, "0123456789abcdef"}}},
+            {}, false));
         QVERIFY(!SyncMemory().loadRecord(profile, entry, &record, &known, &disks));
         QCOMPARE(disks.source, QByteArray("1234-ABCD"));
         QCOMPARE(disks.target, QByteArray("0a1b-2c3d"));
         QCOMPARE(MountPoints(disks.sourceMounts), mounts);
         QVERIFY(MountPoints(disks.targetMounts).empty());
+        QCOMPARE(disks.targetMark, QByteArray("0123456789abcdef"));
     }
 
     // A record is kept whole, in pieces of its own: any path bytes, states

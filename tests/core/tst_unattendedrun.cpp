@@ -9,6 +9,7 @@
 #include "app/Startup.h"
 #include "app/UnattendedRun.h"
 #include "memory/SyncMemory.h"
+#include "platform/RootMarker.h"
 #include "profile/ProfileEntry.h"
 #include "profile/ProfileFile.h"
 #include "reconcile/Plan.h"
@@ -186,6 +187,9 @@ private:
     {
         Snapshot folders = snapshot(QFile::encodeName(m_tree->path()));
         folders.remove("run.pfl");
+        // Each run's mark at the top of a folder is a name of its own.
+        for (const char* side : {"src", "dst"})
+            folders.remove(QByteArray(side) + '/' + RootMarkerName);
         return folders;
     }
 

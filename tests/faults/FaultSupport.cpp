@@ -269,12 +269,15 @@ bool Stick::mount(const QString& kind, const QString& image, const QString& fold
             return false;
         }
     }
-    if (!makeImageFile(image, 32 * 1024 * 1024, reason))
-        return false;
     QString output;
-    if (!runProgram(maker, {image}, &output)) {
-        *reason = maker + QStringLiteral(" failed: ") + output;
-        return false;
+    // An image made before is the same stick plugged in again.
+    if (!QFile::exists(image)) {
+        if (!makeImageFile(image, 32 * 1024 * 1024, reason))
+            return false;
+        if (!runProgram(maker, {image}, &output)) {
+            *reason = maker + QStringLiteral(" failed: ") + output;
+            return false;
+        }
     }
     QDir().mkpath(folder);
     QString device = image;

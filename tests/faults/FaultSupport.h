@@ -74,8 +74,9 @@ void limitFileSizeInChild(qint64 bytes);
 // output, both channels, goes to *output when given.
 bool runProgram(const QString& program, const QStringList& arguments, QString* output = nullptr);
 
-// A USB stick of kind "FAT" or "exFAT": a 32 MiB image file, formatted and
-// mounted at folder through Debian's FUSE drivers (fusefat; exfat-fuse on a
+// A USB stick of kind "FAT" or "exFAT": a 32 MiB image file, formatted (when
+// it is not there yet: else it is the same stick again) and mounted at folder
+// through Debian's FUSE drivers (fusefat; exfat-fuse on a
 // loop device). Kind UnnamedFat is FAT under a driver name the program does
 // not know ("fuse.stick"), as an unknown FUSE driver would be. Unmounted when it goes. Needs root, /dev/fuse
 // and the tools (scripts/install-deps.sh --for-tests); mount() says why not otherwise.

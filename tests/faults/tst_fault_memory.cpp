@@ -22,8 +22,10 @@
 #include <QProcess>
 #include <QTest>
 
+#include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Faults;
 
@@ -511,6 +513,59 @@ private Q_SLOTS:
         // Those versions are no files of the pair either.
         QCOMPARE(scan().json().value(QStringLiteral("sourceFiles")).toArray().size(), 0);
         QCOMPARE(scan().json().value(QStringLiteral("targetFiles")).toArray().size(), 0);
+    }
+
+    // Through its FUSE driver a FAT stick has no UUID: last week's stick in
+    // this week's place is told by the mark at the top of the folder, so the
+    // files it lacks are copied to it, never deleted from the computer.
+    void lastWeeksStickInThisWeeksPlace()
+    {
+        const QString folder = m_tree->path(QStringLiteral("stick"));
+        QString reason;
+        std::unique_ptr<Stick> stick = std::make_unique<Stick>();
+        if (!stick->mount(QStringLiteral("FAT"), m_tree->path(QStringLiteral("this-week.img")), folder,
+                          &reason))
+            QSKIP(qPrintable(reason));
+        const QString profile = m_tree->path(QStringLiteral("stick.pfl"));
+        addEntry(profile, m_tree->path(QStringLiteral("src")), folder);
+        QCOMPARE(cli({QStringLiteral("options"), profile, QStringLiteral("--memory"), QStringLiteral("on")})
+                     .exitCode,
+                 0);
+        for (int i = 0; i < 8; ++i)
+            m_tree->write(QStringLiteral("src/f%1.txt").arg(i), "last week", Old);
+        QCOMPARE(cli({QStringLiteral("sync"), profile, QStringLiteral("--json")}).exitCode, 0);
+        // Last week's backup, on another stick: the same files, no mark of this one.
+        std::unique_ptr<Stick> lastWeek = std::make_unique<Stick>();
+        const QString other = m_tree->path(QStringLiteral("other"));
+        QVERIFY2(lastWeek->mount(QStringLiteral("FAT"), m_tree->path(QStringLiteral("last-week.img")), other,
+                                 &reason),
+                 qPrintable(reason));
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(QFile::copy(m_tree->path(QStringLiteral("src/f%1.txt").arg(i)),
+                                other + QStringLiteral("/f%1.txt").arg(i)));
+        // The driver writes the image out before it goes.
+        ::sync();
+        lastWeek.reset();
+        // This week's work, on this week's stick.
+        for (int i = 0; i < 3; ++i)
+            m_tree->write(QStringLiteral("src/new%1.txt").arg(i), "this week", New);
+        QCOMPARE(cli({QStringLiteral("sync"), profile, QStringLiteral("--json")}).exitCode, 0);
+        stick.reset();
+        lastWeek = std::make_unique<Stick>();
+        QVERIFY2(lastWeek->mount(QStringLiteral("FAT"), m_tree->path(QStringLiteral("last-week.img")), folder,
+                                 &reason),
+                 qPrintable(reason));
+
+        const CliRun run = cli({QStringLiteral("sync"), profile, QStringLiteral("--json")});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(texts(run.json(), "deleted", nullptr), QStringList());
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(m_tree->read(QStringLiteral("src/new%1.txt").arg(i)), QByteArray("this week"));
+            QCOMPARE(m_tree->read(QStringLiteral("stick/new%1.txt").arg(i)), QByteArray("this week"));
+        }
+        QVERIFY2(
+            texts(run.json(), "errors", "error").join(u' ').contains(QLatin1String("does not hold the mark")),
+            run.out.constData());
     }
 };
 

@@ -1,6 +1,7 @@
 #include "PairTree.h"
 
 #include "platform/FileSystem.h"
+#include "platform/RootMarker.h"
 #include "platform/Versions.h"
 
 void WritePair(TempTree& tree, const QList<PairFile>& files, const QString& source, const QString& target)
@@ -20,7 +21,7 @@ Snapshot SideContent(const QByteArray& root)
         const QByteArray name = it.key().mid(it.key().lastIndexOf('/') + 1);
         const bool kept =
             it.key() == VersionsFolderName || it.key().startsWith(VersionsFolderName + QByteArray("/"));
-        if (kept || IsOwnTemporaryName(name.constData(), size_t(name.size())))
+        if (kept || it.key() == RootMarkerName || IsOwnTemporaryName(name.constData(), size_t(name.size())))
             it = side.erase(it);
         else
             ++it;

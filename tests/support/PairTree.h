@@ -25,6 +25,6 @@ void WritePair(TempTree& tree, const QList<PairFile>& files, const QString& sour
 
 // What a side holds, as the other side of a pair in step holds it: every
 // file (content, size, time, mode), folder and link below it, but the
-// versions kept there and the copies' temporary files. Two sides in step
-// are equal.
+// versions kept there, the mark at its top and the copies' temporary files.
+// Two sides in step are equal.
 Snapshot SideContent(const QByteArray& root);
