@@ -76,18 +76,22 @@ private:
 };
 
 // Which file and folder of B each file and folder of A is, by the one matching
-// rule applied name by name from the root down: exact names pair first; a name
-// pairs ignoring case only when it is the one name of its kind in its folder on
-// both sides. A file whose folder has no partner has none either.
+// rule applied name by name from the root down: exact names pair first, a file
+// with a file and a folder with a folder; a name pairs ignoring case only when
+// it is the one name of its kind in its folder on both sides, files and
+// folders counted alike, and only with one of its own sort: a file is never
+// taken for a folder spelled otherwise. A file whose folder has no partner
+// has none either.
 class Pairing
 {
 public:
     Pairing(const FileTable& a, const FileTable& b)
         : m_a(a), m_b(b), m_folderPartner(a.folderCount(), FileTable::NoFolder),
-          m_destination(a.folderCount()), m_destinationMade(a.folderCount(), false)
+          m_destination(a.folderCount()), m_destinationMade(a.folderCount(), false),
+          m_foldersA(NameGroups::ofFolders(a)), m_foldersB(NameGroups::ofFolders(b))
     {
-        const NameGroups foldersA = NameGroups::ofFolders(a);
-        const NameGroups foldersB = NameGroups::ofFolders(b);
+        const NameGroups& foldersA = m_foldersA;
+        const NameGroups& foldersB = m_foldersB;
         uint32_t rootB = FileTable::NoFolder;
         for (uint32_t f = 0; f < b.folderCount() && rootB == FileTable::NoFolder; ++f) {
             if (b.parentOf(f) == FileTable::NoFolder)
@@ -110,7 +114,15 @@ public:
             const std::string_view name = a.folderName(f);
             foldersA.find(parent, name, &mine, &mineNames, folderNameA);
             foldersB.find(parentB, name, &others, &otherNames, folderNameB);
-            const long partner = PairedName(mineNames, otherNames, name);
+            long partner = -1;
+            for (size_t i = 0; i < otherNames.size() && partner < 0; ++i) {
+                if (otherNames[i] == name)
+                    partner = long(i);
+            }
+            // Ignoring case, only where no file of either folder is spelled so too.
+            if (partner < 0 && mineNames.size() == 1 && otherNames.size() == 1 &&
+                !filesNamedLike(a, parent, name) && !filesNamedLike(b, parentB, name))
+                partner = 0;
             if (partner >= 0)
                 m_folderPartner[f] = others[static_cast<size_t>(partner)];
         }
@@ -137,7 +149,12 @@ public:
         } else {
             m_mineNames.assign(1, name);
         }
-        const long partner = PairedName(m_mineNames, m_otherNames, name);
+        long partner = PairedName(m_mineNames, m_otherNames, name);
+        // Ignoring case, only where no folder of either side is spelled so too.
+        if (partner >= 0 && m_otherNames[size_t(partner)] != name &&
+            (foldersNamedLike(m_foldersA, m_a, m_a.folderOf(a), name) ||
+             foldersNamedLike(m_foldersB, m_b, folderB, name)))
+            partner = -1;
         if (partner < 0)
             return NoRow;
         m_nextB = size_t(m_others[static_cast<size_t>(partner)]) + 1;
@@ -156,6 +173,21 @@ public:
     }
 
 private:
+    // Whether folder holds a file whose name folds like name.
+    bool filesNamedLike(const FileTable& table, uint32_t folder, std::string_view name)
+    {
+        table.rowsNamedLike(folder, name, &m_spare, &m_spareNames);
+        return !m_spareNames.empty();
+    }
+    // Whether folder holds a sub-folder whose name folds like name.
+    bool foldersNamedLike(const NameGroups& groups, const FileTable& table, uint32_t folder,
+                          std::string_view name)
+    {
+        groups.find(folder, name, &m_spare, &m_spareNames,
+                    [&table](uint32_t f) { return table.folderName(f); });
+        return !m_spareNames.empty();
+    }
+
     const QByteArray& destinationFolder(uint32_t f)
     {
         if (!m_destinationMade[f]) {
@@ -180,7 +212,9 @@ private:
     std::vector<uint32_t> m_folderPartner;
     std::vector<QByteArray> m_destination;
     std::vector<bool> m_destinationMade;
+    NameGroups m_foldersA;
+    NameGroups m_foldersB;
     size_t m_nextB = 0; // the row of B tried first for the next partner
-    std::vector<uint32_t> m_mine, m_others;
-    std::vector<std::string_view> m_mineNames, m_otherNames;
+    std::vector<uint32_t> m_mine, m_others, m_spare;
+    std::vector<std::string_view> m_mineNames, m_otherNames, m_spareNames;
 };

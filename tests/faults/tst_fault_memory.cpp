@@ -567,6 +567,34 @@ private Q_SLOTS:
             texts(run.json(), "errors", "error").join(u' ').contains(QLatin1String("does not hold the mark")),
             run.out.constData());
     }
+
+    // A file never pairs with a file of another spelling where a folder of
+    // that spelling stands beside it, the other way round on the other side:
+    // nothing is written over, every file stays, and what cannot be copied
+    // is listed.
+    void fileAndFolderOfTwoSpellingsKeepTheirContent_data()
+    {
+        QTest::addColumn<bool>("memory");
+        QTest::newRow("memory off") << false;
+        QTest::newRow("memory on") << true;
+    }
+
+    void fileAndFolderOfTwoSpellingsKeepTheirContent()
+    {
+        QFETCH(bool, memory);
+        setOptions(memory);
+        m_tree->write(QStringLiteral("src/d"), "the source's file d", Old);
+        m_tree->write(QStringLiteral("src/D/x.txt"), "in the source's folder D", Old);
+        m_tree->write(QStringLiteral("dst/D"), "the target's file D", Old);
+        m_tree->write(QStringLiteral("dst/d/y.txt"), "in the target's folder d", Old);
+        const CliRun run = sync();
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(m_tree->read(QStringLiteral("src/d")), QByteArray("the source's file d"));
+        QCOMPARE(m_tree->read(QStringLiteral("src/D/x.txt")), QByteArray("in the source's folder D"));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/D")), QByteArray("the target's file D"));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/d/y.txt")), QByteArray("in the target's folder d"));
+        QCOMPARE(texts(run.json(), "errors", "error").size(), 4);
+    }
 };
 
 QTEST_GUILESS_MAIN(FaultMemoryTest)
