@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // A folder on the way to a destination is a link: followed, it could lead out of the pair.
@@ -58,6 +60,34 @@ Failure CaseTwinAtDestination()
         "Copy",
         "A file whose name differs only in letter case is at the destination, and its file system does not "
         "tell such names apart: not copied"));
+}
+
+Failure CaseTwinFolderAtDestination()
+{
+    return Failure::withText(QCoreApplication::translate(
+        "Copy",
+        "A folder whose name differs only in letter case is at the destination, and its file system does not "
+        "tell such names apart: not copied"));
+}
+
+bool MayIgnoreCase(int folderFd)
+{
+    // The kinds of file system that find "Docs" where "docs" is asked for,
+    // told once a thread for each file system (the mount table is long).
+    static const QByteArrayList CaseBlind{"vfat",    "msdos",        "exfat",      "ntfs", "ntfs3",
+                                          "fuseblk", "fuse.fusefat", "fuse.exfat", "cifs", "smb3"};
+    thread_local std::map<dev_t, bool> known;
+    struct stat st
+    {
+    };
+    if (::fstat(folderFd, &st) != 0)
+        return false;
+    const auto found = known.find(st.st_dev);
+    if (found != known.end())
+        return found->second;
+    const bool blind = CaseBlind.contains(FileSystemOfFolder(folderFd).type);
+    known.emplace(st.st_dev, blind);
+    return blind;
 }
 
 Failure SourceChangedSinceScan()

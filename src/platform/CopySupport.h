@@ -21,6 +21,11 @@ Failure LinkToAFolder();
 Failure DestinationIsALink();
 Failure SourceChangedSinceScan();
 Failure CaseTwinAtDestination();
+Failure CaseTwinFolderAtDestination();
+
+// Whether the file system holding the folder may find a name spelled in
+// another letter case (FAT, exFAT, NTFS, Windows shares).
+bool MayIgnoreCase(int folderFd);
 Failure SourceChangedDuringCopy();
 Failure CopyNotWhole();
 

@@ -37,6 +37,14 @@ const FileCopier::OpenFolder& FileCopier::targetFolder(const QByteArray& path, q
         m_target.path = path;
         m_targetRootLength = rootLength;
         m_target.failure.reset();
+        // A folder that could not be made is not written into, even where a
+        // file system that ignores letter case would open another spelling.
+        if (const auto unmade = m_unmadeFolders.find(path);
+            unmade != m_unmadeFolders.end() && unmade->second.error != ENOENT) {
+            m_target.fd = FileDescriptor();
+            m_target.failure = unmade->second;
+            return m_target;
+        }
         m_target.fd = m_folders.openPath(path, false, &m_target.failure, rootLength);
         // Missing because it could not be made: that is the reason to tell.
         if (m_target.failure && m_target.failure->error == ENOENT) {

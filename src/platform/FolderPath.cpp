@@ -38,12 +38,27 @@ FileDescriptor FolderOpener::openComponent(int parent, const QByteArray& name, b
             return linkFailure();
         return Failure::fromErrno(e);
     };
+    // Where the file system ignores letter case, a folder found under
+    // another spelling than the one asked for is another folder: copies into
+    // it would merge two.
+    auto anotherSpelling = [&] {
+        return create && MayIgnoreCase(parent) && !m_caseIndex.lists(parent, name);
+    };
     FileDescriptor fd(::openat(parent, name.constData(), flags));
-    if (fd.valid())
+    if (fd.valid()) {
+        if (anotherSpelling()) {
+            *failure = CaseTwinFolderAtDestination();
+            return FileDescriptor();
+        }
         return fd;
+    }
     Failure found = why(name, errno);
     if (found.error == ENOENT && create) {
         const bool madeHere = ::mkdirat(parent, name.constData(), 0777) == 0;
+        if (!madeHere && errno == EEXIST && anotherSpelling()) {
+            *failure = CaseTwinFolderAtDestination();
+            return FileDescriptor();
+        }
         if (madeHere || errno == EEXIST) {
             m_caseIndex.remember(parent, name);
             fd.reset(::openat(parent, name.constData(), flags));

@@ -595,6 +595,39 @@ private Q_SLOTS:
         QCOMPARE(m_tree->read(QStringLiteral("dst/d/y.txt")), QByteArray("in the target's folder d"));
         QCOMPARE(texts(run.json(), "errors", "error").size(), 4);
     }
+
+    // Two folders whose names differ only in letter case cannot both be on a
+    // FAT stick: the second spelling's files are listed as not copied, never
+    // merged into the first, and the computer's two folders stay as they
+    // are, run after run.
+    void caseTwinFoldersOnACaseBlindStick()
+    {
+        const QString folder = m_tree->path(QStringLiteral("stick"));
+        Stick stick;
+        QString reason;
+        if (!stick.mount(QStringLiteral("FAT"), m_tree->path(QStringLiteral("stick.img")), folder, &reason))
+            QSKIP(qPrintable(reason));
+        const QString profile = m_tree->path(QStringLiteral("stick.pfl"));
+        addEntry(profile, m_tree->path(QStringLiteral("src")), folder);
+        QCOMPARE(cli({QStringLiteral("options"), profile, QStringLiteral("--memory"), QStringLiteral("on")})
+                     .exitCode,
+                 0);
+        writeKeptFiles();
+        m_tree->write(QStringLiteral("src/Docs/a.txt"), "in Docs", Old);
+        m_tree->write(QStringLiteral("src/docs/b.txt"), "in docs", Old);
+        const Snapshot source = SideContent(native(QStringLiteral("src")));
+        for (int run = 0; run < 2; ++run) {
+            const CliRun sync = cli({QStringLiteral("sync"), profile, QStringLiteral("--json")});
+            QCOMPARE(sync.exitCode, 1);
+            QCOMPARE(texts(sync.json(), "deleted", nullptr), QStringList());
+            QCOMPARE(texts(sync.json(), "errors", "from"),
+                     QStringList{m_tree->path(QStringLiteral("src/docs/b.txt"))});
+            QCOMPARE(SideContent(native(QStringLiteral("src"))), source);
+            QCOMPARE(QDir(folder).entryList(QStringList{QStringLiteral("?ocs")}, QDir::Dirs),
+                     QStringList{"Docs"});
+            QVERIFY(!QFile::exists(folder + QStringLiteral("/Docs/b.txt")));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(FaultMemoryTest)
