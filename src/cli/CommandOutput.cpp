@@ -39,6 +39,7 @@ QString StatusCode(ResultStatus status)
     case ResultStatus::OverWrite: return QStringLiteral("overwrite");
     case ResultStatus::Conflict: return QStringLiteral("conflict");
     case ResultStatus::Delete: return QStringLiteral("delete");
+    case ResultStatus::Rename: return QStringLiteral("rename");
     case ResultStatus::NewFile: break;
     }
     return QStringLiteral("new");

@@ -8,16 +8,17 @@ void RecordTable::reserve(size_t files, size_t pathBytes)
     m_paths.reserve(pathBytes);
 }
 
-void RecordTable::add(std::string_view relPath, const FileState& source, const FileState& target)
+void RecordTable::add(std::string_view relPath, const FileState& source, const FileState& target,
+                      bool namesDiffer)
 {
-    m_files.push_back({m_paths.size(), source, target});
+    m_files.push_back({m_paths.size() | (namesDiffer ? NamesDifferBit : 0), source, target});
     m_paths.append(relPath);
 }
 
 std::string_view RecordTable::relPath(size_t file) const
 {
-    const size_t start = m_files[file].pathStart;
-    const size_t end = file + 1 < m_files.size() ? m_files[file + 1].pathStart : m_paths.size();
+    const size_t start = startOf(file);
+    const size_t end = file + 1 < m_files.size() ? startOf(file + 1) : m_paths.size();
     return std::string_view(m_paths).substr(start, end - start);
 }
 
@@ -29,7 +30,7 @@ QByteArray RecordTable::relPathBytes(size_t file) const
 
 RecordedFile RecordTable::file(size_t file) const
 {
-    return {relPathBytes(file), source(file), target(file)};
+    return {relPathBytes(file), source(file), target(file), namesDiffer(file)};
 }
 
 QByteArray MountPointList(const std::vector<QByteArray>& paths)

@@ -23,12 +23,16 @@ struct FileState
 };
 
 // One file of an entry's record: its path below the entry's folders and its
-// state on each side after the last synchronisation.
+// state on each side after the last synchronisation. The path is one side's
+// spelling; where the two sides spell the file's name in other letter cases
+// (met that way, never renamed by a run), namesDiffer says so, and a later
+// difference in case is then no rename.
 struct RecordedFile
 {
     QByteArray relPath;
     FileState source;
     FileState target;
+    bool namesDiffer = false;
 };
 
 // An entry's record as a scan reads it: the paths back to back in one block,
@@ -38,17 +42,23 @@ class RecordTable
 {
 public:
     void reserve(size_t files, size_t pathBytes);
-    void add(std::string_view relPath, const FileState& source, const FileState& target);
+    void add(std::string_view relPath, const FileState& source, const FileState& target,
+             bool namesDiffer = false);
 
     size_t size() const { return m_files.size(); }
     std::string_view relPath(size_t file) const;
     QByteArray relPathBytes(size_t file) const;
     const FileState& source(size_t file) const { return m_files[file].source; }
     const FileState& target(size_t file) const { return m_files[file].target; }
+    bool namesDiffer(size_t file) const { return (m_files[file].pathStart & NamesDifferBit) != 0; }
     // The file with a path of its own.
     RecordedFile file(size_t file) const;
 
 private:
+    // Kept in the top bit of a path's start: a record holds one flag per file
+    // and is read whole into memory at every scan.
+    static constexpr size_t NamesDifferBit = size_t(1) << (sizeof(size_t) * 8 - 1);
+    size_t startOf(size_t file) const { return m_files[file].pathStart & ~NamesDifferBit; }
     struct File
     {
         size_t pathStart = 0; // the path ends where the next one starts

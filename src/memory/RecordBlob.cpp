@@ -12,11 +12,13 @@
 namespace {
 
 // An entry's record as one blob: a mark, the number of files, then per file
-// the length of its path, the path, and its size and time on each side (-1
-// for a side without it), little-endian.
+// the length of its path (its top bit set where the sides spell the name
+// otherwise, RecordedFile::namesDiffer), the path, and its size and time on
+// each side (-1 for a side without it), little-endian.
 constexpr char RecordMark[4] = {'V', 'R', 'C', '1'};
 constexpr size_t RecordHeaderBytes = sizeof(RecordMark) + 8;
 constexpr size_t FileFixedBytes = 4 + 4 * 8;
+constexpr quint32 NamesDifferBit = 0x80000000u;
 // Pieces a blob is written and read in.
 constexpr size_t PieceBytes = 1 << 16;
 
@@ -89,7 +91,8 @@ MaybeFailure SyncMemory::writeRecordBlob(qint64 entryRow, const std::vector<Reco
     qToLittleEndian<quint64>(files.size(), fixed);
     piece.append(fixed, 8);
     for (const RecordedFile& file : files) {
-        qToLittleEndian<quint32>(quint32(file.relPath.size()), fixed);
+        qToLittleEndian<quint32>(quint32(file.relPath.size()) | (file.namesDiffer ? NamesDifferBit : 0),
+                                 fixed);
         putState(fixed + 4, file.source);
         putState(fixed + 20, file.target);
         piece.append(fixed, 4);
@@ -161,14 +164,16 @@ MaybeFailure SyncMemory::readRecordBlob(qint64 entryRow, RecordTable* files)
         ok = count <= quint64(total) / FileFixedBytes;
         for (quint64 i = 0; ok && i < count; ++i) {
             const char* lengthAt = take(4);
-            const size_t length = lengthAt ? qFromLittleEndian<quint32>(lengthAt) : 0;
+            const quint32 lengthField = lengthAt ? qFromLittleEndian<quint32>(lengthAt) : 0;
+            const size_t length = lengthField & ~NamesDifferBit;
             // The path and the states in one take: a later take may move the piece.
             const char* file = lengthAt ? take(length + FileFixedBytes - 4) : nullptr;
             if (!file) {
                 ok = false;
                 break;
             }
-            files->add(std::string_view(file, length), stateAt(file + length), stateAt(file + length + 16));
+            files->add(std::string_view(file, length), stateAt(file + length), stateAt(file + length + 16),
+                       (lengthField & NamesDifferBit) != 0);
         }
         ok = ok && offset == total && used == filled;
     }

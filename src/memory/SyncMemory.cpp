@@ -423,7 +423,8 @@ MaybeFailure SyncMemory::addSteps(qint64 profileRow, qint64 run, qint64 seq,
                 return why;
             addStep.bind(9, entryRow);
             addStep.bind(10, step.before.relPath);
-            addStep.bind(11, step.hadRecord ? 1 : 0);
+            // Bit 1: the record knew the file; bit 2: by names that differ in case.
+            addStep.bind(11, qint64(step.hadRecord ? 1 : 0) | (step.before.namesDiffer ? 2 : 0));
             addStep.bind(12, step.before.source);
             addStep.bind(14, step.before.target);
         } else {
@@ -481,7 +482,8 @@ MaybeFailure SyncMemory::lastRun(const QString& profile, std::vector<RunStep>* s
         if (step.hasEntry) {
             step.entry = {QString::fromUtf8(rows.bytes(7)), QString::fromUtf8(rows.bytes(8))};
             step.before.relPath = rows.bytes(9);
-            step.hadRecord = rows.integer(10) != 0;
+            step.hadRecord = (rows.integer(10) & 1) != 0;
+            step.before.namesDiffer = (rows.integer(10) & 2) != 0;
             step.before.source = rows.state(11);
             step.before.target = rows.state(13);
         }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -324,10 +325,102 @@ void FileCopier::removeEmptiedFolders(QByteArray folder, qsizetype rootLength, Q
     }
 }
 
+FileCopier::Outcome FileCopier::renameFile(const QByteArray& folder, const QByteArray& from,
+                                           const QByteArray& to, const DestinationSeen* seen,
+                                           qsizetype rootLength)
+{
+    Outcome outcome;
+    outcome.destination = JoinedPath(folder, to);
+    MaybeFailure failure;
+    const FileDescriptor dir = m_folders.openPath(folder, false, &failure, rootLength);
+    if (!dir.valid()) {
+        outcome.failure = failure ? *failure : Failure::fromErrno(EIO);
+        return outcome;
+    }
+    struct stat old
+    {
+    };
+    if (::fstatat(dir.get(), from.constData(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+        outcome.failure = Failure::fromErrno(errno);
+        return outcome;
+    }
+    if (!S_ISREG(old.st_mode) ||
+        (seen && (old.st_size != seen->sizeBytes || Nanoseconds(old.st_mtim) != seen->modifiedNs))) {
+        outcome.failure = ChangedSinceScan();
+        return outcome;
+    }
+    // Another file under the new name is never replaced. On a file system
+    // that ignores letter case the new name finds this very file, and a FUSE
+    // driver may give it another inode number for it: the folder's own names
+    // tell.
+    if (::faccessat(dir.get(), to.constData(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+        std::vector<QByteArray> names;
+        if (MaybeFailure unread = ReadFolderNames(dir.get(), &names)) {
+            outcome.failure = *unread;
+            return outcome;
+        }
+        if (std::find(names.begin(), names.end(), to) != names.end()) {
+            outcome.failure = CaseTwinAtDestination();
+            return outcome;
+        }
+    }
+    // Through a name of its own: a file system that ignores letter case may
+    // take a rename to another case of the same name for no change.
+    const QByteArray aside = NewTemporaryName();
+    if (::renameat(dir.get(), from.constData(), dir.get(), aside.constData()) != 0) {
+        outcome.failure = Failure::fromErrno(errno);
+        return outcome;
+    }
+    if (::renameat2(dir.get(), aside.constData(), dir.get(), to.constData(), RENAME_NOREPLACE) != 0 &&
+        (errno != EINVAL || ::renameat(dir.get(), aside.constData(), dir.get(), to.constData()) != 0)) {
+        const int error = errno;
+        ::renameat(dir.get(), aside.constData(), dir.get(), from.constData());
+        outcome.failure = Failure::fromErrno(error);
+        return outcome;
+    }
+    touched(dir.get());
+    // A rename is no edit: where a driver dated the file anew, its time is
+    // put back (both times given, as some FUSE drivers take an omitted one
+    // for now).
+    struct stat renamed
+    {
+    };
+    if (::fstatat(dir.get(), to.constData(), &renamed, AT_SYMLINK_NOFOLLOW) == 0 &&
+        Nanoseconds(renamed.st_mtim) != Nanoseconds(old.st_mtim)) {
+        const struct timespec times[2] = {old.st_atim, old.st_mtim};
+        if (::utimensat(dir.get(), to.constData(), times, AT_SYMLINK_NOFOLLOW) != 0 ||
+            ::fstatat(dir.get(), to.constData(), &renamed, AT_SYMLINK_NOFOLLOW) != 0)
+            renamed = old;
+    } else {
+        renamed = old;
+    }
+    CopyStep step;
+    step.kind = CopyStep::Kind::Renamed;
+    step.path = outcome.destination;
+    step.keptAs = JoinedPath(folder, from);
+    step.sizeBytes = renamed.st_size;
+    step.modifiedNs = Nanoseconds(renamed.st_mtim);
+    step.rootLength = rootLength;
+    m_steps.push_back(std::move(step));
+    outcome.sizeBytes = old.st_size;
+    return outcome;
+}
+
 MaybeFailure FileCopier::undo(const CopyStep& step)
 {
     const QByteArray folder = step.path.left(step.path.lastIndexOf('/'));
     const QByteArray name = step.path.mid(step.path.lastIndexOf('/') + 1);
+    if (step.kind == CopyStep::Kind::Renamed) {
+        const DestinationSeen asTheRunLeftIt{true, step.modifiedNs, step.sizeBytes};
+        const Outcome back = renameFile(folder, name, step.keptAs.mid(step.keptAs.lastIndexOf('/') + 1),
+                                        &asTheRunLeftIt, step.rootLength);
+        if (!back.ok())
+            return back.failure->error == ENOENT || back.failure->text == ChangedSinceScan().text
+                       ? Failure::withText(QCoreApplication::translate(
+                             "Copy", "The file changed after that synchronization: left as it is"))
+                       : back.failure;
+        return std::nullopt;
+    }
     MaybeFailure failure;
     const FileDescriptor dir =
         m_folders.openPath(folder, step.kind == CopyStep::Kind::Removed, &failure, step.rootLength);

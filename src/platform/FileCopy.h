@@ -47,7 +47,8 @@ struct CopyRoots
 // file the run left there.
 struct CopyStep
 {
-    enum class Kind : quint8 { Created, Replaced, Removed };
+    // Renamed: path is the new name, keptAs the old one.
+    enum class Kind : quint8 { Created, Replaced, Removed, Renamed };
     Kind kind = Kind::Created;
     QByteArray path;
     QByteArray keptAs;
@@ -99,6 +100,11 @@ public:
     // since is kept. A file already gone is no failure.
     Outcome removeFile(const QByteArray& folder, const QByteArray& name, const DestinationSeen* seen,
                        qsizetype rootLength = -1);
+
+    // Renames folder/from to folder/to (a change of letter case), only the
+    // file seen (the same size and time), and never over another file.
+    Outcome renameFile(const QByteArray& folder, const QByteArray& from, const QByteArray& to,
+                       const DestinationSeen* seen, qsizetype rootLength = -1);
 
     // After files were removed from folder because they are gone from the
     // other side: removes folder, and each folder above it below the root,

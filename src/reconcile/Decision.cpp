@@ -125,10 +125,16 @@ Decision Decide(const KnownState* record, const SideState& source, const SideSta
     if (!source.present() && !target.present())
         return decided(Action::InStep, Reason::GoneFromBoth);
     // The same file on both sides (a Copy All, or a run killed before its
-    // record was written, copied it): in step, whatever changed.
+    // record was written, copied it): in step, whatever changed; but a name
+    // one side changed in letter case only travels to the other.
     if (source.present() && target.present() && source.sizeBytes == target.sizeBytes &&
-        sameInstant(source.modifiedNs, target.modifiedNs, times))
+        sameInstant(source.modifiedNs, target.modifiedNs, times)) {
+        if (source.spelledAsRecorded != target.spelledAsRecorded)
+            return target.spelledAsRecorded
+                       ? decided(Action::RenameOnTarget, Reason::RenamedOnOneSide, true)
+                       : decided(Action::RenameOnSource, Reason::RenamedOnOneSide, false);
         return decided(Action::InStep, Reason::SameFile);
+    }
 
     const bool sourceChanged = !unchanged(source, record->source, times);
     const bool targetChanged = !unchanged(target, record->target, times);
@@ -168,9 +174,11 @@ bool TravelsFromSource(const Decision& decision)
 {
     switch (decision.action) {
     case Action::CopyToTarget:
-    case Action::DeleteOnTarget: return true;
+    case Action::DeleteOnTarget:
+    case Action::RenameOnTarget: return true;
     case Action::CopyToSource:
-    case Action::DeleteOnSource: return false;
+    case Action::DeleteOnSource:
+    case Action::RenameOnSource: return false;
     case Action::Conflict:
     case Action::InStep:
     case Action::LeaveAlone: break;
@@ -183,6 +191,11 @@ bool IsDeletion(const Decision& decision)
     return decision.action == Action::DeleteOnTarget || decision.action == Action::DeleteOnSource;
 }
 
+bool IsRename(const Decision& decision)
+{
+    return decision.action == Action::RenameOnTarget || decision.action == Action::RenameOnSource;
+}
+
 Decision Mirrored(const Decision& decision)
 {
     Decision mirrored = decision;
@@ -192,6 +205,8 @@ Decision Mirrored(const Decision& decision)
     case Action::CopyToSource: mirrored.action = Action::CopyToTarget; break;
     case Action::DeleteOnTarget: mirrored.action = Action::DeleteOnSource; break;
     case Action::DeleteOnSource: mirrored.action = Action::DeleteOnTarget; break;
+    case Action::RenameOnTarget: mirrored.action = Action::RenameOnSource; break;
+    case Action::RenameOnSource: mirrored.action = Action::RenameOnTarget; break;
     case Action::Conflict: break;
     case Action::InStep:
     case Action::LeaveAlone: mirrored.fromSource = decision.fromSource; break;
@@ -207,6 +222,8 @@ const char* ActionName(Action action)
     case Action::CopyToSource: return "copy to source";
     case Action::DeleteOnTarget: return "delete on target";
     case Action::DeleteOnSource: return "delete on source";
+    case Action::RenameOnTarget: return "rename on target";
+    case Action::RenameOnSource: return "rename on source";
     case Action::Conflict: return "conflict";
     case Action::LeaveAlone: return "leave alone";
     }
@@ -222,6 +239,7 @@ const char* ReasonName(Reason reason)
     case Reason::Newer: return "newer";
     case Reason::LeftOutOfStep: return "left out of step";
     case Reason::ChangedOnOneSide: return "changed on one side";
+    case Reason::RenamedOnOneSide: return "renamed on one side";
     case Reason::ChangedWhereDeleted: return "changed where deleted";
     case Reason::DeletedOnOneSide: return "deleted on one side";
     case Reason::RestoredOneWay: return "restored one way";

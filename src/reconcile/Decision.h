@@ -21,6 +21,9 @@ struct SideState
     Kind kind = Kind::Absent;
     qint64 sizeBytes = 0;
     qint64 modifiedNs = 0;
+    // Whether the record knows the file by this side's spelling of its path
+    // (with a record: the two sides may spell a name in other letter cases).
+    bool spelledAsRecorded = true;
 
     static SideState absent() { return {}; }
     static SideState file(qint64 sizeBytes, qint64 modifiedNs, bool link = false)
@@ -83,6 +86,8 @@ enum class Action : quint8 {
     CopyToSource,
     DeleteOnTarget, // the file was deleted on the source: the deletion travels
     DeleteOnSource,
+    RenameOnTarget, // the source's name changed in letter case only: the change travels
+    RenameOnSource,
     Conflict,   // changed on both sides: listed unchecked, the newer wins if checked
     LeaveAlone, // out of step, but nothing may be done about it now
 };
@@ -94,6 +99,7 @@ enum class Reason : quint8 {
     Newer,               // newer wins: this side's file is newer
     LeftOutOfStep,       // neither side changed since the last run, which left them apart: newer wins
     ChangedOnOneSide,    // changed on this side only since the last run: it travels, even when older
+    RenamedOnOneSide,    // renamed on this side in letter case only, and otherwise in step
     ChangedWhereDeleted, // changed on this side, deleted on the other: it travels back
     DeletedOnOneSide,    // deleted on one side, unchanged on the other
     RestoredOneWay,      // deleted on the side a one-way entry does not copy from: copied there again
@@ -133,6 +139,7 @@ bool IsListed(const Decision& decision);
 // Whether the file listed travels from the source (ListView1) or from the target (ListView2).
 bool TravelsFromSource(const Decision& decision);
 bool IsDeletion(const Decision& decision);
+bool IsRename(const Decision& decision);
 
 // The decision with source and target swapped: the rule has no favourite
 // side, except where it breaks a tie.

@@ -16,6 +16,8 @@ ResultStatus StatusOf(const Decision& decision, const SideState& destination)
     case Action::Conflict: return ResultStatus::Conflict;
     case Action::DeleteOnTarget:
     case Action::DeleteOnSource: return ResultStatus::Delete;
+    case Action::RenameOnTarget:
+    case Action::RenameOnSource: return ResultStatus::Rename;
     case Action::CopyToTarget:
     case Action::CopyToSource:
     case Action::InStep:

@@ -34,6 +34,8 @@ struct PlannedFile
     uint32_t recorded = NoRecord;
     QByteArray relPath;
     bool recordStays = false;
+    // The two sides spell its name in other letter cases (RecordedFile::namesDiffer).
+    bool namesDiffer = false;
     // What the synchronisation did: done, and where a copy was made, the
     // copy's own state (a stick keeps coarser times than its source).
     bool done = false;

@@ -71,7 +71,11 @@ std::optional<RecordedFile> RecordOfListed(const EntryPlan& entry, const Planned
             return std::nullopt;
         const bool fromSource = TravelsFromSource(file.decision);
         const FileState copied = (fromSource ? file.source : file.target).recorded();
-        RecordedFile after{recordPath(entry, file), copied, copied};
+        // A rename done: both sides hold the file under its new spelling. A
+        // copy keeps the name of the file it replaced.
+        const bool rename = IsRename(file.decision);
+        RecordedFile after{rename ? file.relPath : recordPath(entry, file), copied, copied,
+                           !rename && file.namesDiffer};
         if (file.written)
             (fromSource ? after.target : after.source) = *file.written;
         return after;
@@ -79,7 +83,7 @@ std::optional<RecordedFile> RecordOfListed(const EntryPlan& entry, const Planned
     if (file.recorded != NoRecord)
         return record.file(file.recorded);
     if (recordedAsFoundWhenUndone(file))
-        return RecordedFile{file.relPath, file.source.recorded(), file.target.recorded()};
+        return RecordedFile{file.relPath, file.source.recorded(), file.target.recorded(), file.namesDiffer};
     return std::nullopt;
 }
 

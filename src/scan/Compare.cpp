@@ -258,8 +258,12 @@ private:
 
     void decide(const Met& source, const Met& target, uint32_t recorded)
     {
-        const SideState sourceState = stateOf(m_source, source.row);
-        const SideState targetState = stateOf(m_target, target.row);
+        SideState sourceState = stateOf(m_source, source.row);
+        SideState targetState = stateOf(m_target, target.row);
+        const bool namesDiffer = source.row != NoRow && target.row != NoRow &&
+                                 m_source.table.name(source.row) != m_target.table.name(target.row);
+        if (namesDiffer && recorded != NoRecord)
+            noteRename(source, target, recorded, sourceState, targetState);
         std::optional<KnownState> known;
         if (recorded != NoRecord)
             known = KnownState{m_record->source(recorded), m_record->target(recorded)};
@@ -274,14 +278,32 @@ private:
         const Decision decision =
             Decide(known ? &*known : nullptr, sourceState, targetState, guards, m_entry.times);
         if (IsListed(decision))
-            plan(decision, source, target, sourceState, targetState, recorded, recordStays);
+            plan(decision, source, target, sourceState, targetState, recorded, recordStays, namesDiffer);
         else if (m_memory)
-            keep(decision, source, target, sourceState, targetState, recorded, recordStays);
+            keep(decision, source, target, sourceState, targetState, recorded, recordStays, namesDiffer);
+    }
+
+    // A name both sides spelled alike when recorded, now spelled otherwise
+    // on one side only, in the same folder: that side renamed it. A change
+    // of case in a folder's name is no rename of its files.
+    void noteRename(const Met& source, const Met& target, uint32_t recorded, SideState& sourceState,
+                    SideState& targetState) const
+    {
+        const bool sourceAsRecorded = source.recordedAs == recorded;
+        if (m_record->namesDiffer(recorded) || sourceAsRecorded == (target.recordedAs == recorded))
+            return;
+        const QByteArray sourcePath = m_source.table.RelPath(source.row);
+        const QByteArray targetPath = m_target.table.RelPath(target.row);
+        const qsizetype folderLength = sourcePath.lastIndexOf('/') + 1;
+        if (targetPath.lastIndexOf('/') + 1 != folderLength ||
+            std::memcmp(sourcePath.constData(), targetPath.constData(), size_t(folderLength)) != 0)
+            return;
+        (sourceAsRecorded ? targetState : sourceState).spelledAsRecorded = false;
     }
 
     // What the next record keeps of a file not listed.
     void keep(const Decision& decision, const Met& source, const Met& target, const SideState& sourceState,
-              const SideState& targetState, uint32_t recorded, bool recordStays)
+              const SideState& targetState, uint32_t recorded, bool recordStays, bool namesDiffer)
     {
         EntryPlan& planned = entryPlan();
         switch (RecordOfUnlisted(decision, recorded != NoRecord, recordStays)) {
@@ -290,11 +312,12 @@ private:
             const Met& met = source.row != NoRow ? source : target;
             if (recorded != NoRecord && met.recordedAs == recorded &&
                 sourceState.recorded() == m_record->source(recorded) &&
-                targetState.recorded() == m_record->target(recorded))
+                targetState.recorded() == m_record->target(recorded) &&
+                m_record->namesDiffer(recorded) == namesDiffer)
                 planned.unchanged.push_back(recorded);
             else
                 planned.settled.push_back(
-                    {pathOf(source, target), sourceState.recorded(), targetState.recorded()});
+                    {pathOf(source, target), sourceState.recorded(), targetState.recorded(), namesDiffer});
             break;
         }
         case RecordKept::Nothing: break;
@@ -327,9 +350,10 @@ private:
     }
 
     void plan(const Decision& decision, const Met& source, const Met& target, const SideState& sourceState,
-              const SideState& targetState, uint32_t recorded, bool recordStays)
+              const SideState& targetState, uint32_t recorded, bool recordStays, bool namesDiffer)
     {
         PlannedFile file;
+        file.namesDiffer = namesDiffer;
         file.decision = decision;
         file.source = sourceState;
         file.target = targetState;
@@ -381,8 +405,9 @@ private:
             row.destinationModifiedNs = replaced.present() ? replaced.modifiedNs : 0;
             row.destinationSizeBytes = replaced.present() ? replaced.sizeBytes : 0;
             row.sourceIsLink = copied.kind == SideState::Kind::Link;
-            // Recorded by its path when done, or left undone and unknown.
-            if (m_memory && recorded == NoRecord)
+            // Recorded by its path when done, or left undone and unknown; a
+            // name changed in case is recorded as it is spelled now.
+            if (m_memory && (recorded == NoRecord || IsRename(decision)))
                 file.relPath = from.table.RelPath(fromMet.row);
         }
         row.status = StatusOf(decision, fromSource ? targetState : sourceState);

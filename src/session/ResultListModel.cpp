@@ -76,6 +76,7 @@ QString ResultListModel::statusText(ResultStatus status)
     case ResultStatus::OverWrite: return QCoreApplication::translate("ResultList", "OverWrite");
     case ResultStatus::Conflict: return QCoreApplication::translate("ResultList", "Conflict");
     case ResultStatus::Delete: return QCoreApplication::translate("ResultList", "Delete");
+    case ResultStatus::Rename: return QCoreApplication::translate("ResultList", "Rename");
     case ResultStatus::NewFile: break;
     }
     return QCoreApplication::translate("ResultList", "New File");

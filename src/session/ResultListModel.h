@@ -11,7 +11,8 @@
 
 // Conflict and Delete come only from a scan with sync memory: a file changed
 // on both sides, and a file whose deletion travels to the other side.
-enum class ResultStatus : quint8 { NewFile, OverWrite, Conflict, Delete };
+// Rename: a name changed in letter case only on one side travels to the other.
+enum class ResultStatus : quint8 { NewFile, OverWrite, Conflict, Delete, Rename };
 
 // One file the last scan found to travel: it is copied from
 // sourceFolder + "/" + name to targetFolder + "/" + name. The paths are kept

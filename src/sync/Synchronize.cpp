@@ -89,8 +89,11 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
             const FileCopier::Outcome outcome =
                 deletion ? copier.removeFile(row.targetFolder, row.nameAtDestination(), &seen,
                                              row.targetRootLength)
-                         : copier.copyFile(row.sourceFolder, row.name, row.targetFolder, &seen,
-                                           {row.sourceRootLength, row.targetRootLength}, row.destinationName);
+                : row.status == ResultStatus::Rename
+                    ? copier.renameFile(row.targetFolder, row.nameAtDestination(), row.name, &seen,
+                                        row.targetRootLength)
+                    : copier.copyFile(row.sourceFolder, row.name, row.targetFolder, &seen,
+                                      {row.sourceRootLength, row.targetRootLength}, row.destinationName);
             const QByteArray from = row.sourceFolder + '/' + row.name;
             if (outcome.ok() && deletion) {
                 journal.rowDone(list.planFile(i), copier);
@@ -102,7 +105,8 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
                 session.yieldSometimes();
             } else if (outcome.ok()) {
                 journal.rowDone(list.planFile(i), copier);
-                const qint64 sizeKB = row.sizeKB;
+                // A rename counts as a file copied, of no bytes moved.
+                const qint64 sizeKB = row.status == ResultStatus::Rename ? 0 : row.sizeKB;
                 Q_EMIT session.fileCopied(from, outcome.destination, outcome.sizeBytes);
                 // The window's turn: rows may be deleted or re-sorted meanwhile,
                 // so nothing of the row is used after it.

@@ -19,17 +19,23 @@ constexpr qint64 Base = 1600000000 * Second;
 
 // "-" for no file, "10@1000" for 10 bytes last written 1000 s after Base,
 // "10@1000.3" within that second, "10@=170812800" at that many seconds after
-// 1970, "L10@1000" for a link to such a file.
-SideState side(const QString& text)
+// 1970, "L10@1000" for a link to such a file, "~10@1000" for a file whose
+// name this side now spells in other letter cases than the record.
+SideState side(QString text)
 {
     if (text == QLatin1String("-"))
         return SideState::absent();
+    const bool renamed = text.startsWith(QLatin1Char('~'));
+    if (renamed)
+        text.remove(0, 1);
     const bool link = text.startsWith(QLatin1Char('L'));
     const QStringList parts = text.mid(link ? 1 : 0).split(QLatin1Char('@'));
     const bool sinceBase = !parts[1].startsWith(QLatin1Char('='));
     const double seconds = parts[1].mid(sinceBase ? 0 : 1).toDouble();
     const qint64 ns = (sinceBase ? Base : 0) + qint64(seconds * 1000) * (Second / 1000);
-    return SideState::file(parts[0].toLongLong(), ns, link);
+    SideState state = SideState::file(parts[0].toLongLong(), ns, link);
+    state.spelledAsRecorded = !renamed;
+    return state;
 }
 
 // How the two sides keep times: "ns" to the nanosecond (ext4), "s" whole
@@ -231,6 +237,12 @@ private Q_SLOTS:
         row("changed on both alike", both, "12@2000", "12@2000", "recorded", s, A::InStep, R::SameFile);
         row("changed on both, alike but for the nanoseconds", both, "12@2000", "12@2000.4", "recorded", s,
             A::InStep, R::SameFile);
+        row("renamed in letter case on the source", both, "~10@1000", "10@1000", "recorded", s,
+            A::RenameOnTarget, R::RenamedOnOneSide);
+        row("renamed in case and changed: the content travels", both, "~12@2000", "10@1000", "recorded", s,
+            A::CopyToTarget, R::ChangedOnOneSide);
+        row("renamed in case on the source, changed on the target", both, "~10@1000", "12@2000", "recorded",
+            s, A::CopyToSource, R::ChangedOnOneSide, false);
         row("gone from both", both, "-", "-", "recorded", s, A::InStep, R::GoneFromBoth);
         row("gone from both, one side not seen", both, "-", "-", "recorded target-unseen", s, A::LeaveAlone,
             R::NotSeen);

@@ -628,6 +628,82 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(folder + QStringLiteral("/Docs/b.txt")));
         }
     }
+
+    // A name changed in letter case only, on either side, travels as a
+    // rename: the file keeps its content and time, the other side takes the
+    // new spelling (also on a FAT stick, which ignores letter case), and the
+    // next scan finds nothing to do. (A rename made on a stick through
+    // fusefat dates the file now: it travels as an edit, not tried here.)
+    void caseOnlyRenameTravels_data()
+    {
+        QTest::addColumn<bool>("onStick");
+        QTest::addColumn<bool>("onSource");
+        QTest::newRow("renamed on the source") << false << true;
+        QTest::newRow("renamed on the target") << false << false;
+        QTest::newRow("renamed on the computer, to a FAT stick") << true << true;
+    }
+
+    void caseOnlyRenameTravels()
+    {
+        QFETCH(bool, onStick);
+        QFETCH(bool, onSource);
+        QString target = m_tree->path(QStringLiteral("dst"));
+        Stick stick;
+        if (onStick) {
+            target = m_tree->path(QStringLiteral("stick"));
+            QString reason;
+            if (!stick.mount(QStringLiteral("FAT"), m_tree->path(QStringLiteral("stick.img")), target,
+                             &reason))
+                QSKIP(qPrintable(reason));
+            m_profile = m_tree->path(QStringLiteral("stick.pfl"));
+            addEntry(m_profile, m_tree->path(QStringLiteral("src")), target);
+        }
+        setOptions(true);
+        writeKeptFiles();
+        const QString sourceFolder = m_tree->path(QStringLiteral("src"));
+        m_tree->write(QStringLiteral("src/x.md"), "my notes", Old);
+        QCOMPARE(sync().exitCode, 0);
+        QVERIFY(QFile::exists(target + QStringLiteral("/x.md")));
+
+        const QString renamedSide = onSource ? sourceFolder : target;
+        const auto aroundAndNotTheStick = [this] {
+            Snapshot around = aroundThePair();
+            around.removeIf([](const auto& file) { return file.key().startsWith("stick"); });
+            return around;
+        };
+        const Snapshot around = aroundAndNotTheStick();
+        // As a file manager renames it (QFile::rename refuses where the new name finds the file).
+        QVERIFY(::rename(QFile::encodeName(renamedSide + QStringLiteral("/x.md")).constData(),
+                         QFile::encodeName(renamedSide + QStringLiteral("/X.MD")).constData()) == 0);
+        const CliRun run = sync();
+        QVERIFY2(run.exitCode == 0, run.out.constData());
+        QCOMPARE(texts(run.json(), "deleted", nullptr), QStringList());
+        for (const QString& folder : {sourceFolder, target}) {
+            QCOMPARE(QDir(folder).entryList(QStringList{QStringLiteral("x.md")}, QDir::Files),
+                     QStringList{"X.MD"});
+            QFile file(folder + QStringLiteral("/X.MD"));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("my notes"));
+            QCOMPARE(QFileInfo(file).lastModified(),
+                     QFileInfo(m_tree->path(QStringLiteral("outside/keep.txt"))).lastModified());
+        }
+        QCOMPARE(aroundAndNotTheStick(), around);
+        // A stick holds no modes of its own.
+        if (!onStick)
+            QCOMPARE(SideContent(native(QStringLiteral("src"))), SideContent(QFile::encodeName(target)));
+        const CliRun again = scan();
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY2(!again.out.contains("\"status\""), again.out.constData());
+
+        // Undone, the other side has its old name back.
+        const CliRun undo = cli({QStringLiteral("undo"), m_profile, QStringLiteral("--json")});
+        QVERIFY2(undo.exitCode == 0, undo.out.constData());
+        const QString otherSide = onSource ? target : sourceFolder;
+        QCOMPARE(QDir(otherSide).entryList(QStringList{QStringLiteral("x.md")}, QDir::Files),
+                 QStringList{"x.md"});
+        QCOMPARE(QDir(renamedSide).entryList(QStringList{QStringLiteral("x.md")}, QDir::Files),
+                 QStringList{"X.MD"});
+    }
 };
 
 QTEST_GUILESS_MAIN(FaultMemoryTest)
