@@ -1,6 +1,7 @@
 #include "cli/ScanCommand.h"
 
 #include "platform/NativePath.h"
+#include "reconcile/Plan.h"
 #include "scan/ScanDriver.h"
 #include "session/DateTimeText.h"
 #include "session/Session.h"
@@ -99,20 +100,31 @@ int ScanCommand::execute()
     if (copy) {
         // Conflicts are listed unchecked: left as they are unless the newer may win.
         std::vector<QString> keptConflicts;
+        std::vector<bool> folderInTheWay;
+        const ScanPlan* plan = m_session.plan();
         for (ResultListModel* list : {&m_session.listView1(), &m_session.listView2()}) {
             for (int i = 1; i <= list->count(); ++i) {
                 if (list->row(i).status != ResultStatus::Conflict)
                     continue;
-                if (conflicts == QLatin1String("newer"))
+                if (conflicts == QLatin1String("newer")) {
                     list->setChecked(i, true);
-                else
-                    keptConflicts.push_back(displayPath(list->row(i).sourceFolder + '/' + list->row(i).name));
+                    continue;
+                }
+                keptConflicts.push_back(displayPath(list->row(i).sourceFolder + '/' + list->row(i).name));
+                const qint32 planned = list->planFile(i);
+                folderInTheWay.push_back(plan && planned >= 0 &&
+                                         plan->files[size_t(planned)].decision.reason ==
+                                             Reason::FolderInTheWay);
             }
         }
         runJob(SynchronizeUpdatedFiles);
-        for (const QString& file : keptConflicts)
-            print(stderr, QStringLiteral("velmora-cli: conflict, changed on both sides, left as it is: %1\n")
-                              .arg(file));
+        for (size_t i = 0; i < keptConflicts.size(); ++i)
+            print(stderr,
+                  (folderInTheWay[i] ? QStringLiteral("velmora-cli: conflict, a folder holding files has "
+                                                      "this name on the other side, left as it is: %1\n")
+                                     : QStringLiteral("velmora-cli: conflict, changed on both sides, left "
+                                                      "as it is: %1\n"))
+                      .arg(keptConflicts[i]));
         if (!keptConflicts.empty())
             m_exit = ExitFailures;
         if (json) {

@@ -70,6 +70,14 @@ Failure CaseTwinFolderAtDestination()
         "tell such names apart: not copied"));
 }
 
+Failure FolderWithFilesAtDestination()
+{
+    return Failure::withText(
+        QCoreApplication::translate(
+            "Copy", "A folder of this name that holds files is at the destination: not copied"),
+        EISDIR);
+}
+
 bool MayIgnoreCase(int folderFd)
 {
     // The kinds of file system that find "Docs" where "docs" is asked for,

@@ -22,6 +22,7 @@ Failure DestinationIsALink();
 Failure SourceChangedSinceScan();
 Failure CaseTwinAtDestination();
 Failure CaseTwinFolderAtDestination();
+Failure FolderWithFilesAtDestination();
 
 // Whether the file system holding the folder may find a name spelled in
 // another letter case (FAT, exFAT, NTFS, Windows shares).

@@ -58,6 +58,26 @@ const FileCopier::OpenFolder& FileCopier::targetFolder(const QByteArray& path, q
 
 namespace {
 
+// Whether the folder name in dir holds nothing but folders, at any depth;
+// with remove, it is removed as it is found so (deepest first).
+bool OnlyFolders(int dir, const QByteArray& name, bool remove)
+{
+    const FileDescriptor folder(
+        ::openat(dir, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    std::vector<QByteArray> names;
+    if (!folder.valid() || ReadFolderNames(folder.get(), &names))
+        return false;
+    for (const QByteArray& inside : names) {
+        struct stat st
+        {
+        };
+        if (::fstatat(folder.get(), inside.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(st.st_mode) || !OnlyFolders(folder.get(), inside, remove))
+            return false;
+    }
+    return !remove || ::unlinkat(dir, name.constData(), AT_REMOVEDIR) == 0;
+}
+
 // How many names path holds between the bytes from and to.
 qsizetype namesBetween(const QByteArray& path, qsizetype from, qsizetype to)
 {
@@ -149,6 +169,14 @@ MaybeFailure FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int
     const bool keep = versionPlace(targetFolderPath, targetDir, &place);
     if (keep && place.failure)
         return place.failure;
+    struct stat there
+    {
+    };
+    if (seen && !seen->existed &&
+        ::fstatat(targetDir, targetName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(there.st_mode))
+        if (MaybeFailure failure = giveWay(targetDir, targetName, keep ? &place : nullptr))
+            return failure;
     if (MaybeFailure failure =
             copy.run(sourceDir, sourceName, targetDir, targetName, seen, followLink, keep ? &place : nullptr))
         return ExplainedNameFailure(std::move(*failure), targetDir, targetName);
@@ -190,6 +218,24 @@ QByteArray TopOfFileSystem(const QByteArray& folder, const QByteArray& root, dev
 }
 
 } // namespace
+
+MaybeFailure FileCopier::giveWay(int dir, const QByteArray& name, const VersionPlace* place)
+{
+    // A folder of files stays whatever the scan thought of it.
+    if (!OnlyFolders(dir, name, false))
+        return FolderWithFilesAtDestination();
+    if (place) {
+        MaybeFailure failure;
+        const FileDescriptor versions = m_folders.openPath(place->folder, true, &failure, place->rootLength);
+        QByteArray kept;
+        if (!versions.valid() || (failure = RenameAsFreeName(dir, name, versions.get(), name, &kept)))
+            return failure ? failure : Failure::fromErrno(EIO);
+    } else if (!OnlyFolders(dir, name, true)) {
+        return FolderWithFilesAtDestination();
+    }
+    touched(dir);
+    return std::nullopt;
+}
 
 bool FileCopier::versionPlace(const QByteArray& folder, int folderFd, VersionPlace* place)
 {

@@ -176,6 +176,9 @@ private:
 
     const OpenFolder& sourceFolder(const QByteArray& path, qsizetype rootLength);
     const OpenFolder& targetFolder(const QByteArray& path, qsizetype rootLength);
+    // The folder name in dir, holding no file, gives way to a file of its
+    // name: into the versions at place, or removed.
+    MaybeFailure giveWay(int dir, const QByteArray& name, const struct VersionPlace* place);
     MaybeFailure copyAt(int sourceDir, const QByteArray& sourceName, int targetDir,
                         const QByteArray& targetFolderPath, const QByteArray& targetName,
                         const DestinationSeen* seen, bool followLink, qint64* sizeBytes,

@@ -101,8 +101,10 @@ int NewerOf(int64_t aNs, int64_t bNs, const TimeRule& rule)
     return a > b ? 1 : (a < b ? -1 : 0);
 }
 
-Decision Decide(const KnownState* record, const SideState& source, const SideState& target,
-                const PathGuards& guards, const TimeRule& times)
+namespace {
+
+Decision decideFile(const KnownState* record, const SideState& source, const SideState& target,
+                    const PathGuards& guards, const TimeRule& times)
 {
     if (!record) {
         if (guards.notMountedNow)
@@ -163,6 +165,20 @@ Decision Decide(const KnownState* record, const SideState& source, const SideSta
         return copy(!fromSource, Reason::RestoredOneWay);
     return decided(fromSource ? Action::DeleteOnTarget : Action::DeleteOnSource, Reason::DeletedOnOneSide,
                    fromSource);
+}
+
+} // namespace
+
+Decision Decide(const KnownState* record, const SideState& source, const SideState& target,
+                const PathGuards& guards, const TimeRule& times)
+{
+    const Decision decision = decideFile(record, source, target, guards, times);
+    // A folder that holds files never gives way to a file: the person sees
+    // both and chooses what to do.
+    if ((decision.action == Action::CopyToTarget && guards.folderOnTarget) ||
+        (decision.action == Action::CopyToSource && guards.folderOnSource))
+        return decided(Action::Conflict, Reason::FolderInTheWay, decision.fromSource);
+    return decision;
 }
 
 bool IsListed(const Decision& decision)
@@ -246,6 +262,7 @@ const char* ReasonName(Reason reason)
     case Reason::ChangedOnBothSides: return "changed on both sides";
     case Reason::NewOnBothSides: return "new on both sides";
     case Reason::SameTimeOtherSize: return "same time, other size";
+    case Reason::FolderInTheWay: return "a folder in the way";
     case Reason::NotSeen: return "not seen";
     case Reason::SideVanished: return "side vanished";
     case Reason::NotMountedNow: return "not mounted now";

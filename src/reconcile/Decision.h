@@ -75,6 +75,10 @@ struct PathGuards
     // A run recorded the entry before, so a file new on both sides that
     // differs was made on both since.
     bool entryRecorded = false;
+    // Where the file would go on this side stands a folder of its very name
+    // that holds files staying there: the file cannot take its place.
+    bool folderOnSource = false;
+    bool folderOnTarget = false;
     // The directions the entry lets files travel.
     bool sourceToTarget = true;
     bool targetToSource = true;
@@ -106,6 +110,7 @@ enum class Reason : quint8 {
     ChangedOnBothSides,  // conflict: both changed since the last run
     NewOnBothSides,      // conflict: made on both sides since the last run, and they differ
     SameTimeOtherSize,   // conflict: the same time but not the same size; newer wins has no winner
+    FolderInTheWay,      // conflict: a folder holding files stands where the file would go
     NotSeen,             // left alone: missing where a side could not be seen, not known to be gone
     SideVanished,        // left alone: deleted on a side that lost most of its files
     NotMountedNow,       // left alone: new, below a folder whose disk is not mounted now

@@ -115,6 +115,9 @@ struct Side
     FolderText folder;      // of its rows
     FolderText destination; // of the folders its rows without a partner go into
     std::optional<Pairing> toOther;
+    // Per folder, whether it or a folder below it holds a file that stays
+    // there this run (made when a file of the other side meets a folder).
+    std::vector<bool> holdsFilesThatStay;
 };
 
 // A row of one side met by the comparison (NoRow: the side has no such file),
@@ -130,10 +133,9 @@ class Comparison
 public:
     Comparison(ScanPlan& plan, FileTable& source, FileTable& target, const EntryToCompare& entry,
                ComparisonProgress& progress)
-        : m_plan(plan), m_entry(entry), m_progress(progress),
-          m_guards(entry.guards), m_source{source, entry.sourceRoot, rootLength(entry.sourceRoot), {}, {}, {},
-                                           {}},
-          m_target{target, entry.targetRoot, rootLength(entry.targetRoot), {}, {}, {}, {}}
+        : m_plan(plan), m_entry(entry), m_progress(progress), m_guards(entry.guards),
+          m_source{source, entry.sourceRoot, rootLength(entry.sourceRoot), {}, {}, {}, {}, {}},
+          m_target{target, entry.targetRoot, rootLength(entry.targetRoot), {}, {}, {}, {}, {}}
     {
         m_entryIndex = uint32_t(plan.entries.size());
         EntryPlan& planned = plan.entries.emplace_back();
@@ -275,12 +277,59 @@ private:
             guards = guardsAt(relPath);
             recordStays = m_guards->recordStaysAt(relPath);
         }
+        if (target.row == NoRow)
+            guards.folderOnTarget = folderInTheWay(m_source, m_target, source.row, true);
+        else if (source.row == NoRow)
+            guards.folderOnSource = folderInTheWay(m_target, m_source, target.row, false);
         const Decision decision =
             Decide(known ? &*known : nullptr, sourceState, targetState, guards, m_entry.times);
         if (IsListed(decision))
             plan(decision, source, target, sourceState, targetState, recorded, recordStays, namesDiffer);
         else if (m_memory)
             keep(decision, source, target, sourceState, targetState, recorded, recordStays, namesDiffer);
+    }
+
+    // Whether a folder holding files that stay stands on the other side
+    // where the file of row (on side from) would go.
+    bool folderInTheWay(Side& from, Side& to, uint32_t row, bool toIsTarget)
+    {
+        if (!from.toOther)
+            from.toOther.emplace(from.table, to.table);
+        const uint32_t folder = from.toOther->folderNamedAs(row);
+        if (folder == FileTable::NoFolder)
+            return false;
+        if (to.holdsFilesThatStay.empty())
+            findFilesThatStay(to, toIsTarget);
+        return to.holdsFilesThatStay[folder];
+    }
+
+    // Marks the folders of a side that hold, at any depth, a file that stays
+    // should the other side have nothing of its path: any file without a
+    // record, and a recorded one unless its deletion would travel.
+    void findFilesThatStay(Side& side, bool isTarget)
+    {
+        std::vector<bool>& holds = side.holdsFilesThatStay;
+        holds.assign(side.table.folderCount(), false);
+        for (size_t row = 0; row < side.table.count(); ++row) {
+            uint32_t folder = side.table.folderOf(row);
+            if (holds[folder])
+                continue;
+            const uint32_t recorded = m_memory ? recordOf(side, row) : NoRecord;
+            if (recorded != NoRecord) {
+                const KnownState known{m_record->source(recorded), m_record->target(recorded)};
+                const QByteArray path = side.table.RelPath(row);
+                const PathGuards guards =
+                    m_watchesFolders ? guardsAt(std::string_view(path.constData(), size_t(path.size())))
+                                     : m_wide;
+                const SideState here = stateOf(side, uint32_t(row));
+                const SideState gone = SideState::absent();
+                if (IsDeletion(Decide(&known, isTarget ? gone : here, isTarget ? here : gone, guards,
+                                      m_entry.times)))
+                    continue;
+            }
+            for (; folder != FileTable::NoFolder && !holds[folder]; folder = side.table.parentOf(folder))
+                holds[folder] = true;
+        }
     }
 
     // A name both sides spelled alike when recorded, now spelled otherwise

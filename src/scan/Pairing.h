@@ -161,6 +161,23 @@ public:
         return m_others[static_cast<size_t>(partner)];
     }
 
+    // The sub-folder of B named exactly as row a of A, in the partner of
+    // a's folder: where a file of that name cannot go. NoFolder if none.
+    uint32_t folderNamedAs(size_t a)
+    {
+        const uint32_t folderB = m_folderPartner[m_a.folderOf(a)];
+        if (folderB == FileTable::NoFolder)
+            return FileTable::NoFolder;
+        const std::string_view name = m_a.name(a);
+        m_foldersB.find(folderB, name, &m_spare, &m_spareNames,
+                        [this](uint32_t f) { return m_b.folderName(f); });
+        for (size_t i = 0; i < m_spareNames.size(); ++i) {
+            if (m_spareNames[i] == name)
+                return m_spare[i];
+        }
+        return FileTable::NoFolder;
+    }
+
     // Where row a of A goes in B when it has no partner: its folder's partner,
     // or for a folder without one, the folder of its own name inside its
     // parent's destination.

@@ -64,8 +64,9 @@ std::optional<KnownState> record(const QString& text)
 // Words for the guards that hold: "recorded" (a run recorded the entry),
 // "source-unseen", "target-unseen", "source-vanished", "target-vanished",
 // "source-blind", "target-blind" (below a folder whose entries the walk could
-// not all examine), "not-mounted", and the directions the entry does not let files travel,
-// "no-source-to-target", "no-target-to-source".
+// not all examine), "not-mounted", "folder-on-source", "folder-on-target" (a
+// folder holding files stands where the file would go), and the directions the entry does not let files
+// travel, "no-source-to-target", "no-target-to-source".
 PathGuards guards(const QString& text)
 {
     const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -78,6 +79,8 @@ PathGuards guards(const QString& text)
     g.sourceBlind = words.contains(QLatin1String("source-blind"));
     g.targetBlind = words.contains(QLatin1String("target-blind"));
     g.notMountedNow = words.contains(QLatin1String("not-mounted"));
+    g.folderOnSource = words.contains(QLatin1String("folder-on-source"));
+    g.folderOnTarget = words.contains(QLatin1String("folder-on-target"));
     g.sourceToTarget = !words.contains(QLatin1String("no-source-to-target"));
     g.targetToSource = !words.contains(QLatin1String("no-target-to-source"));
     return g;
@@ -89,6 +92,7 @@ PathGuards swapped(const PathGuards& g)
     std::swap(s.sourceUnseen, s.targetUnseen);
     std::swap(s.sourceVanished, s.targetVanished);
     std::swap(s.sourceBlind, s.targetBlind);
+    std::swap(s.folderOnSource, s.folderOnTarget);
     std::swap(s.sourceToTarget, s.targetToSource);
     return s;
 }
@@ -184,6 +188,10 @@ private Q_SLOTS:
         row("a link to a file is the file", "-", "L10@1000", "10@1000", "", s, A::InStep, R::SameFile);
         row("FAT: closer than a step", "-", "10@1001.5", "10@1000", "", FatStep, A::InStep, R::SameFile);
         row("FAT: a step apart", "-", "10@1002", "10@1000", "", FatStep, A::CopyToTarget, R::Newer);
+        row("new, where the target has a folder of files of its name", "-", "10@1000", "-",
+            "folder-on-target", s, A::Conflict, R::FolderInTheWay);
+        row("a folder of files on the side it would not go to", "-", "10@1000", "-", "folder-on-source", s,
+            A::CopyToTarget, R::NewOnOneSide);
         row("new below a folder not mounted now", "-", "10@1000", "-", "not-mounted", s, A::LeaveAlone,
             R::NotMountedNow);
         row("new, into a folder the target could not see", "-", "10@1000", "-", "target-blind", s,
@@ -243,6 +251,10 @@ private Q_SLOTS:
             A::CopyToTarget, R::ChangedOnOneSide);
         row("renamed in case on the source, changed on the target", both, "~10@1000", "12@2000", "recorded",
             s, A::CopyToSource, R::ChangedOnOneSide, false);
+        row("changed on the target, a folder of files in its place on the source", both, "-", "12@2000",
+            "recorded folder-on-source", s, A::Conflict, R::FolderInTheWay, false);
+        row("deleted on the source, a folder in its place there", both, "-", "10@1000",
+            "recorded folder-on-source", s, A::DeleteOnTarget, R::DeletedOnOneSide);
         row("gone from both", both, "-", "-", "recorded", s, A::InStep, R::GoneFromBoth);
         row("gone from both, one side not seen", both, "-", "-", "recorded target-unseen", s, A::LeaveAlone,
             R::NotSeen);

@@ -64,6 +64,22 @@ QStringList versionsKept(const QString& side)
     return kept;
 }
 
+// The paths of everything kept below a side's versions folder, below its run folders.
+QStringList pathsKept(const QString& side)
+{
+    const QString versions = side + QLatin1Char('/') + QLatin1String(VersionsFolderName);
+    QStringList kept;
+    QDirIterator it(versions, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next().mid(versions.size() + 1);
+        if (path.contains(QLatin1Char('/')))
+            kept.append(path.mid(path.indexOf(QLatin1Char('/')) + 1));
+    }
+    kept.sort();
+    return kept;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(RecordFault)
@@ -570,7 +586,8 @@ private Q_SLOTS:
 
     // A file never pairs with a file of another spelling where a folder of
     // that spelling stands beside it, the other way round on the other side:
-    // nothing is written over, every file stays, and what cannot be copied
+    // nothing is written over, every file stays, each file that meets a
+    // folder of files is a conflict left as it is, and what cannot be copied
     // is listed.
     void fileAndFolderOfTwoSpellingsKeepTheirContent_data()
     {
@@ -593,7 +610,75 @@ private Q_SLOTS:
         QCOMPARE(m_tree->read(QStringLiteral("src/D/x.txt")), QByteArray("in the source's folder D"));
         QCOMPARE(m_tree->read(QStringLiteral("dst/D")), QByteArray("the target's file D"));
         QCOMPARE(m_tree->read(QStringLiteral("dst/d/y.txt")), QByteArray("in the target's folder d"));
-        QCOMPARE(texts(run.json(), "errors", "error").size(), 4);
+        QCOMPARE(texts(run.json(), "errors", "error").size(), 2);
+        QCOMPARE(texts(run.json(), "conflictsLeft", nullptr).size(), 2);
+    }
+
+    // A folder replaced by a file on one side, while the other side holds
+    // the folder with nothing in it but empty folders (or only files whose
+    // deletion travels): the folder gives way to the file, into the versions
+    // where they are kept, in one run; the next run finds the pair in step.
+    // A folder that holds files stays, and the file is a conflict, listed
+    // and left as it is.
+    void folderReplacedByAFile_data()
+    {
+        QTest::addColumn<bool>("memory");
+        QTest::addColumn<int>("keepDays");
+        QTest::addColumn<QString>("inFolder"); // what the other side's folder X holds
+        QTest::addColumn<bool>("givesWay");
+        QTest::newRow("empty folders, memory off") << false << 0 << "empty/" << true;
+        QTest::newRow("empty folders, memory on") << true << 0 << "empty/" << true;
+        QTest::newRow("empty folders, into the versions") << true << 30 << "empty/deeper/" << true;
+        QTest::newRow("files deleted on the other side") << true << 30 << "gone.txt" << true;
+        QTest::newRow("a file of its own, memory off") << false << 0 << "mine.txt" << false;
+        QTest::newRow("a file of its own, memory on") << true << 30 << "mine.txt" << false;
+    }
+
+    void folderReplacedByAFile()
+    {
+        QFETCH(bool, memory);
+        QFETCH(int, keepDays);
+        QFETCH(QString, inFolder);
+        QFETCH(bool, givesWay);
+        setOptions(memory, keepDays);
+        writeKeptFiles();
+        const bool recordedFile = inFolder == QLatin1String("gone.txt");
+        if (recordedFile) {
+            WritePair(*m_tree, {{Both, QStringLiteral("X/gone.txt"), "in step", Old}});
+            QCOMPARE(sync().exitCode, 0);
+            QVERIFY(QDir(m_tree->path(QStringLiteral("src/X"))).removeRecursively());
+        } else if (inFolder.endsWith(QLatin1Char('/'))) {
+            m_tree->makeFolder(QStringLiteral("dst/X/") + inFolder);
+        } else {
+            m_tree->write(QStringLiteral("dst/X/") + inFolder, "the target's own", Old);
+        }
+        m_tree->write(QStringLiteral("src/X"), "now a file", New);
+        const Snapshot around = aroundThePair();
+
+        const CliRun run = sync();
+        QCOMPARE(aroundThePair(), around);
+        QCOMPARE(m_tree->read(QStringLiteral("src/X")), QByteArray("now a file"));
+        if (!givesWay) {
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(texts(run.json(), "conflictsLeft", nullptr),
+                     QStringList{m_tree->path(QStringLiteral("src/X"))});
+            QVERIFY2(run.err.contains("a folder holding files"), run.err.constData());
+            QCOMPARE(m_tree->read(QStringLiteral("dst/X/") + inFolder), QByteArray("the target's own"));
+            return;
+        }
+        QVERIFY2(run.exitCode == 0, run.out.constData());
+        QCOMPARE(m_tree->read(QStringLiteral("dst/X")), QByteArray("now a file"));
+        const QStringList kept = pathsKept(m_tree->path(QStringLiteral("dst")));
+        if (recordedFile)
+            QCOMPARE(kept, (QStringList{"X", "X/gone.txt"}));
+        else if (keepDays > 0)
+            QCOMPARE(kept, (QStringList{"X", "X/empty", "X/empty/deeper"}));
+        else
+            QCOMPARE(kept, QStringList());
+        QCOMPARE(SideContent(native(QStringLiteral("src"))), SideContent(native(QStringLiteral("dst"))));
+        const CliRun again = sync();
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(again.json().value(QStringLiteral("filesCopied")).toInt(), 0);
     }
 
     // Two folders whose names differ only in letter case cannot both be on a
