@@ -306,6 +306,9 @@ private Q_SLOTS:
         QVERIFY(run);
         QVERIFY(run->followInto(*m_session));
         m_host->onYield = nullptr;
+        // A run that stopped before its second copy never came to the gate:
+        // the reads below must not wait there.
+        gate.release();
 
         const int copied = m_session->counters().filesCopied;
         QVERIFY2(copied < Files, qPrintable(QString::number(copied)));

@@ -193,6 +193,7 @@ private Q_SLOTS:
         QVERIFY(run);
         StartUp(gui.session, std::move(run));
         watch.stop();
+        gate.release();
 
         QCOMPARE(QDir(tree.path(QStringLiteral("dst"))).entryList(QDir::Files).size(), Files);
         // Copying, with a count short of the end, before the run's end was shown.
