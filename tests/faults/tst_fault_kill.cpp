@@ -195,7 +195,9 @@ private Q_SLOTS:
             QVERIFY(process.waitForStarted());
             if (!process.waitForFinished(delay)) {
                 process.kill();
-                QVERIFY(process.waitForFinished(30000));
+                // A kill that lands in the run's closing syncfs takes effect when
+                // that returns, once the other writers of the disk are written out.
+                QVERIFY(process.waitForFinished(120000));
                 ++killedWhileRunning;
             } else {
                 // A run ended before its kill: the machine is quicker now than
@@ -303,7 +305,7 @@ private Q_SLOTS:
         QVERIFY2(QFile::exists(flag),
                  pauseAt.isEmpty() ? "the run ended before the kill" : "the run never wrote its record");
         process.kill();
-        QVERIFY(process.waitForFinished(30000));
+        QVERIFY(process.waitForFinished(120000));
         QCOMPARE(recordText(), before);
 
         const CliRun next = runCli({QStringLiteral("sync"), m_profile, QStringLiteral("--json")});
