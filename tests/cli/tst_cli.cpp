@@ -922,25 +922,48 @@ private Q_SLOTS:
     {
         QFETCH(int, stop);
         QFETCH(int, exitCode);
-        // Enough files that the run is still going when the signal comes.
+        // The run ends with a flush of its target's file system, which waits
+        // for every writer there: on a file system of its own that is this
+        // run alone, so the end comes within the tool's grace after the
+        // signal however busy the machine's disk is. Elsewhere it runs where
+        // the tree is.
+        m_tree->makeFolder(QStringLiteral("pair"));
+        const QString pair = m_tree->path(QStringLiteral("pair"));
+        QString reason;
+        const bool ownFileSystem = Faults::mountSmallFileSystem(pair, 64 << 20, &reason);
+        const auto unmount = qScopeGuard([&] {
+            if (ownFileSystem)
+                Faults::unmountSmallFileSystem(pair);
+        });
+        // The first file's copy waits before its rename until the signal has
+        // come, with every other file still to go.
+        m_tree->write(QStringLiteral("pair/src/a.bin"), QByteArray(2048, 'a'), New);
         for (int i = 0; i < 3000; ++i)
-            m_tree->write(QStringLiteral("src/d%1/f%2.bin").arg(i / 100).arg(i), QByteArray(2048, 'x'), New);
-        runCli({QStringLiteral("add-entry"), m_profile, QStringLiteral("--source"), m_tree->path("src"),
-                QStringLiteral("--target"), m_tree->path("dst")});
-        QDir().mkpath(m_tree->path("dst"));
+            m_tree->write(QStringLiteral("pair/src/d%1/f%2.bin").arg(i / 100).arg(i), QByteArray(2048, 'x'),
+                          New);
+        addEntry(m_profile, m_tree->path("pair/src"), m_tree->path("pair/dst"));
+        QDir().mkpath(m_tree->path("pair/dst"));
+        const QString flag = m_tree->path(QStringLiteral("paused"));
+        CliOptions options;
+        options.environment =
+            Faults::shimEnvironment({{QStringLiteral("VELMORA_FAULT_PAUSE_NAME"), QStringLiteral("a.bin")},
+                                     {QStringLiteral("VELMORA_FAULT_PAUSE_AT"), QStringLiteral("rename")},
+                                     {QStringLiteral("VELMORA_FAULT_PAUSE_FLAG"), flag}});
         QProcess process;
-        startCli(process, {QStringLiteral("sync"), m_profile, QStringLiteral("--json")});
+        startCli(process, {QStringLiteral("sync"), m_profile, QStringLiteral("--json")}, options);
         QVERIFY(process.waitForStarted());
-        // Wait until copying has begun, then stop it.
-        QTRY_VERIFY_WITH_TIMEOUT(QDir(m_tree->path("dst")).count() > 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(flag) || process.state() == QProcess::NotRunning, 60000);
+        QVERIFY2(QFile::exists(flag), "the run never came to its first copy");
         ::kill(static_cast<pid_t>(process.processId()), stop);
-        QVERIFY(process.waitForFinished(30000));
+        // The handler runs before the paused call can see the flag gone.
+        QVERIFY(QFile::remove(flag));
+        QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), exitCode);
         const QJsonObject doc = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
         QCOMPARE(doc.value(QStringLiteral("cancelled")).toBool(), true);
         QCOMPARE(doc.value(QStringLiteral("exitCode")).toInt(), exitCode);
-        QVERIFY(doc.value(QStringLiteral("filesCopied")).toInt() < 3000);
+        QVERIFY(doc.value(QStringLiteral("filesCopied")).toInt() < 3001);
     }
 
     void editingRefusesWhatIsNotAProfile_data()

@@ -490,8 +490,10 @@ private Q_SLOTS:
             for (const pid_t driver : drivers)
                 ::kill(driver, SIGCONT);
         });
-        for (const pid_t driver : drivers)
-            QVERIFY(::kill(driver, SIGSTOP) == 0);
+        for (const pid_t driver : drivers) {
+            QString reason;
+            QVERIFY2(Faults::stopProcess(driver, &reason), qPrintable(reason));
+        }
 
         // The cancel comes once both walks wait on their stick. Where the
         // waiting cannot be seen, the drivers go on after a while and the
@@ -562,8 +564,12 @@ private Q_SLOTS:
                 ::kill(driver, SIGCONT);
         };
         const auto resume = qScopeGuard(resumeDrivers);
-        for (const pid_t driver : drivers)
-            QVERIFY(::kill(driver, SIGSTOP) == 0);
+        // Until every thread of a driver has stopped, one of them may still
+        // answer a walk, which then goes past its stick.
+        for (const pid_t driver : drivers) {
+            QString reason;
+            QVERIFY2(Faults::stopProcess(driver, &reason), qPrintable(reason));
+        }
 
         const QByteArray roots[2] = {QFile::encodeName(m_tree->path(sides[0])),
                                      QFile::encodeName(m_tree->path(sides[1]))};
@@ -574,11 +580,13 @@ private Q_SLOTS:
             // Whatever fails, the drivers go on before the walks are waited for.
             const auto resumeFirst = qScopeGuard(resumeDrivers);
             using std::chrono::milliseconds;
-            QCOMPARE(walks.waitForFirst(milliseconds(sourceStalls ? 300 : 20000)), !sourceStalls);
+            // A stalled walk cannot end while its driver is stopped, so the
+            // short waits end with their time up however slow the machine is.
+            QCOMPARE(walks.waitForFirst(milliseconds(sourceStalls ? 300 : 60000)), !sourceStalls);
             QVERIFY(!walks.waitFor(milliseconds(200)));
             resumeDrivers();
-            QVERIFY(walks.waitForFirst(milliseconds(20000)));
-            QVERIFY(walks.waitFor(milliseconds(20000)));
+            QVERIFY(walks.waitForFirst(milliseconds(60000)));
+            QVERIFY(walks.waitFor(milliseconds(60000)));
         }
         QCOMPARE(tables[0].count(), size_t(sourceStalls ? 35 : 30));
         QCOMPARE(tables[1].count(), size_t(35));

@@ -2,6 +2,7 @@
 // window's session, it leaves that session and the folders exactly as the
 // window's own scan and synchronisation would; the window's notices and stops
 // reach it; and a run nobody follows stops when it goes.
+#include "OpenGate.h"
 #include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "TreeSnapshot.h"
@@ -289,16 +290,29 @@ private Q_SLOTS:
         TextListModel list(QStringLiteral("ProfileList"), false);
         addEntry(list, QStringLiteral("src"), QStringLiteral("dst"));
         QVERIFY(!WriteProfileFile(profilePath(), list));
-        // The window's turns come every few milliseconds; at its first turn
-        // during the copies, the person presses Esc.
+        // The run's second copy waits to open its source until the window
+        // has passed the stop on, so that the stop comes during the copies
+        // however the two threads are scheduled.
+        OpenGate gate;
+        QString reason;
+        if (!gate.watch(m_tree->path(QStringLiteral("src")), 1, &reason))
+            QSKIP(qPrintable(reason));
+        // At the window's first turn during the copies, the person presses
+        // Esc; by its next turn the window has passed the stop on to the run.
         m_session->setYieldInterval(0);
-        m_host->onYield = [this](int) {
-            if (m_session->panel(1) == QLatin1String("Copying"))
+        m_host->onYield = [this, &gate](int) {
+            if (m_session->cancelRequested())
+                gate.release();
+            else if (m_session->panel(1) == QLatin1String("Copying"))
                 m_session->setCancelRequested(true);
         };
         std::unique_ptr<UnattendedRun> run = startedRun();
         QVERIFY(run);
         QVERIFY(run->followInto(*m_session));
+        m_host->onYield = nullptr;
+        // A run that stopped before its second copy never came to the gate:
+        // the reads below must not wait there.
+        gate.release();
 
         const int copied = m_session->counters().filesCopied;
         QVERIFY2(copied < Files, qPrintable(QString::number(copied)));

@@ -3,11 +3,13 @@
 #include "CliRunner.h"
 #include "platform/FileSystem.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
 #include <cerrno>
 #include <csignal>
@@ -222,7 +224,7 @@ bool runProgram(const QString& program, const QStringList& arguments, QString* o
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    if (!process.waitForFinished(30000)) {
+    if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
         return false;
@@ -230,6 +232,50 @@ bool runProgram(const QString& program, const QStringList& arguments, QString* o
     if (output)
         *output = QString::fromLocal8Bit(process.readAll()).trimmed();
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+namespace {
+
+// Whether every thread of the process is stopped: "T" (or "t", traced) in
+// /proc/PID/task/TID/stat, after the command's name in parentheses.
+bool allThreadsStopped(pid_t pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty())
+        return false;
+    for (const QString& thread : threads) {
+        QFile stat(tasks + QLatin1Char('/') + thread + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        if (end < 0 || end + 2 >= line.size())
+            return false;
+        const char state = line.at(end + 2);
+        if (state != 'T' && state != 't')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool stopProcess(pid_t pid, QString* reason)
+{
+    if (::kill(pid, SIGSTOP) != 0) {
+        *reason = QStringLiteral("cannot stop process %1: %2").arg(pid).arg(SystemErrorText(errno));
+        return false;
+    }
+    const QDeadlineTimer deadline(60000);
+    while (!allThreadsStopped(pid)) {
+        if (deadline.hasExpired()) {
+            *reason = QStringLiteral("process %1 did not stop within a minute").arg(pid);
+            return false;
+        }
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 namespace {
@@ -243,6 +289,23 @@ bool makeImageFile(const QString& image, qint64 bytes, QString* reason)
         return false;
     }
     return true;
+}
+
+// Attaches image to a free loop device. Another process (a test beside this
+// one) may take the device losetup found before losetup attaches it: then it
+// is asked again, for the next free one.
+bool attachLoopDevice(const QString& image, QString* device, QString* reason)
+{
+    QString output;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (runProgram(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), image},
+                       &output)) {
+            *device = output.trimmed();
+            return true;
+        }
+    }
+    *reason = QStringLiteral("no loop device: ") + output;
+    return false;
 }
 
 } // namespace
@@ -283,11 +346,8 @@ bool Stick::mount(const QString& kind, const QString& image, const QString& fold
     QString device = image;
     if (!fat) {
         // The exFAT driver wants a block device: a loop device over the image.
-        if (!runProgram(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), image},
-                        &device)) {
-            *reason = QStringLiteral("no loop device: ") + device;
+        if (!attachLoopDevice(image, &device, reason))
             return false;
-        }
         m_loop = device;
     }
     const QStringList arguments =
@@ -326,14 +386,7 @@ bool Disk::make(const QString& image, QString* reason)
         *reason = QStringLiteral("mkfs.ext4 failed: ") + output;
         return false;
     }
-    QString device;
-    if (!runProgram(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), image},
-                    &device)) {
-        *reason = QStringLiteral("no loop device: ") + device;
-        return false;
-    }
-    m_loop = device.trimmed();
-    return true;
+    return attachLoopDevice(image, &m_loop, reason);
 }
 
 bool Disk::mountAt(const QString& folder, QString* reason)
@@ -352,8 +405,12 @@ bool Disk::mountAt(const QString& folder, QString* reason)
 
 void Disk::unmount()
 {
-    if (!m_folder.isEmpty())
-        ::umount2(QFile::encodeName(m_folder).constData(), 0);
+    const QByteArray folder = QFile::encodeName(m_folder);
+    // A disk still busy (a file on it not yet let go) would stay mounted under
+    // the next one mounted there: it is taken off the folder at once instead,
+    // and let go when its last user is done.
+    if (!m_folder.isEmpty() && ::umount2(folder.constData(), 0) != 0 && errno == EBUSY)
+        ::umount2(folder.constData(), MNT_DETACH);
     m_folder.clear();
 }
 

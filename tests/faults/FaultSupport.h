@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 // What the fault tests share besides the runner of velmora-cli and the tree
 // snapshots of the test support: the fault shim preloaded into velmora-cli, a
 // small file system of limited size, and runs without root's power to
@@ -70,9 +72,15 @@ private:
 // The same for a child process, from fork to exec and beyond.
 void limitFileSizeInChild(qint64 bytes);
 
-// Runs a program to its end (30 s at most); true when it exits 0. Its
+// Runs a program to its end (a minute at most); true when it exits 0. Its
 // output, both channels, goes to *output when given.
 bool runProgram(const QString& program, const QStringList& arguments, QString* output = nullptr);
+
+// Pauses a process (SIGSTOP) and waits until every thread of it has stopped,
+// a minute at most: a thread already running goes on for a while after the
+// signal, and a paused driver could still answer meanwhile. False with the
+// reason when it did not stop. SIGCONT lets it go on.
+bool stopProcess(pid_t pid, QString* reason);
 
 // A USB stick of kind "FAT" or "exFAT": a 32 MiB image file, formatted (when
 // it is not there yet: else it is the same stick again) and mounted at folder

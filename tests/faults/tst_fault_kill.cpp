@@ -189,12 +189,21 @@ private Q_SLOTS:
             makeTree();
             const int delay = int(random.bounded(quint32(runMs + 1)));
             QProcess process;
+            QElapsedTimer timer;
+            timer.start();
             startCli(process, {QStringLiteral("sync"), m_profile, QStringLiteral("--json")}, slowCopies());
             QVERIFY(process.waitForStarted());
             if (!process.waitForFinished(delay)) {
                 process.kill();
-                QVERIFY(process.waitForFinished(30000));
+                // A kill that lands in the run's closing syncfs takes effect when
+                // that returns, once the other writers of the disk are written out.
+                QVERIFY(process.waitForFinished(120000));
                 ++killedWhileRunning;
+            } else {
+                // A run ended before its kill: the machine is quicker now than
+                // when the runs were timed, and the kills that follow are
+                // spread over this run's time instead.
+                runMs = std::min(runMs, timer.elapsed());
             }
             const int replaced = checkEveryFileIsWhole(round);
             if (QTest::currentTestFailed())
@@ -274,25 +283,29 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i)
             m_tree->write(QStringLiteral("dst/new%1.bin").arg(i), content(100 + i, 1, 100), New);
 
+        // The run is killed where the fault shim holds it: in the middle of
+        // the copy of one of the edited files (others may be copied by then),
+        // or in the middle of the record's transaction.
         QProcess process;
-        if (pauseAt.isEmpty()) {
-            startCli(process, {QStringLiteral("sync"), m_profile}, slowCopies());
-            QVERIFY(process.waitForStarted());
-            QVERIFY2(!process.waitForFinished(80), "the run ended before the kill");
-        } else {
-            const QString flag = m_tree->path(QStringLiteral("paused"));
-            CliOptions options;
-            options.environment = shimEnvironment(
-                {{QStringLiteral("VELMORA_FAULT_PAUSE_NAME"), QStringLiteral("memory.sqlite-wal")},
-                 {QStringLiteral("VELMORA_FAULT_PAUSE_AT"), pauseAt},
-                 {QStringLiteral("VELMORA_FAULT_PAUSE_FLAG"), flag}});
-            startCli(process, {QStringLiteral("sync"), m_profile}, options);
-            QVERIFY(process.waitForStarted());
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(flag) || process.state() == QProcess::NotRunning, 60000);
-            QVERIFY2(QFile::exists(flag), "the run never wrote its record");
-        }
+        const QString flag = m_tree->path(QStringLiteral("paused"));
+        CliOptions options;
+        options.environment =
+            pauseAt.isEmpty()
+                ? shimEnvironment({{QStringLiteral("VELMORA_FAULT_PAUSE_NAME"), QStringLiteral("f10.bin")},
+                                   {QStringLiteral("VELMORA_FAULT_PAUSE_AT"), QStringLiteral("data")},
+                                   {QStringLiteral("VELMORA_FAULT_PAUSE_FLAG"), flag},
+                                   {QStringLiteral("VELMORA_FAULT_CHUNK"), QStringLiteral("16384")}})
+                : shimEnvironment(
+                      {{QStringLiteral("VELMORA_FAULT_PAUSE_NAME"), QStringLiteral("memory.sqlite-wal")},
+                       {QStringLiteral("VELMORA_FAULT_PAUSE_AT"), pauseAt},
+                       {QStringLiteral("VELMORA_FAULT_PAUSE_FLAG"), flag}});
+        startCli(process, {QStringLiteral("sync"), m_profile}, options);
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(flag) || process.state() == QProcess::NotRunning, 60000);
+        QVERIFY2(QFile::exists(flag),
+                 pauseAt.isEmpty() ? "the run ended before the kill" : "the run never wrote its record");
         process.kill();
-        QVERIFY(process.waitForFinished(30000));
+        QVERIFY(process.waitForFinished(120000));
         QCOMPARE(recordText(), before);
 
         const CliRun next = runCli({QStringLiteral("sync"), m_profile, QStringLiteral("--json")});

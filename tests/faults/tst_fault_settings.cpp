@@ -9,6 +9,7 @@
 #include "platform/SettingsFile.h"
 #include "session/Registry.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QTest>
@@ -133,7 +134,11 @@ private Q_SLOTS:
             process.waitForFinished(0);
             return process.state() != QProcess::NotRunning;
         };
+        // Bounded, so that a helper that hangs fails the test instead of
+        // keeping it reading.
+        const QDeadlineTimer deadline(120000);
         while (running(first) || running(second)) {
+            QVERIFY2(!deadline.hasExpired(), "the two windows did not end within two minutes");
             const Reading reading = read(m_store);
             ++readings;
             QVERIFY2(reading.whole, "a line of the settings file did not parse");

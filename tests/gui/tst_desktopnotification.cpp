@@ -56,7 +56,7 @@ private Q_SLOTS:
         bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
                            QStringLiteral("--print-address=1")});
         QVERIFY(bus.waitForStarted());
-        QVERIFY(bus.waitForReadyRead(10000));
+        QVERIFY(bus.waitForReadyRead(60000));
         const QString address = QString::fromUtf8(bus.readLine()).trimmed();
         QVERIFY2(!address.isEmpty(), "the bus gave no address");
         auto stopBus = qScopeGuard([&] {

@@ -46,7 +46,7 @@ private Q_SLOTS:
         m_editor = std::make_unique<EntryEditor>(m_gui->session);
         m_form = std::make_unique<EntryDialog>(*m_editor, &m_gui->window);
         m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get(), WindowWaitMs));
     }
 
     void cleanup()
@@ -67,7 +67,7 @@ private Q_SLOTS:
         QVERIFY(m_form->minimumSize() != m_form->maximumSize());
         const QSize before = m_form->size();
         m_form->resize(before + QSize(120, 40));
-        QTRY_COMPARE(m_form->size(), before + QSize(120, 40));
+        QTRY_COMPARE_WITH_TIMEOUT(m_form->size(), before + QSize(120, 40), WindowWaitMs);
     }
 
     void centredOnTheScreen()

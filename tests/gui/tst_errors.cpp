@@ -78,7 +78,7 @@ private Q_SLOTS:
         GuiHarness gui;
         CreateListColumns(gui.session);
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         gui.session.listView1().append(failingRow(tree, "gone.txt"));
         gui.session.totals().sourceFileCount = 1;
 

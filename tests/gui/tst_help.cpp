@@ -37,7 +37,7 @@ private Q_SLOTS:
         QFETCH(bool, fromToolbar);
         GuiHarness gui;
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         QCOMPARE(gui.window.helpWindow(), nullptr);
 
         if (fromToolbar)
@@ -47,7 +47,7 @@ private Q_SLOTS:
 
         HelpWindow* help = gui.window.helpWindow();
         QVERIFY(help);
-        QVERIFY(QTest::qWaitForWindowExposed(help));
+        QVERIFY(QTest::qWaitForWindowExposed(help, WindowWaitMs));
         QVERIFY(help->isWindow());
         QCOMPARE(help->parentWidget(), &gui.window);
         QVERIFY(!help->isModal());
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QFETCH(bool, fromToolbar);
         GuiHarness gui;
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         QString text;
         QWidget* owner = nullptr;
         bool modal = false;

@@ -288,9 +288,9 @@ private Q_SLOTS:
         GuiHarness gui;
         CreateListColumns(gui.session);
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         gui.window.resize(size);
-        QTRY_COMPARE(gui.window.size(), size);
+        QTRY_COMPARE_WITH_TIMEOUT(gui.window.size(), size, WindowWaitMs);
 
         verifyLayout(gui.window, expectedLayout(gui.window));
         QCOMPARE(gui.window.toolbar()->width(), gui.window.centralWidget()->width());
@@ -311,7 +311,7 @@ private Q_SLOTS:
         QCOMPARE(gui.session.listView1().columnWidth(1), 7440.0 / 4);
         QCOMPARE(gui.session.listView1().columnWidth(4), 7440.0 / 10);
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         verifyColumns(gui.window, gui.session.listView1(), "ListView1");
         verifyColumns(gui.window, gui.session.listView2(), "ListView2");
         QCOMPARE(gui.session.listView1().columnWidth(7), 0.0);
@@ -322,12 +322,13 @@ private Q_SLOTS:
         GuiHarness gui;
         CreateListColumns(gui.session);
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         auto* view = gui.window.findChild<ReportListView*>(QStringLiteral("ListView1"));
         view->header()->resizeSection(0, 33);
         QCOMPARE(gui.session.listView1().columnWidth(1), PixelsToTwips(33, &gui.window));
         gui.window.resize(gui.window.width() + 40, gui.window.height());
-        QTRY_VERIFY(gui.session.listView1().columnWidth(1) != PixelsToTwips(33, &gui.window));
+        QTRY_VERIFY_WITH_TIMEOUT(gui.session.listView1().columnWidth(1) != PixelsToTwips(33, &gui.window),
+                                 WindowWaitMs);
         verifyColumns(gui.window, gui.session.listView1(), "ListView1");
     }
 
@@ -336,9 +337,9 @@ private Q_SLOTS:
         GuiHarness gui;
         CreateListColumns(gui.session);
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         gui.window.resize(900, 650);
-        QTRY_COMPARE(gui.window.size(), QSize(900, 650));
+        QTRY_COMPARE_WITH_TIMEOUT(gui.window.size(), QSize(900, 650), WindowWaitMs);
         const Expected before = expectedLayout(gui.window);
         // Whatever happened to the controls meanwhile is laid out again.
         child(gui.window, "ListView1")->setGeometry(96, 10, 50, 50);
@@ -357,15 +358,15 @@ private Q_SLOTS:
         GuiHarness gui;
         CreateListColumns(gui.session);
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         gui.window.resize(900, 650);
-        QTRY_COMPARE(gui.window.size(), QSize(900, 650));
+        QTRY_COMPARE_WITH_TIMEOUT(gui.window.size(), QSize(900, 650), WindowWaitMs);
         const int heightShown = child(gui.window, "ProfileList")->height();
         gui.window.setStatusBarVisible(false);
         gui.window.resize(900, 651);
-        QTRY_COMPARE(gui.window.size(), QSize(900, 651));
+        QTRY_COMPARE_WITH_TIMEOUT(gui.window.size(), QSize(900, 651), WindowWaitMs);
         gui.window.resize(900, 650);
-        QTRY_COMPARE(gui.window.size(), QSize(900, 650));
+        QTRY_COMPARE_WITH_TIMEOUT(gui.window.size(), QSize(900, 650), WindowWaitMs);
         QCOMPARE(child(gui.window, "ProfileList")->height(), heightShown);
     }
 
@@ -391,12 +392,13 @@ private Q_SLOTS:
         CreateListColumns(gui.session);
         QCOMPARE(gui.window.screen()->size() * gui.window.devicePixelRatioF(), QSize(1280, 800));
         gui.window.host().showMainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         QVERIFY(gui.window.isMaximized());
         verifyOnScreen(gui.window);
         gui.window.showNormal();
-        QTRY_VERIFY(!gui.window.isMaximized());
-        QTRY_VERIFY(gui.window.screen()->availableGeometry().contains(gui.window.frameGeometry()));
+        QTRY_VERIFY_WITH_TIMEOUT(!gui.window.isMaximized(), WindowWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            gui.window.screen()->availableGeometry().contains(gui.window.frameGeometry()), WindowWaitMs);
         verifyOnScreen(gui.window);
         verifyLayout(gui.window, expectedLayout(gui.window));
         verifyColumns(gui.window, gui.session.listView1(), "ListView1");
@@ -433,18 +435,18 @@ private Q_SLOTS:
             GuiHarness first;
             CreateListColumns(first.session);
             first.window.host().showMainWindow();
-            QVERIFY(QTest::qWaitForWindowExposed(&first.window));
+            QVERIFY(QTest::qWaitForWindowExposed(&first.window, WindowWaitMs));
             first.window.showNormal();
-            QTRY_VERIFY(!first.window.isMaximized());
+            QTRY_VERIFY_WITH_TIMEOUT(!first.window.isMaximized(), WindowWaitMs);
             first.window.setGeometry(kept);
-            QTRY_COMPARE(first.window.geometry(), kept);
+            QTRY_COMPARE_WITH_TIMEOUT(first.window.geometry(), kept, WindowWaitMs);
             // As a drag of the handle between the lists leaves it.
             auto* profileList = requireChild<QWidget>(&first.window, QStringLiteral("ProfileList"));
             first.window.setSplit(profileList->width() + 60);
             split = profileList->width();
             if (maximized) {
                 first.window.showMaximized();
-                QTRY_VERIFY(first.window.isMaximized());
+                QTRY_VERIFY_WITH_TIMEOUT(first.window.isMaximized(), WindowWaitMs);
             }
             first.window.close();
         } else {
@@ -457,9 +459,11 @@ private Q_SLOTS:
         GuiHarness second;
         CreateListColumns(second.session);
         second.window.host().showMainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(&second.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&second.window, WindowWaitMs));
         QCOMPARE(second.window.isMaximized(), maximized);
-        QTRY_VERIFY(second.window.screen()->availableGeometry().contains(second.window.frameGeometry()));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            second.window.screen()->availableGeometry().contains(second.window.frameGeometry()),
+            WindowWaitMs);
         if (fits) {
             // Maximised, the place kept is where the window goes back to.
             QCOMPARE(maximized ? second.window.normalGeometry() : second.window.geometry(), kept);
@@ -486,7 +490,7 @@ private Q_SLOTS:
         EntryEditor editor(gui.session);
         EntryDialog dialog(editor, &gui.window);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, WindowWaitMs));
         QVERIFY2(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()),
                  qPrintable(QStringLiteral("%1x%2 at %3,%4")
                                 .arg(dialog.frameGeometry().width())
@@ -514,7 +518,7 @@ private Q_SLOTS:
     {
         GuiHarness gui;
         gui.window.host().showMainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         QVERIFY(gui.window.isMaximized());
         verifyLayout(gui.window, expectedLayout(gui.window));
     }

@@ -167,13 +167,13 @@ private Q_SLOTS:
     {
         GuiHarness gui;
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         auto* profiles = gui.window.findChild<QListView*>(QStringLiteral("ProfileList"));
         QTest::mouseClick(profiles->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
         QVERIFY(!gui.window.profileMenu()->isVisible());
         // Shown even over an empty list.
         QTest::mousePress(profiles->viewport(), Qt::RightButton, {}, QPoint(10, 10));
-        QTRY_VERIFY(gui.window.profileMenu()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(gui.window.profileMenu()->isVisible(), WindowWaitMs);
         QCOMPARE(gui.window.profileMenu()->defaultAction(), gui.window.action(QStringLiteral("EditEntry")));
         gui.window.profileMenu()->hide();
     }
@@ -185,7 +185,7 @@ private Q_SLOTS:
         gui.window.setCommand(QStringLiteral("EditEntry"),
                               [&log](Session&) { log << QStringLiteral("EditEntry"); });
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         auto* profiles = gui.window.findChild<QListView*>(QStringLiteral("ProfileList"));
         QTest::mouseDClick(profiles->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
         QCOMPARE(log, QStringList{"EditEntry"});
@@ -219,9 +219,9 @@ private Q_SLOTS:
         }
         gui.window.setWindowTitle(QStringLiteral("Velmora Backup [daily]"));
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         gui.window.resize(1024, 640);
-        QTRY_COMPARE(gui.window.size(), QSize(1024, 640));
+        QTRY_COMPARE_WITH_TIMEOUT(gui.window.size(), QSize(1024, 640), WindowWaitMs);
         ScanUpdatedFiles(gui.session);
         QCOMPARE(gui.session.listView1().count(), 4);
         QCOMPARE(gui.session.listView2().count(), 2);

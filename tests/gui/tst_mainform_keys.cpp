@@ -33,7 +33,7 @@ private Q_SLOTS:
         QFETCH(QString, control);
         GuiHarness gui;
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         QWidget* target =
             control == QLatin1String("MainForm") ? &gui.window : gui.window.findChild<QWidget*>(control);
         QVERIFY2(target, qPrintable(control));

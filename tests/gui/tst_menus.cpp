@@ -204,7 +204,7 @@ private Q_SLOTS:
             gui.window.setCommand(name, [&ran, name](Session&) { ran.append(name); });
         }
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&gui.window));
+        QVERIFY(QTest::qWaitForWindowActive(&gui.window, WindowWaitMs));
         // Typed where the focus is, in a result list, as a person would.
         QWidget* list = requireChild<QWidget>(&gui.window, QStringLiteral("ListView1"));
         list->setFocus();
@@ -275,7 +275,7 @@ private Q_SLOTS:
     {
         GuiHarness gui;
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         gui.window.action(QStringLiteral("ExitMnu"))->trigger();
         QVERIFY(!gui.window.isVisible());
     }

@@ -134,7 +134,7 @@ private Q_SLOTS:
         m_gui = std::make_unique<GuiHarness>();
         CreateListColumns(session());
         window().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        QVERIFY(QTest::qWaitForWindowExposed(&window(), WindowWaitMs));
     }
 
     void cleanup()
@@ -449,7 +449,7 @@ private Q_SLOTS:
         MainForm realWindow(realSession, prompter);
         prompter.setParent(&realWindow);
         realWindow.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&realWindow));
+        QVERIFY(QTest::qWaitForWindowExposed(&realWindow, WindowWaitMs));
         ProfileEntry entry;
         entry.source = QStringLiteral("/stays");
         entry.appendRow(realSession.profileList());

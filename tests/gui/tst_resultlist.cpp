@@ -77,7 +77,7 @@ private:
     void focus(int n)
     {
         view(n)->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(view(n)->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(view(n)->hasFocus(), WindowWaitMs);
     }
 
 private Q_SLOTS:
@@ -91,7 +91,7 @@ private Q_SLOTS:
         m_gui->window.resize(900, 700);
         m_gui->window.show();
         m_gui->window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&m_gui->window));
+        QVERIFY(QTest::qWaitForWindowActive(&m_gui->window, WindowWaitMs));
     }
 
     void cleanup()
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QTest::mousePress(view(n)->viewport(), Qt::RightButton, {}, rowCentre(n, 2));
 
         QCOMPARE(m_gui->session.activeResultList(), &list(n));
-        QTRY_VERIFY(menu->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), WindowWaitMs);
         QCOMPARE(menu->defaultAction(),
                  openIsDefault ? m_gui->window.action(QStringLiteral("OpenFile")) : nullptr);
         const QPoint pressedAt = view(n)->viewport()->mapToGlobal(rowCentre(n, 2));
@@ -164,7 +164,7 @@ private Q_SLOTS:
         list(1).setSelectedItem(1);
         QTest::mousePress(view(2)->viewport(), Qt::RightButton, {}, rowCentre(2, 2));
         QTest::mouseRelease(view(2)->viewport(), Qt::RightButton, {}, rowCentre(2, 2));
-        QTRY_VERIFY(m_gui->window.fileMenu()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(m_gui->window.fileMenu()->isVisible(), WindowWaitMs);
 
         m_gui->window.action(QStringLiteral("OpenFile"))->trigger();
 

@@ -57,7 +57,7 @@ private Q_SLOTS:
         m_gui = std::make_unique<GuiHarness>();
         CreateListColumns(m_gui->session);
         m_gui->window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&m_gui->window));
+        QVERIFY(QTest::qWaitForWindowExposed(&m_gui->window, WindowWaitMs));
     }
 
     void cleanup()

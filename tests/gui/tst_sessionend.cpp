@@ -59,7 +59,7 @@ void startOffscreen(QProcess& process, const QString& program, const QStringList
 bool endedOnSigterm(QProcess& program)
 {
     ::kill(pid_t(program.processId()), SIGTERM);
-    if (program.waitForFinished(30000))
+    if (program.waitForFinished(60000))
         return true;
     program.kill();
     program.waitForFinished(10000);
@@ -180,7 +180,7 @@ private Q_SLOTS:
         MainForm window(session, prompter);
         prompter.setParent(&window);
         openAndChange(session);
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, WindowWaitMs));
 
         QString shown;
         onNextModal([&shown, &window](QWidget* modal) {

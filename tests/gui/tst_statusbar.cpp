@@ -104,9 +104,9 @@ private Q_SLOTS:
         GuiHarness gui;
         gui.session.setPanel(2, longText);
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         gui.window.resize(windowWidth, 600);
-        QTRY_COMPARE(gui.window.width(), windowWidth);
+        QTRY_COMPARE_WITH_TIMEOUT(gui.window.width(), windowWidth, WindowWaitMs);
         QTest::qWait(0);
         const int first = gui.window.panelLabel(1)->width();
         int total = first;
@@ -144,9 +144,9 @@ private Q_SLOTS:
         QFETCH(bool, cut);
         GuiHarness gui;
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         gui.window.resize(windowWidth, 600);
-        QTRY_COMPARE(gui.window.width(), windowWidth);
+        QTRY_COMPARE_WITH_TIMEOUT(gui.window.width(), windowWidth, WindowWaitMs);
         gui.session.setPanel(panel, text);
         auto* label = qobject_cast<StatusPanel*>(gui.window.panelLabel(panel));
         QVERIFY(label);
@@ -163,7 +163,7 @@ private Q_SLOTS:
     {
         GuiHarness gui;
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         QTest::mouseDClick(gui.window.panelLabel(1), Qt::LeftButton);
         QVERIFY(gui.session.cancelRequested());
         QCOMPARE(gui.prompter.beeps, 0);
@@ -175,7 +175,7 @@ private Q_SLOTS:
         GuiHarness gui;
         CreateListColumns(gui.session);
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         QWidget* shown = nullptr;
         onNextModal([&shown](QWidget* modal) {
             shown = modal;
@@ -202,7 +202,7 @@ private Q_SLOTS:
         QFETCH(int, panel);
         GuiHarness gui;
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         QTest::mouseDClick(gui.window.panelLabel(panel), Qt::LeftButton);
         QTest::qWait(20);
         QVERIFY(!gui.session.cancelRequested());
@@ -215,9 +215,9 @@ private Q_SLOTS:
     {
         GuiHarness gui;
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         gui.window.resize(900, 650);
-        QTRY_COMPARE(gui.window.size(), QSize(900, 650));
+        QTRY_COMPARE_WITH_TIMEOUT(gui.window.size(), QSize(900, 650), WindowWaitMs);
         QStatusBar* bar = gui.window.statusBar();
         const QRect strip = bar->geometry();
         QHash<QString, QRect> places;

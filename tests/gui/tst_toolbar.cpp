@@ -164,7 +164,7 @@ private Q_SLOTS:
         QStringList log;
         recordCommands(gui, &log);
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         QWidget* tool = gui.window.toolbar()->widgetForAction(gui.window.toolbarButton(key));
 
         QTest::mouseClick(tool, Qt::LeftButton);
@@ -202,7 +202,7 @@ private Q_SLOTS:
     {
         GuiHarness gui;
         gui.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&gui.window));
+        QVERIFY(QTest::qWaitForWindowExposed(&gui.window, WindowWaitMs));
         QProgressBar* bar = gui.window.progressBar();
         QCOMPARE(bar->parentWidget(), gui.window.toolbar());
         QVERIFY(bar->isVisible());

@@ -2,6 +2,7 @@
 // shows the run's progress as it goes, ends showing what it would show had it
 // scanned and synchronised itself, and its Esc stops the run.
 #include "GuiHarness.h"
+#include "OpenGate.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
 #include "app/Startup.h"
@@ -162,29 +163,41 @@ private Q_SLOTS:
         const QString profile = tree.path(QStringLiteral("daily.pfl"));
         QVERIFY(!WriteProfileFile(profile, list));
 
+        // The run's second copy waits to open its source until the window
+        // has shown a count short of the end, so that the window has a turn
+        // during the copies however the two threads are scheduled.
+        OpenGate gate;
+        QString reason;
+        if (!gate.watch(tree.path(QStringLiteral("src")), 1, &reason))
+            QSKIP(qPrintable(reason));
+        const auto isMidway = [](const QString& text) {
+            return text.startsWith(QLatin1String("Copying|")) &&
+                   text.endsWith(QStringLiteral(" of %1").arg(Files)) &&
+                   text != QStringLiteral("Copying|%1 of %1").arg(Files);
+        };
+
         GuiHarness gui;
         gui.session.setCommandLine(profile);
         QStringList seen;
         QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&gui, &seen] {
+        QObject::connect(&watch, &QTimer::timeout, [&] {
             const QString shown =
                 gui.window.panelLabel(1)->text() + QLatin1Char('|') + gui.window.panelLabel(4)->text();
             if (seen.isEmpty() || seen.last() != shown)
                 seen << shown;
+            if (isMidway(shown))
+                gate.release();
         });
         watch.start(1);
         std::unique_ptr<UnattendedRun> run = startedRun(profile);
         QVERIFY(run);
         StartUp(gui.session, std::move(run));
         watch.stop();
+        gate.release();
 
         QCOMPARE(QDir(tree.path(QStringLiteral("dst"))).entryList(QDir::Files).size(), Files);
         // Copying, with a count short of the end, before the run's end was shown.
-        const auto midway = std::find_if(seen.cbegin(), seen.cend(), [](const QString& text) {
-            return text.startsWith(QLatin1String("Copying|")) &&
-                   text.endsWith(QStringLiteral(" of %1").arg(Files)) &&
-                   text != QStringLiteral("Copying|%1 of %1").arg(Files);
-        });
+        const auto midway = std::find_if(seen.cbegin(), seen.cend(), isMidway);
         QVERIFY2(midway != seen.cend(), qPrintable(seen.join(QStringLiteral(", "))));
         QCOMPARE(gui.window.panelLabel(1)->text(), QStringLiteral("Ready  "));
         QCOMPARE(gui.window.panelLabel(4)->text(), QStringLiteral("%1 of %1  Files copied").arg(Files));

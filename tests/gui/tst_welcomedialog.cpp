@@ -47,7 +47,7 @@ private Q_SLOTS:
     {
         TipDialog tip(WelcomeMessage);
         tip.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&tip));
+        QVERIFY(QTest::qWaitForWindowExposed(&tip, WindowWaitMs));
         auto px = [&tip](double twips) { return TwipsToPixels(twips, &tip); };
         QCOMPARE(tip.windowTitle(), QStringLiteral("Welcome to Velmora Backup"));
         QCOMPARE(tip.size(), QSize(px(5412), px(2940)));
@@ -106,7 +106,7 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
         TipDialog tip(WelcomeMessage);
         tip.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&tip));
+        QVERIFY(QTest::qWaitForWindowExposed(&tip, WindowWaitMs));
         switch (way) {
         case 0:
             QTest::mouseClick(tip.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);

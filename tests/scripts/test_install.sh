@@ -14,6 +14,10 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
   local pid
+  # A child killed before it became the program (stop_velmora right after
+  # start_velmora) is still this shell and runs this trap: only the script
+  # itself may remove the work folder.
+  [[ $BASHPID == "$$" ]] || return 0
   for pid in "${pids[@]}"; do
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
@@ -223,6 +227,8 @@ user_files_gone() { [[ ! -e $user_entry && ! -e $user_mime ]]; }
 # The build's copy writes the user's entry for itself; the installed copy finds
 # its own installed entry by the Exec line and removes the user's files.
 check_registration() { # installed prefix
+  # An entry left by an earlier start would pass the first check at once.
+  rm -f "$user_entry" "$user_mime"
   start_velmora "$build/src/velmora" "$1"
   check "a copy that is not the installed one writes the user's entry for itself" \
     wait_for user_entry_starts "$build/src/velmora"

@@ -23,9 +23,14 @@ struct GuiHarness
     MainForm window;
 };
 
+// How long a GUI test waits for the window system or for what its actions
+// set off: long enough for a busy machine under the sanitizers, as it is only
+// waited out when the awaited thing never comes.
+constexpr int WindowWaitMs = 60000;
+
 // Runs action on the next modal window as soon as it is shown; the test then
 // goes on after exec() returns. Fails the test when none appears within timeoutMs.
-void onNextModal(std::function<void(QWidget*)> action, int timeoutMs = 5000);
+void onNextModal(std::function<void(QWidget*)> action, int timeoutMs = WindowWaitMs);
 
 // The child of parent with that object name. A child that is missing ends the
 // test program with a message naming it: a renamed or lost control fails the
@@ -40,4 +45,4 @@ template <typename T> T* requireChild(const QObject* parent, const QString& name
 }
 
 // Waits (processing events) until condition holds or timeoutMs passes.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = WindowWaitMs);
