@@ -12,6 +12,7 @@
 #include <map>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 // A folder on the way to a destination is a link: followed, it could lead out of the pair.
@@ -139,6 +140,21 @@ Failure CopyNotWhole()
     return Failure::withText(QCoreApplication::translate(
         "Copy", "The copy came out another size than the source: the file system at the destination did not "
                 "keep it whole: not copied"));
+}
+
+Failure ExplainedWriteFailure(Failure failure, int out, qint64 sizeBytes)
+{
+    struct statvfs room
+    {
+    };
+    struct stat written
+    {
+    };
+    if (failure.error == ENOSPC || ::fstatvfs(out, &room) != 0 || ::fstat(out, &written) != 0)
+        return failure;
+    // What the file holds already counts as room it had.
+    const qint64 free = qint64(room.f_bavail) * qint64(room.f_frsize) + qint64(written.st_blocks) * 512;
+    return free < sizeBytes ? Failure::fromErrno(ENOSPC) : failure;
 }
 
 Failure ExplainedNameFailure(Failure failure, int folderFd, const QByteArray& name)

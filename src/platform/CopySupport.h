@@ -36,6 +36,12 @@ Failure CopyNotWhole();
 // words. Any other failure comes back as it was.
 Failure ExplainedNameFailure(Failure failure, int folderFd, const QByteArray& name);
 
+// A write into out that failed where out's file system has less room left
+// than the file of sizeBytes needs: a full disk, whatever error its driver
+// gave (fusefat says "Operation not permitted"). Any other failure comes back
+// as it was.
+Failure ExplainedWriteFailure(Failure failure, int out, qint64 sizeBytes);
+
 // A file of 4 GiB or more cannot go into a FAT folder: refused before its data
 // is copied, which would take minutes only to fail at the limit.
 MaybeFailure TooLargeForFileSystem(qint64 sizeBytes, bool fat);

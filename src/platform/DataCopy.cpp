@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -45,8 +47,35 @@ MaybeFailure DataCopier::copySparse(int in, int out, qint64 sizeBytes)
             return failure;
         offset = hole;
     }
-    if (::ftruncate(out, sizeBytes) != 0)
-        return Failure::fromErrno(errno);
+    if (::ftruncate(out, sizeBytes) == 0)
+        return std::nullopt;
+    // Some drivers cannot lengthen a file without writing it (fusefat says
+    // "Operation not permitted"): the hole at the end is written as zeros.
+    const int error = errno;
+    struct stat st
+    {
+    };
+    if ((error != EPERM && error != EOPNOTSUPP && error != EINVAL) || ::fstat(out, &st) != 0 ||
+        st.st_size >= sizeBytes)
+        return Failure::fromErrno(error);
+    return writeZeros(out, st.st_size, sizeBytes);
+}
+
+MaybeFailure DataCopier::writeZeros(int out, qint64 offset, qint64 end)
+{
+    if (!m_buffer)
+        m_buffer = std::make_unique<char[]>(BufferSize);
+    std::memset(m_buffer.get(), 0, BufferSize);
+    while (offset < end) {
+        const size_t want = static_cast<size_t>(qMin<qint64>(BufferSize, end - offset));
+        const ssize_t w = ::pwrite(out, m_buffer.get(), want, offset);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return Failure::fromErrno(errno);
+        }
+        offset += w;
+    }
     return std::nullopt;
 }
 

@@ -23,6 +23,7 @@ private:
     MaybeFailure copyRange(int in, int out, qint64 offset, qint64 end);
     MaybeFailure copyRangeByReading(int in, int out, qint64 offset, qint64 end);
     MaybeFailure copySparse(int in, int out, qint64 sizeBytes);
+    MaybeFailure writeZeros(int out, qint64 offset, qint64 end);
 
     std::unique_ptr<char[]> m_buffer;
     bool m_rangeWorks = true;

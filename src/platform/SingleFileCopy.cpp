@@ -238,7 +238,7 @@ MaybeFailure SingleFileCopy::writeTemporary()
     };
     if (MaybeFailure failure =
             m_data.copy(m_in.get(), out.get(), m_source.st_size, qint64(m_source.st_blocks) * 512))
-        return fail(*failure);
+        return fail(ExplainedWriteFailure(*failure, out.get(), m_source.st_size));
     CopyFileAttributes(m_in.get(), out.get(), m_dir, m_exists ? m_name.constData() : nullptr);
     if (MaybeFailure failure = keepOwnerAndRights(out.get()))
         return fail(*failure);
@@ -249,7 +249,8 @@ MaybeFailure SingleFileCopy::writeTemporary()
     // copy is put in place.
     m_temporaryLock.reset(::fcntl(out.get(), F_DUPFD_CLOEXEC, 0));
     if (::close(out.release()) != 0)
-        return fail(Failure::fromErrno(errno));
+        return fail(
+            ExplainedWriteFailure(Failure::fromErrno(errno), m_temporaryLock.get(), m_source.st_size));
     return std::nullopt;
 }
 

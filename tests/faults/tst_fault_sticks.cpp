@@ -172,6 +172,72 @@ private Q_SLOTS:
         QCOMPARE(m_tree->read(QStringLiteral("stick/backup/docs/deeper/c.bin")),
                  QByteArray("content docs/deeper/c.bin"));
     }
+
+    // A sparse file arrives whole, its holes as zeros, where the stick's
+    // driver cannot make holes (fusefat cannot lengthen a file unwritten).
+    void sparseFileArrivesWhole_data() { backupToAStickStaysInStep_data(); }
+
+    void sparseFileArrivesWhole()
+    {
+        QFETCH(QString, kind);
+        Stick stick;
+        QString reason;
+        const QString profile = profileForAStick(stick, kind, &reason);
+        if (profile.isEmpty())
+            QSKIP(qPrintable(reason));
+        // Data between two holes, and a file that is nothing but a hole.
+        const QByteArray middle = QByteArray(4096, 'x');
+        const QString sparse = m_tree->path(QStringLiteral("src/sparse.img"));
+        QFile file(sparse);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(3 << 20));
+        QVERIFY(file.seek(1 << 20));
+        QCOMPARE(file.write(middle), qint64(middle.size()));
+        file.close();
+        QFile empty(m_tree->path(QStringLiteral("src/hole.img")));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        QVERIFY(empty.resize(1 << 20));
+        empty.close();
+
+        const CliRun run = runCli(withJson(QStringLiteral("sync"), profile));
+        QVERIFY2(run.exitCode == 0, run.out.constData());
+        for (const char* name : {"sparse.img", "hole.img"}) {
+            const QString relative = QString::fromLatin1(name);
+            QCOMPARE(m_tree->read(QStringLiteral("stick/backup/") + relative),
+                     m_tree->read(QStringLiteral("src/") + relative));
+        }
+    }
+
+    // A stick too full for a file says so, whatever error its driver gives
+    // (fusefat: "Operation not permitted"), and keeps no part of the file.
+    void fullStickSaysItIsFull_data() { backupToAStickStaysInStep_data(); }
+
+    void fullStickSaysItIsFull()
+    {
+        QFETCH(QString, kind);
+        Stick stick;
+        QString reason;
+        const QString profile = profileForAStick(stick, kind, &reason);
+        if (profile.isEmpty())
+            QSKIP(qPrintable(reason));
+        // More than the whole stick holds.
+        QFile large(m_tree->path(QStringLiteral("src/large.bin")));
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'd');
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(large.write(block), qint64(block.size()));
+        large.close();
+
+        const CliRun run = runCli(withJson(QStringLiteral("sync"), profile));
+        QCOMPARE(run.exitCode, 1);
+        QStringList failures;
+        for (const QJsonValue& error : run.json().value(QStringLiteral("errors")).toArray())
+            failures << error[QLatin1String("from")].toString().section(QLatin1Char('/'), -1) +
+                            QLatin1Char(' ') + error[QLatin1String("error")].toString();
+        QCOMPARE(failures, QStringList{QStringLiteral("large.bin No space left on device")});
+        QCOMPARE(QDir(m_tree->path(QStringLiteral("stick/backup"))).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"a.txt"}));
+    }
 };
 
 QTEST_GUILESS_MAIN(FaultSticksTest)
