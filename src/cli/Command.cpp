@@ -286,7 +286,7 @@ int Command::finish(QJsonObject& document, bool json)
     m_host.endProgress();
     const bool cancelled = interrupted();
     // A skipped entry (a folder not made, folders that overlap) is work not done.
-    if ((!m_host.refusedQuestions().isEmpty() || !m_host.notices().isEmpty()) && m_exit == ExitDone)
+    if ((!m_host.refusedQuestions().isEmpty() || m_host.warned()) && m_exit == ExitDone)
         m_exit = ExitFailures;
     if (cancelled)
         m_exit = StopSignals::exitCode();

@@ -1,5 +1,6 @@
 #include "cli/ScanCommand.h"
 
+#include "memory/RunLock.h"
 #include "platform/NativePath.h"
 #include "reconcile/Plan.h"
 #include "scan/ScanDriver.h"
@@ -64,6 +65,16 @@ int ScanCommand::execute()
     setQuestionPolicy(parser, dryRun);
     if (!openProfile(parser))
         return m_exit;
+    // Refused before the scan where another run of the profile goes on: the
+    // lock is held until the synchronisation has ended.
+    if (sync && !dryRun) {
+        std::unique_ptr<RunLock> lock;
+        if (MaybeFailure busy = RunLock::take(m_session.currentProfilePath(), &lock)) {
+            print(stderr, QStringLiteral("velmora-cli: %1\n").arg(busy->text));
+            return ExitFailures;
+        }
+        m_session.setRunLock(std::move(lock));
+    }
 
     runJob(ScanFiles);
     QJsonObject document;

@@ -54,6 +54,7 @@ void TerminalHost::showNotice(const Notice& notice)
 {
     endProgress();
     m_notices.append(notice.text);
+    m_warned = m_warned || notice.icon != Icon::Information;
     std::fprintf(stderr, "velmora-cli: %s\n", notice.text.toLocal8Bit().constData());
 }
 

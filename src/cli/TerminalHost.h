@@ -27,6 +27,9 @@ public:
     // The questions answered No, in order (the entries skipped).
     const QStringList& refusedQuestions() const { return m_refused; }
     const QStringList& notices() const { return m_notices; }
+    // Whether a notice told of work not done or of a fault: any but one
+    // that only informs.
+    bool warned() const { return m_warned; }
     // Clears the progress line so that other output starts on a clean line.
     void endProgress();
 
@@ -47,4 +50,5 @@ private:
     bool m_progressDrawn = false;
     QStringList m_refused;
     QStringList m_notices;
+    bool m_warned = false;
 };

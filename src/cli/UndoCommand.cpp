@@ -28,7 +28,8 @@ int UndoCommand::execute()
     if (!QFileInfo(profile).isFile())
         return fail(QCoreApplication::translate("velmora-cli", "%1: no such profile").arg(profile));
     const UndoReport report = UndoLastRun(profile);
-    if (!report.failure.isEmpty() && !report.incomplete && report.reverted == 0 && report.refused.empty())
+    if (!report.failure.isEmpty() && !report.incomplete && !report.busy && report.reverted == 0 &&
+        report.refused.empty())
         return fail(report.failure);
     const int exitCode = report.refused.empty() && report.failure.isEmpty() ? ExitDone : ExitFailures;
     const QString runTime =

@@ -49,6 +49,11 @@ bool isReadOnly(const QByteArray& path)
 // files into them instead, so that Undo can bring them back.
 void deleteRows(Session& session, ResultListModel& list, const std::function<bool(int row)>& take)
 {
+    std::unique_ptr<RunLock> lock;
+    if (MaybeFailure busy = LockProfileRun(session, &lock)) {
+        session.host().showNotice({busy->text, AppTitle, Prompter::Icon::Warning});
+        return;
+    }
     RunJournal journal(session);
     FileCopier copier;
     journal.attach(copier);

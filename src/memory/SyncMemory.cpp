@@ -1,6 +1,7 @@
 #include "memory/SyncMemory.h"
 
 #include "memory/SqlStatement.h"
+#include "platform/ProfilePath.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -137,10 +138,11 @@ MaybeFailure SyncMemory::checkIntegrity()
 MaybeFailure SyncMemory::profileId(const QString& profile, bool create, qint64* id)
 {
     *id = -1;
+    const QString key = CanonicalProfilePath(profile);
     SqlStatement find(m_db, "SELECT id FROM profiles WHERE path = ?1");
     if (!find.ok())
         return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
-    find.bind(1, utf8(profile));
+    find.bind(1, utf8(key));
     const int found = find.step();
     if (found == SQLITE_ROW) {
         *id = find.integer(0);
@@ -148,13 +150,48 @@ MaybeFailure SyncMemory::profileId(const QString& profile, bool create, qint64* 
     }
     if (found != SQLITE_DONE)
         return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
-    if (!create)
+    if (MaybeFailure why = adoptOtherSpelling(key, id))
+        return why;
+    if (*id >= 0 || !create)
         return std::nullopt;
     SqlStatement add(m_db, "INSERT INTO profiles(path) VALUES(?1)");
-    add.bind(1, utf8(profile));
+    add.bind(1, utf8(key));
     if (!add.ok() || !add.run())
         return failure(QT_TRANSLATE_NOOP("SyncMemory", "written"));
     *id = sqlite3_last_insert_rowid(m_db);
+    return std::nullopt;
+}
+
+MaybeFailure SyncMemory::adoptOtherSpelling(const QString& key, qint64* id)
+{
+    // Older versions kept a profile by the path it was opened by: a link's
+    // spelling is the same profile. The one last run is taken where several are.
+    SqlStatement all(m_db,
+                     "SELECT p.id, p.path FROM profiles p ORDER BY "
+                     "(SELECT MAX(r.id) FROM runs r WHERE r.profile = p.id) DESC NULLS LAST, p.id DESC");
+    if (!all.ok())
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
+    int result = SQLITE_ROW;
+    QString spelling;
+    while ((result = all.step()) == SQLITE_ROW) {
+        const QString path = QString::fromUtf8(all.bytes(1));
+        if (path != key && CanonicalProfilePath(path) == key) {
+            *id = all.integer(0);
+            spelling = path;
+            break;
+        }
+    }
+    if (result != SQLITE_ROW && result != SQLITE_DONE)
+        return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
+    if (*id < 0)
+        return std::nullopt;
+    // Kept by its one spelling from now on, where the database may be written.
+    SqlStatement rename(m_db, "UPDATE profiles SET path = ?2 WHERE id = ?1");
+    rename.bind(1, *id);
+    rename.bind(2, utf8(key));
+    if (rename.ok())
+        rename.run();
+    m_otherSpelling = spelling;
     return std::nullopt;
 }
 
@@ -194,10 +231,15 @@ MaybeFailure SyncMemory::options(const QString& profile, ProfileOptions* options
         return std::nullopt;
     if (MaybeFailure why = open())
         return why;
-    SqlStatement find(m_db, "SELECT memory, keep_days FROM profiles WHERE path = ?1");
+    qint64 profileRow = -1;
+    if (MaybeFailure why = profileId(profile, false, &profileRow))
+        return why;
+    if (profileRow < 0)
+        return std::nullopt;
+    SqlStatement find(m_db, "SELECT memory, keep_days FROM profiles WHERE id = ?1");
     if (!find.ok())
         return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
-    find.bind(1, utf8(profile));
+    find.bind(1, profileRow);
     const int found = find.step();
     if (found == SQLITE_ROW) {
         options->memory = find.integer(0) != 0;

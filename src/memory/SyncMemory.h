@@ -24,7 +24,7 @@ struct RunStep
     RecordedFile before;
 };
 
-// The sync memory's database: per profile (by its absolute path) its options,
+// The sync memory's database: per profile (by its canonical path) its options,
 // per entry the record of the last run, and the changes of the last run for
 // Undo. An SQLite file under $XDG_STATE_HOME/velmora/; every write is one
 // transaction, so a run killed at any moment leaves the last record whole.
@@ -44,7 +44,12 @@ public:
     const QString& file() const { return m_file; }
 
     // A profile never set keeps the defaults (memory off, no versions).
+    // Profiles are kept by the one spelling of their path
+    // (platform/ProfilePath.h).
     MaybeFailure options(const QString& profile, ProfileOptions* options);
+    // The spelling of a profile's path it was found kept under by an older
+    // version, and is kept no more ("" if none), since this was opened.
+    const QString& otherSpellingFound() const { return m_otherSpelling; }
     MaybeFailure setOptions(const QString& profile, const ProfileOptions& options);
 
     // The record of an entry; *known is false when no run recorded it yet.
@@ -104,6 +109,9 @@ private:
     MaybeFailure upgradeToWholeRecords();
     MaybeFailure upgradeToRunsThatEnd();
     MaybeFailure profileId(const QString& profile, bool create, qint64* id);
+    // The row of a profile kept under another spelling of the path key
+    // spells, if any, which is then kept under key.
+    MaybeFailure adoptOtherSpelling(const QString& key, qint64* id);
     // Adds the steps to the run, numbered from seq, in a transaction begun.
     MaybeFailure addSteps(qint64 profileRow, qint64 run, qint64 seq, const std::vector<RunStep>& steps);
     MaybeFailure entryId(qint64 profile, const EntryKey& entry, bool create, qint64* id);
@@ -116,4 +124,5 @@ private:
 
     QString m_file;
     sqlite3* m_db = nullptr;
+    QString m_otherSpelling;
 };

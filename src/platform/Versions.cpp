@@ -1,5 +1,7 @@
 #include "platform/Versions.h"
 
+#include "platform/ProfilePath.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 
@@ -50,7 +52,9 @@ void removeTreeAt(int parentFd, const char* name)
 
 QByteArray ProfileVersionsTag(const QString& profile)
 {
-    return QCryptographicHash::hash(profile.toUtf8(), QCryptographicHash::Sha256).toHex().left(12);
+    return QCryptographicHash::hash(CanonicalProfilePath(profile).toUtf8(), QCryptographicHash::Sha256)
+        .toHex()
+        .left(12);
 }
 
 VersionKeeper::VersionKeeper(const QByteArray& profileTag)

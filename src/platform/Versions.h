@@ -13,7 +13,7 @@
 inline constexpr char VersionsFolderName[] = ".velmora-versions";
 
 // What a profile's run folders carry in their names: a short hash of the
-// profile's path (the same for one path, another for another).
+// profile's path in its one spelling (platform/ProfilePath.h).
 QByteArray ProfileVersionsTag(const QString& profile);
 
 // Which roots keep versions during one run, and where in them.

@@ -7,6 +7,7 @@
 #include "platform/FolderWalk.h"
 #include "platform/MountTable.h"
 #include "platform/NativePath.h"
+#include "platform/ProfilePath.h"
 #include "platform/RootMarker.h"
 #include "profile/ProfileEntry.h"
 #include "reconcile/Guards.h"
@@ -275,6 +276,12 @@ void startPlan(Session& session)
         plan->options = {true, ProfileOptions::DefaultKeepDays};
         plan->optionsUnreadable = true;
         distrustRecord(session, *plan, plan->profile, QString(), failure->text);
+    } else if (!memory.otherSpellingFound().isEmpty()) {
+        session.host().showNotice({QCoreApplication::translate(
+                                       "ScanDriver", "The sync memory of this profile was kept under another "
+                                                     "path to it, %1: it is kept under %2 from now on.")
+                                       .arg(memory.otherSpellingFound(), CanonicalProfilePath(plan->profile)),
+                                   AppTitle, Prompter::Icon::Information});
     }
 }
 

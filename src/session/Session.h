@@ -15,6 +15,7 @@
 #include <vector>
 
 class Registry;
+class RunLock;
 struct ScanPlan;
 
 // The running program's state: the open profile's entries, the two result lists
@@ -116,6 +117,10 @@ public:
     // the scan are its start, and the synchronisation that follows adds to it.
     bool undoRunOpen() const { return m_undoRunOpen; }
     void setUndoRunOpen(bool open) { m_undoRunOpen = open; }
+    // The lock of the profile's run (memory/RunLock.h) where a command holds
+    // it over a scan and its synchronisation; null otherwise.
+    const std::shared_ptr<RunLock>& runLock() const { return m_runLock; }
+    void setRunLock(std::shared_ptr<RunLock> lock) { m_runLock = std::move(lock); }
 
     bool newEntryMode() const { return m_newEntryMode; }
     void setNewEntryMode(bool on) { m_newEntryMode = on; }
@@ -246,6 +251,7 @@ private:
     std::vector<ScanProblem> m_scanProblems;
     std::shared_ptr<ScanPlan> m_plan;
     bool m_undoRunOpen = false;
+    std::shared_ptr<RunLock> m_runLock;
     bool m_newEntryMode = false;
     bool m_newEntryStarted = false;
     bool m_jobRunning = false;

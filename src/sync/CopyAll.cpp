@@ -73,6 +73,11 @@ void CopyAllFolders(Session& session, const QString& code)
 
     const bool toTarget = code == QLatin1String("ST");
     const bool toSource = code == QLatin1String("TS");
+    std::unique_ptr<RunLock> lock;
+    if (MaybeFailure busy = LockProfileRun(session, &lock)) {
+        session.host().showNotice({busy->text, AppTitle, Prompter::Icon::Warning});
+        return;
+    }
     FileCopier copier;
     RunJournal journal(session);
     journal.attach(copier);

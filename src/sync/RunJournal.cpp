@@ -11,6 +11,14 @@
 
 #include <set>
 
+MaybeFailure LockProfileRun(Session& session, std::unique_ptr<RunLock>* held)
+{
+    held->reset();
+    if (session.runLock() || session.currentProfilePath().isEmpty())
+        return std::nullopt;
+    return RunLock::take(session.currentProfilePath(), held);
+}
+
 RunJournal::RunJournal(Session& session) : m_session(session), m_profile(session.currentProfilePath())
 {
     if (m_profile.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "memory/RunLock.h"
 #include "memory/SyncMemory.h"
 #include "platform/FileCopy.h"
 #include "platform/Versions.h"
@@ -8,6 +9,12 @@
 #include <optional>
 
 class Session;
+
+// The run lock of the session's profile for a command that changes files:
+// nothing to take where the session holds it already (a command took it for
+// a scan and its synchronisation) or has no profile, else taken into *held.
+// A failure says that another run of the profile is in progress.
+MaybeFailure LockProfileRun(Session& session, std::unique_ptr<RunLock>* held);
 
 // What one run of a profile keeps beside its copies: the versions of the
 // files it replaces or deletes (when the profile keeps versions), and at its

@@ -194,6 +194,15 @@ void SynchronizeUpdatedFiles(Session& session)
         Q_EMIT session.copyFailed(nativePath(problem.source + QLatin1Char('/') + problem.name),
                                   nativePath(problem.target), problem.text);
     }
+    // Two runs of one profile would each take the other's changes for the
+    // person's.
+    std::unique_ptr<RunLock> lock;
+    if (MaybeFailure busy = LockProfileRun(session, &lock)) {
+        ++session.counters().syncErrorCount;
+        session.host().showNotice({busy->text, AppTitle, Prompter::Icon::Warning});
+        session.setBusyPointer(false);
+        return;
+    }
     session.setPanel(1, QStringLiteral("Copying"));
     session.setPanel(2, QCoreApplication::translate("Synchronize", "From source to Target"));
     session.setPanel(4, QString());
@@ -233,6 +242,7 @@ void SynchronizeUpdatedFiles(Session& session)
     } else if (journal.active() && !cannotRecord) {
         session.setUndoRunOpen(true);
     }
+    lock.reset();
 
     session.setBusyPointer(false);
     session.setPanel(1, session.cancelRequested() ? QCoreApplication::translate("Synchronize", "Canceled ")

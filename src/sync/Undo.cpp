@@ -1,5 +1,6 @@
 #include "sync/Undo.h"
 
+#include "memory/RunLock.h"
 #include "memory/SyncMemory.h"
 #include "platform/FileCopy.h"
 #include "platform/NativePath.h"
@@ -66,6 +67,12 @@ QString RunTimeText(qint64 startedMs)
 UndoReport UndoLastRun(const QString& profile)
 {
     UndoReport report;
+    std::unique_ptr<RunLock> lock;
+    if (MaybeFailure busy = RunLock::take(profile, &lock)) {
+        report.busy = true;
+        report.failure = busy->text;
+        return report;
+    }
     SyncMemory memory;
     std::vector<RunStep> steps;
     SyncMemory::RunInfo run;

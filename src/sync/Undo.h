@@ -20,6 +20,8 @@ struct UndoReport
     // The last run has no complete record (it was stopped, or its record
     // could not be written): nothing is undone, and failure says why.
     bool incomplete = false;
+    // Another run of the profile is in progress: nothing is undone now.
+    bool busy = false;
     QString failure;         // the sync memory could not be read or written
     qint64 runStartedMs = 0; // when the run undone began (0: not known)
     int reverted = 0;

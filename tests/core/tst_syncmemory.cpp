@@ -9,11 +9,13 @@
 #include "TestEnvironment.h"
 #include "TreeSnapshot.h"
 #include "listcmds/CheckAndDelete.h"
+#include "memory/RunLock.h"
 #include "memory/SyncMemory.h"
 #include "platform/MountTable.h"
 #include "platform/Versions.h"
 #include "profile/ProfileEntry.h"
 #include "scan/ScanDriver.h"
+#include "sync/CopyAll.h"
 #include "sync/Synchronize.h"
 #include "sync/Undo.h"
 
@@ -1303,6 +1305,61 @@ private Q_SLOTS:
         QCOMPARE(versions(QStringLiteral("src")), QStringList{"a.txt=second"});
         QCOMPARE(UndoLastRun(profile()).reverted, 1);
         QCOMPARE(m_tree->read(QStringLiteral("src/a.txt")), QByteArray("second"));
+    }
+
+    // While another run of the profile holds its lock (another process: the
+    // lock is taken here by a file of its own), every command that changes
+    // files refuses at once, says why, and changes nothing; once the other
+    // run ends it goes as ever.
+    void commandsRefuseWhileAnotherRunOfTheProfileGoesOn_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("synchronization") << "sync";
+        QTest::newRow("Copy All") << "copy all";
+        QTest::newRow("deletion from a list") << "delete";
+        QTest::newRow("Undo") << "undo";
+    }
+
+    void commandsRefuseWhileAnotherRunOfTheProfileGoesOn()
+    {
+        QFETCH(QString, command);
+        startInStep({true, 30});
+        m_tree->write(QStringLiteral("src/a.txt"), "second", New);
+        if (command == QLatin1String("undo"))
+            scanAndSync();
+        ScanFiles(*m_session);
+        const Snapshot before = snapshot(QFile::encodeName(m_tree->path()));
+        auto run = [&] {
+            m_host->prompter.answers = {Prompter::Answer::Yes};
+            if (command == QLatin1String("sync")) {
+                SynchronizeUpdatedFiles(*m_session);
+            } else if (command == QLatin1String("copy all")) {
+                CopyAllSourcesToTargets(*m_session);
+            } else if (command == QLatin1String("delete")) {
+                m_session->setActiveResultList(&m_session->listView1());
+                DeleteChecked(*m_session);
+            } else {
+                UndoLastSynchronization(*m_session);
+            }
+        };
+        {
+            std::unique_ptr<RunLock> other;
+            QVERIFY(!RunLock::take(profile(), &other));
+            QVERIFY(other);
+            m_host->prompter.notices.clear();
+            run();
+            QCOMPARE(snapshot(QFile::encodeName(m_tree->path())), before);
+            QStringList notices;
+            for (const Prompter::Notice& notice : m_host->prompter.notices)
+                notices << notice.text;
+            QVERIFY2(notices.join(u' ').contains(
+                         QStringLiteral("Another run of this profile is in progress (process %1)")
+                             .arg(::getpid())),
+                     qPrintable(notices.join(u'\n')));
+        }
+        ScanFiles(*m_session);
+        run();
+        QVERIFY(snapshot(QFile::encodeName(m_tree->path())) != before);
     }
 
     void profileWithoutMemoryKeepsNothing()

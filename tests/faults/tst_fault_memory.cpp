@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
 
@@ -788,6 +789,97 @@ private Q_SLOTS:
                  QStringList{"x.md"});
         QCOMPARE(QDir(renamedSide).entryList(QStringList{QStringLiteral("x.md")}, QDir::Files),
                  QStringList{"X.MD"});
+    }
+
+    // Two runs of one profile at once: the second, started while the first
+    // copies, refuses at once and says which process runs, changing nothing;
+    // the first ends as if alone, with no failure; then the next run goes on.
+    void secondRunOfAProfileRefusesAtOnce()
+    {
+        setOptions(true, 30);
+        writeKeptFiles();
+        m_tree->write(QStringLiteral("src/a.bin"), "first file", New);
+        m_tree->write(QStringLiteral("src/b.txt"), "second file", New);
+        const QString flag = m_tree->path(QStringLiteral("paused"));
+        CliOptions held;
+        held.environment =
+            Faults::shimEnvironment({{QStringLiteral("VELMORA_FAULT_PAUSE_NAME"), QStringLiteral("a.bin")},
+                                     {QStringLiteral("VELMORA_FAULT_PAUSE_AT"), QStringLiteral("rename")},
+                                     {QStringLiteral("VELMORA_FAULT_PAUSE_FLAG"), flag}});
+        QProcess first;
+        startCli(first, {QStringLiteral("sync"), m_profile, QStringLiteral("--json")}, held);
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(flag) || first.state() == QProcess::NotRunning, 60000);
+        QVERIFY2(QFile::exists(flag), "the first run never came to its copy");
+        const Snapshot during = snapshot(QFile::encodeName(m_tree->path()));
+
+        for (const QString& command : {QStringLiteral("sync"), QStringLiteral("undo")}) {
+            const CliRun second = cli({command, m_profile});
+            QCOMPARE(second.exitCode, 1);
+            QVERIFY2(
+                second.err.contains(QStringLiteral("Another run of this profile is in progress (process %1)")
+                                        .arg(first.processId())
+                                        .toUtf8()),
+                second.err.constData());
+            QCOMPARE(snapshot(QFile::encodeName(m_tree->path())), during);
+        }
+
+        QVERIFY(QFile::remove(flag));
+        QVERIFY(first.waitForFinished(120000));
+        QCOMPARE(first.exitCode(), 0);
+        const QJsonObject done = QJsonDocument::fromJson(first.readAllStandardOutput()).object();
+        QCOMPARE(done.value(QStringLiteral("errorCount")).toInt(), 0);
+        QCOMPARE(SideContent(native(QStringLiteral("src"))), SideContent(native(QStringLiteral("dst"))));
+        QCOMPARE(sync().exitCode, 0);
+    }
+
+    // A profile reached through a symbolic link to its folder is the same
+    // profile: its memory is found whichever way it is named, so a deletion
+    // still travels. A record an older version kept under the link's
+    // spelling is taken over, and the person told.
+    void profileReachedThroughALinkKeepsItsMemory_data()
+    {
+        QTest::addColumn<bool>("keptByAnOlderVersion");
+        QTest::newRow("options set through the link, run from inside it") << false;
+        QTest::newRow("an older version kept it under the link's spelling") << true;
+    }
+
+    void profileReachedThroughALinkKeepsItsMemory()
+    {
+        QFETCH(bool, keptByAnOlderVersion);
+        m_tree->makeFolder(QStringLiteral("real"));
+        const QString real = m_tree->path(QStringLiteral("real/daily.pfl"));
+        addEntry(real, m_tree->path(QStringLiteral("src")), m_tree->path(QStringLiteral("dst")));
+        QVERIFY(QFile::link(m_tree->path(QStringLiteral("real")), m_tree->path(QStringLiteral("profiles"))));
+        const QString viaLink = m_tree->path(QStringLiteral("profiles/daily.pfl"));
+        m_profile = viaLink;
+        setOptions(true, 30);
+        writeKeptFiles();
+        WritePair(*m_tree, {{Both, QStringLiteral("a.txt"), "in step", Old}});
+        const CliOptions insideTheLink{.workingFolder = m_tree->path(QStringLiteral("profiles"))};
+        QCOMPARE(cli({QStringLiteral("sync"), QStringLiteral("daily.pfl")}, insideTheLink).exitCode, 0);
+        if (keptByAnOlderVersion) {
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(SyncMemory::defaultFile()).constData(), &db), SQLITE_OK);
+            const QByteArray update = "UPDATE profiles SET path = '" + viaLink.toUtf8() + "'";
+            QCOMPARE(sqlite3_exec(db, update.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/a.txt"))));
+        const CliRun run =
+            keptByAnOlderVersion
+                ? cli({QStringLiteral("sync"), real, QStringLiteral("--json")})
+                : cli({QStringLiteral("sync"), QStringLiteral("daily.pfl"), QStringLiteral("--json")},
+                      insideTheLink);
+        QVERIFY2(run.exitCode == 0, run.out.constData());
+        QCOMPARE(texts(run.json(), "deleted", nullptr),
+                 QStringList{m_tree->path(QStringLiteral("dst/a.txt"))});
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/a.txt")));
+        QCOMPARE(versionsKept(m_tree->path(QStringLiteral("dst"))), QStringList{"a.txt=in step"});
+        QCOMPARE(run.err.contains("was kept under another path to it"), keptByAnOlderVersion);
+        // Once taken over, nothing more is said.
+        QVERIFY(!cli({QStringLiteral("sync"), viaLink}).err.contains("another path"));
     }
 };
 
