@@ -32,6 +32,23 @@ void insertPath(QJsonObject& object, const QString& key, const QByteArray& nativ
 
 } // namespace
 
+void insertPathList(QJsonObject& document, const QString& key, const std::vector<QByteArray>& paths)
+{
+    QJsonArray texts;
+    QJsonArray bytes;
+    bool twin = false;
+    for (const QByteArray& native : paths) {
+        const QString text = displayPath(native);
+        texts.append(text);
+        const bool exact = text.toUtf8() == native;
+        bytes.append(exact ? QJsonValue() : QJsonValue(QString::fromLatin1(native.toBase64())));
+        twin = twin || !exact;
+    }
+    document.insert(key, texts);
+    if (twin)
+        document.insert(key + QStringLiteral("Bytes"), bytes);
+}
+
 QString StatusCode(ResultStatus status)
 {
     // Scripts read the code, whatever language the prose status is shown in.

@@ -39,6 +39,10 @@ QString table(const QStringList& header, const std::vector<QStringList>& rows);
 
 // A result list (ListView1 or ListView2), a row a file.
 QJsonArray rowsJson(const ResultListModel& list);
+// A list of paths under key, as texts; where one is not valid UTF-8, a twin
+// list under key + "Bytes" gives each path's exact bytes in base64 (null
+// for those the text gives exactly).
+void insertPathList(QJsonObject& document, const QString& key, const std::vector<QByteArray>& paths);
 QString rowsText(const ResultListModel& list);
 QJsonObject totalsJson(Session& session);
 QString totalsText(Session& session);

@@ -111,6 +111,7 @@ int ScanCommand::execute()
     if (copy) {
         // Conflicts are listed unchecked: left as they are unless the newer may win.
         std::vector<QString> keptConflicts;
+        std::vector<QByteArray> conflictPaths;
         std::vector<bool> folderInTheWay;
         const ScanPlan* plan = m_session.plan();
         for (ResultListModel* list : {&m_session.listView1(), &m_session.listView2()}) {
@@ -121,7 +122,8 @@ int ScanCommand::execute()
                     list->setChecked(i, true);
                     continue;
                 }
-                keptConflicts.push_back(displayPath(list->row(i).sourceFolder + '/' + list->row(i).name));
+                conflictPaths.push_back(list->row(i).sourceFolder + '/' + list->row(i).name);
+                keptConflicts.push_back(displayPath(conflictPaths.back()));
                 const qint32 planned = list->planFile(i);
                 folderInTheWay.push_back(plan && planned >= 0 &&
                                          plan->files[size_t(planned)].decision.reason ==
@@ -139,14 +141,8 @@ int ScanCommand::execute()
         if (!keptConflicts.empty())
             m_exit = ExitFailures;
         if (json) {
-            QJsonArray conflictsLeft;
-            for (const QString& file : keptConflicts)
-                conflictsLeft.append(file);
-            QJsonArray deletions;
-            for (const QByteArray& path : m_log.deleted)
-                deletions.append(displayPath(path));
-            document.insert(QStringLiteral("conflictsLeft"), conflictsLeft);
-            document.insert(QStringLiteral("deleted"), deletions);
+            insertPathList(document, QStringLiteral("conflictsLeft"), conflictPaths);
+            insertPathList(document, QStringLiteral("deleted"), m_log.deleted);
         }
         m_host.endProgress();
         const Session::SyncCounters& c = m_session.counters();

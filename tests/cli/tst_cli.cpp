@@ -1330,6 +1330,64 @@ private Q_SLOTS:
         }
     }
 
+    // The paths of files whose deletion travelled: texts, and beside them,
+    // where a path is not UTF-8, a twin list of the exact bytes (null where
+    // the text is exact).
+    void jsonDeletedListGivesTheExactBytes_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("names");
+        QTest::newRow("UTF-8 names") << QList<QByteArray>{"caf\xc3\xa9.txt", "plain.txt"};
+        QTest::newRow("one name not UTF-8") << QList<QByteArray>{"caf\xe9.txt", "plain.txt"};
+    }
+
+    void jsonDeletedListGivesTheExactBytes()
+    {
+        QFETCH(QList<QByteArray>, names);
+        const QByteArray root = QFile::encodeName(m_tree->path());
+        const auto removeNames = qScopeGuard([&root] {
+            removeTree(root + "/src");
+            removeTree(root + "/dst");
+        });
+        // Files that stay, so that the deletions are never most of a side.
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(writeDeep(root, "src/keep" + QByteArray::number(i), "kept", Old));
+        for (const QByteArray& name : names)
+            QVERIFY(writeDeep(root, "src/" + name, "x", Old));
+        m_tree->makeFolder(QStringLiteral("dst"));
+        addEntry(m_profile, m_tree->path("src"), m_tree->path("dst"));
+        QCOMPARE(
+            runCli({QStringLiteral("options"), m_profile, QStringLiteral("--memory"), QStringLiteral("on")})
+                .exitCode,
+            0);
+        QCOMPARE(runCli({QStringLiteral("sync"), m_profile}).exitCode, 0);
+        for (const QByteArray& name : names)
+            QVERIFY(::unlink((root + "/src/" + name).constData()) == 0);
+
+        const CliRun sync = runCli({QStringLiteral("sync"), m_profile, QStringLiteral("--json")});
+        QCOMPARE(sync.exitCode, 0);
+        const QJsonObject doc = sync.json();
+        const QJsonArray texts = doc.value(QStringLiteral("deleted")).toArray();
+        const bool allUtf8 = std::all_of(names.begin(), names.end(), [](const QByteArray& name) {
+            return QByteArrayView(name).isValidUtf8();
+        });
+        QCOMPARE(doc.contains(QStringLiteral("deletedBytes")), !allUtf8);
+        const QJsonArray bytes = doc.value(QStringLiteral("deletedBytes")).toArray();
+        QList<QByteArray> deleted;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const QJsonValue exact = bytes.at(i);
+            deleted << (exact.isString() ? QByteArray::fromBase64(exact.toString().toLatin1())
+                                         : texts.at(i).toString().toUtf8());
+            // Only the paths the text cannot give get their bytes.
+            QCOMPARE(exact.isString(), !allUtf8 && !QByteArrayView(deleted.last()).isValidUtf8());
+        }
+        std::sort(deleted.begin(), deleted.end());
+        QList<QByteArray> expected;
+        for (const QByteArray& name : names)
+            expected << root + "/dst/" + name;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(deleted, expected);
+    }
+
     // options shows and sets a profile's sync memory; bad values are usage errors.
     void optionsShowsAndSetsTheProfilesOptions()
     {
