@@ -11,6 +11,7 @@
 #include "TempTree.h"
 #include "TestEnvironment.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTest>
 
@@ -237,6 +238,46 @@ private Q_SLOTS:
         QCOMPARE(failures, QStringList{QStringLiteral("large.bin No space left on device")});
         QCOMPARE(QDir(m_tree->path(QStringLiteral("stick/backup"))).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"a.txt"}));
+    }
+
+    // Times a stick cannot hold (before 1980, after 2107) go there as the
+    // nearest it can; after the stick is plugged in again the scan lists
+    // nothing, and no such date travels back over the computer's.
+    void timesAStickCannotHoldStayInStep_data() { backupToAStickStaysInStep_data(); }
+
+    void timesAStickCannotHoldStayInStep()
+    {
+        QFETCH(QString, kind);
+        const QStringList names{QStringLiteral("epoch.txt"), QStringLiteral("y1975.txt"),
+                                QStringLiteral("y2110.txt")};
+        const QList<qint64> seconds{0, 170812800, 4417977600};
+        QString profile;
+        {
+            Stick stick;
+            QString reason;
+            profile = profileForAStick(stick, kind, &reason);
+            if (profile.isEmpty())
+                QSKIP(qPrintable(reason));
+            for (int i = 0; i < names.size(); ++i)
+                m_tree->write(QStringLiteral("src/") + names[i], names[i].toUtf8(), seconds[i]);
+            const CliRun first = runCli(withJson(QStringLiteral("sync"), profile));
+            QVERIFY2(first.exitCode == 0, first.out.constData());
+        }
+        // Plugged in again.
+        Stick again;
+        QString reason;
+        QVERIFY2(again.mount(kind, m_tree->path(QStringLiteral("stick.img")),
+                             m_tree->path(QStringLiteral("stick")), &reason),
+                 qPrintable(reason));
+        const CliRun scan = runCli(withJson(QStringLiteral("scan"), profile));
+        QCOMPARE(rows(scan), QStringList());
+        const CliRun sync = runCli(withJson(QStringLiteral("sync"), profile));
+        QCOMPARE(sync.exitCode, 0);
+        QCOMPARE(sync.json().value(QStringLiteral("filesCopied")).toInt(), 0);
+        for (int i = 0; i < names.size(); ++i)
+            QCOMPARE(
+                QFileInfo(m_tree->path(QStringLiteral("src/") + names[i])).lastModified().toSecsSinceEpoch(),
+                seconds[i]);
     }
 };
 
