@@ -97,6 +97,7 @@ private:
     QStringList m_chmodded;
     QStringList m_mounts;
     sqlite3* m_lock = nullptr;
+    Snapshot m_outside;
 
     QByteArray native(const QString& relative) const { return QFile::encodeName(m_tree->path(relative)); }
 
@@ -155,11 +156,13 @@ private Q_SLOTS:
         m_tree->makeFolder(QStringLiteral("src"));
         m_tree->makeFolder(QStringLiteral("dst"));
         m_tree->write(QStringLiteral("outside/keep.txt"), "not of the pair", Old);
+        m_outside = snapshot(native(QStringLiteral("outside")));
         addEntry(m_profile, m_tree->path(QStringLiteral("src")), m_tree->path(QStringLiteral("dst")));
     }
 
     void cleanup()
     {
+        const Snapshot outside = snapshot(native(QStringLiteral("outside")));
         sqlite3_close(m_lock);
         m_lock = nullptr;
         for (const QString& folder : m_chmodded)
@@ -172,6 +175,8 @@ private Q_SLOTS:
         m_mounts.clear();
         QDir(QFileInfo(SyncMemory::defaultFile()).absolutePath()).removeRecursively();
         m_tree.reset();
+        // No scenario changes anything beside the pair.
+        QCOMPARE(outside, m_outside);
     }
 
     // A folder that can be listed but whose files cannot be examined (no
