@@ -1,6 +1,7 @@
 #include "memory/RunLock.h"
 
 #include "memory/SyncMemory.h"
+#include "platform/PrivateFolder.h"
 #include "platform/ProfilePath.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,9 @@ MaybeFailure RunLock::take(const QString& profile, std::unique_ptr<RunLock>* loc
     const QString key = CanonicalProfilePath(profile);
     const QByteArray name =
         QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(32) + ".lock";
-    if (!QDir().mkpath(folder))
+    // A folder that is not the user's own could be held by another user to
+    // stop every run: the run goes on unguarded instead.
+    if (MakePrivateFolder(folder))
         return std::nullopt;
     const QByteArray path = QFile::encodeName(folder) + '/' + name;
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

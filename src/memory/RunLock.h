@@ -18,8 +18,9 @@ public:
 
     // Takes the lock of the profile (by CanonicalProfilePath) into *lock, or
     // says that another run of it is in progress, naming its process. Where
-    // no lock file can be made (a read-only home), *lock stays empty and the
-    // run goes on unguarded: it cannot be told from another then.
+    // no lock file can be made (a read-only home, a folder that is not the
+    // user's own), *lock stays empty and the run goes on unguarded: it
+    // cannot be told from another then.
     static MaybeFailure take(const QString& profile, std::unique_ptr<RunLock>* lock,
                              const QString& folder = defaultFolder());
 

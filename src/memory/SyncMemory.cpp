@@ -1,6 +1,7 @@
 #include "memory/SyncMemory.h"
 
 #include "memory/SqlStatement.h"
+#include "platform/PrivateFolder.h"
 #include "platform/ProfilePath.h"
 
 #include <QCoreApplication>
@@ -57,6 +58,13 @@ MaybeFailure SyncMemory::failure(const char* what, const QString& reason) const
             .arg(m_file, QCoreApplication::translate("SyncMemory", what), reason));
 }
 
+MaybeFailure SyncMemory::notOwn(const Failure& why) const
+{
+    return Failure::withText(
+        QCoreApplication::translate("SyncMemory", "The sync memory %1 is not used: %2").arg(m_file, why.text),
+        why.error);
+}
+
 MaybeFailure SyncMemory::exec(const char* sql)
 {
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -68,10 +76,14 @@ MaybeFailure SyncMemory::open()
 {
     if (m_db)
         return std::nullopt;
-    // Only its owner reads what files a person keeps where.
-    QDir().mkpath(QFileInfo(m_file).absolutePath());
-    QFile::setPermissions(QFileInfo(m_file).absolutePath(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Only its owner reads what files a person keeps where, and only a
+    // folder and a database of the user's own are believed.
+    if (MaybeFailure unsafe = MakePrivateFolder(QFileInfo(m_file).absolutePath()))
+        return notOwn(*unsafe);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        if (MaybeFailure unsafe = CheckPrivateFile(m_file + QLatin1String(suffix)))
+            return notOwn(*unsafe);
+    }
     // A connection is used by one thread only (a scan reads the record on a
     // thread of its own): no lock around each call.
     if (sqlite3_open_v2(QFile::encodeName(m_file).constData(), &m_db,

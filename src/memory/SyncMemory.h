@@ -96,6 +96,8 @@ public:
 
 private:
     MaybeFailure exec(const char* sql);
+    // The database or its folder is not the user's own (platform/PrivateFolder.h).
+    MaybeFailure notOwn(const Failure& why) const;
     // "could not be <what>", with SQLite's reason or one of the program's own.
     MaybeFailure failure(const char* what) const;
     MaybeFailure failure(const char* what, const QString& reason) const;

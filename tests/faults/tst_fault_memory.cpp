@@ -21,9 +21,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -287,17 +289,16 @@ private Q_SLOTS:
     void recordThatCannotBeTrustedStopsTheDecisionsThatNeedIt_data()
     {
         QTest::addColumn<RecordFault>("fault");
-        QTest::addColumn<bool>("read");
-        QTest::newRow("damaged") << RecordFault::Damaged << false;
-        QTest::newRow("locked by another program") << RecordFault::Locked << false;
-        QTest::newRow("in a folder that may not be written") << RecordFault::ReadOnly << true;
-        QTest::newRow("on a full file system") << RecordFault::Full << false;
+        QTest::newRow("damaged") << RecordFault::Damaged;
+        QTest::newRow("locked by another program") << RecordFault::Locked;
+        // The write-ahead log cannot be opened there: nothing can be read.
+        QTest::newRow("in a folder that may not be written") << RecordFault::ReadOnly;
+        QTest::newRow("on a full file system") << RecordFault::Full;
     }
 
     void recordThatCannotBeTrustedStopsTheDecisionsThatNeedIt()
     {
         QFETCH(RecordFault, fault);
-        QFETCH(bool, read);
         setOptions(true);
         writeKeptFiles();
         WritePair(*m_tree, {{Both, QStringLiteral("gone.txt"), "deleted on the source", Old},
@@ -351,6 +352,8 @@ private Q_SLOTS:
                 QSKIP(qPrintable(reason));
             }
             m_mounts.append(folder);
+            // The folder stays the user's own, as the program wants it.
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
             for (const QString& name : QDir(kept).entryList(QDir::Files))
                 QVERIFY(QFile::copy(kept + QLatin1Char('/') + name, folder + QLatin1Char('/') + name));
             QDir(kept).removeRecursively();
@@ -368,12 +371,10 @@ private Q_SLOTS:
         QCOMPARE(m_tree->read(QStringLiteral("src/both.txt")), QByteArray("edited on the source"));
         QCOMPARE(m_tree->read(QStringLiteral("dst/both.txt")), QByteArray("edited on the target, too"));
         QCOMPARE(m_tree->read(QStringLiteral("dst/new.txt")), QByteArray("new file"));
-        if (!read) {
-            QCOMPARE(m_tree->read(QStringLiteral("dst/over.txt")), QByteArray("old"));
-            const CliRun newer = sync({QStringLiteral("--conflicts"), QStringLiteral("newer")}, options);
-            QCOMPARE(newer.exitCode, 1);
-            QCOMPARE(m_tree->read(QStringLiteral("dst/gone.txt")), QByteArray("deleted on the source"));
-        }
+        QCOMPARE(m_tree->read(QStringLiteral("dst/over.txt")), QByteArray("old"));
+        const CliRun newer = sync({QStringLiteral("--conflicts"), QStringLiteral("newer")}, options);
+        QCOMPARE(newer.exitCode, 1);
+        QCOMPARE(m_tree->read(QStringLiteral("dst/gone.txt")), QByteArray("deleted on the source"));
         QCOMPARE(m_tree->read(QStringLiteral("dst/over.txt")), QByteArray("new"));
         QVERIFY(versionsKept(m_tree->path(QStringLiteral("dst"))).contains(QStringLiteral("over.txt=old")));
         QCOMPARE(aroundThePair(), around);
@@ -885,6 +886,58 @@ private Q_SLOTS:
         QCOMPARE(run.err.contains("was kept under another path to it"), keptByAnOlderVersion);
         // Once taken over, nothing more is said.
         QVERIFY(!cli({QStringLiteral("sync"), viaLink}).err.contains("another path"));
+    }
+
+    // The sync memory is believed only in a folder of the user's own: another
+    // user who made the folder first, or put a database there, could forge a
+    // record by which a file that never reached the other side is taken for
+    // deleted there. Here the record says thesis.txt was on both sides and
+    // the target lacks it now: used, the source's only copy would go.
+    void stateFolderThatIsNotTheUsersOwn_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("the folder made by another user") << "folder owner";
+        QTest::newRow("the database of another user") << "database owner";
+        QTest::newRow("a database others may write") << "database mode";
+        QTest::newRow("the folder a link to another") << "folder link";
+    }
+
+    void stateFolderThatIsNotTheUsersOwn()
+    {
+        QFETCH(QString, fault);
+        struct passwd* other = ::getpwnam("nobody");
+        if (::geteuid() != 0 || !other)
+            QSKIP("needs root and the user nobody to make another user's folder");
+        setOptions(true);
+        writeKeptFiles();
+        m_tree->write(QStringLiteral("src/thesis.txt"), "the only copy", Old);
+        QCOMPARE(sync().exitCode, 0);
+        QVERIFY(QFile::remove(m_tree->path(QStringLiteral("dst/thesis.txt"))));
+        const QByteArray database = QFile::encodeName(SyncMemory::defaultFile());
+        const QByteArray folder = database.left(database.lastIndexOf('/'));
+        if (fault == QLatin1String("folder owner")) {
+            QVERIFY(::chown(folder.constData(), other->pw_uid, other->pw_gid) == 0);
+        } else if (fault == QLatin1String("database owner")) {
+            QVERIFY(::chown(database.constData(), other->pw_uid, other->pw_gid) == 0);
+        } else if (fault == QLatin1String("database mode")) {
+            QVERIFY(::chmod(database.constData(), 0666) == 0);
+        } else {
+            const QByteArray elsewhere = folder + "-elsewhere";
+            QVERIFY(::rename(folder.constData(), elsewhere.constData()) == 0);
+            QVERIFY(::symlink(elsewhere.constData(), folder.constData()) == 0);
+        }
+        const auto putBack = qScopeGuard([&] {
+            if (fault == QLatin1String("folder link")) {
+                ::unlink(folder.constData());
+                ::rename((folder + "-elsewhere").constData(), folder.constData());
+            }
+        });
+
+        const CliRun run = sync();
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("is not used"), run.err.constData());
+        QCOMPARE(texts(run.json(), "deleted", nullptr), QStringList());
+        QCOMPARE(m_tree->read(QStringLiteral("src/thesis.txt")), QByteArray("the only copy"));
     }
 };
 
