@@ -6,6 +6,7 @@
 #include "platform/Shell.h"
 #include "profile/ProfileCommands.h"
 #include "profile/ProfileFile.h"
+#include "profile/ProfileTrust.h"
 #include "session/Captions.h"
 #include "session/Registry.h"
 #include "session/Session.h"
@@ -48,6 +49,29 @@ long long leadingNumber(const QString& text)
 }
 
 } // namespace
+
+bool MayRunUnasked(Session& session)
+{
+    const QString& path = session.currentProfilePath();
+    // No file: nothing of anyone else's to run (the entries, if any, are the
+    // person's own from the welcome dialog).
+    if (path.isEmpty() || IsOpenDialogPlaceholder(path) || IsProfileTrusted(path))
+        return true;
+    const QStringList folders = FoldersWrittenBy(session.profileList());
+    const QString text =
+        QCoreApplication::translate("Startup",
+                                    "The profile %1 was not saved by Velmora Backup on this account, or "
+                                    "another program has changed it since.\n\nRun it now? It would copy "
+                                    "files into:\n%2")
+            .arg(path, folders.isEmpty() ? QCoreApplication::translate("Startup", "(no folder)")
+                                         : folders.join(QLatin1Char('\n')));
+    if (session.host().askYesNo({text, AppTitle, Prompter::Icon::Question, Prompter::Answer::No}) !=
+        Prompter::Answer::Yes)
+        return false;
+    // Asked once: from now on it runs as the person's own.
+    TrustProfile(path);
+    return true;
+}
 
 void CreateListColumns(Session& session)
 {
@@ -152,6 +176,8 @@ void StartUp(Session& session, std::unique_ptr<UnattendedRun> run)
 
     RegisterProfileFileType(session.programFolder());
 
+    if (unattended && !run && !MayRunUnasked(session))
+        return;
     if (unattended) {
         // Nobody may be there to answer: a missing folder passes its entry over.
         session.setUnattended(true);

@@ -30,6 +30,12 @@ void CreateListColumns(Session& session);
 // instead of scanning and synchronising itself.
 void StartUp(Session& session, std::unique_ptr<UnattendedRun> run = nullptr);
 
+// Whether the window may scan and synchronise the profile it was started
+// with: one the person trusts (profile/ProfileTrust.h) runs unasked; any
+// other is asked about once, naming the folders it would write into, No the
+// default. Yes trusts it.
+bool MayRunUnasked(Session& session);
+
 // Shutdown: offers to save a changed profile, then writes the settings.
 void ShutDown(Session& session);
 

@@ -3,6 +3,7 @@
 #include "app/ScanAndSync.h"
 #include "app/Startup.h"
 #include "profile/ProfileFile.h"
+#include "profile/ProfileTrust.h"
 #include "scan/Enumeration.h"
 #include "scan/ScanHeadStart.h"
 #include "session/HeadlessHost.h"
@@ -191,7 +192,9 @@ private:
 std::unique_ptr<UnattendedRun> UnattendedRun::Begin(const QString& commandLine)
 {
     const QString path = ProfilePathFromCommandLine(commandLine);
-    if (IsOpenDialogPlaceholder(path) || !IsOrdinaryFile(path))
+    // A profile from outside is asked about first, in the window: nothing of
+    // it is walked before.
+    if (IsOpenDialogPlaceholder(path) || !IsOrdinaryFile(path) || !IsProfileTrusted(path))
         return nullptr;
     // A profile that cannot be read is run as an empty one, as the window's
     // own start-up reads it.

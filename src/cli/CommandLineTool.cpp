@@ -6,6 +6,7 @@
 #include "cli/OptionsCommand.h"
 #include "cli/RemoveEntryCommand.h"
 #include "cli/ScanCommand.h"
+#include "cli/TrustCommand.h"
 #include "cli/UndoCommand.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,7 @@ const char ToolUsage[] = QT_TRANSLATE_NOOP(
                    "  remove-entry PROFILE N  remove entry N\n"
                    "  options PROFILE       show or set sync memory and versions kept\n"
                    "  undo PROFILE          revert the last synchronization\n"
+                   "  trust PROFILE         let the window run it unasked (--revoke: no more)\n"
                    "\n"
                    "  help [COMMAND]        this help, or that command's own\n"
                    "\n"
@@ -63,6 +65,8 @@ std::unique_ptr<Command> commandNamed(const QString& name, const QStringList& ar
         return std::make_unique<OptionsCommand>(arguments);
     if (name == QLatin1String("undo"))
         return std::make_unique<UndoCommand>(arguments);
+    if (name == QLatin1String("trust"))
+        return std::make_unique<TrustCommand>(arguments);
     return nullptr;
 }
 

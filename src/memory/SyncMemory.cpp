@@ -32,11 +32,7 @@ QByteArray utf8(const QString& text)
 
 QString SyncMemory::defaultFile()
 {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory rules: a relative path is invalid and ignored.
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return base + QStringLiteral("/velmora/memory.sqlite");
+    return ProgramStateFolder() + QStringLiteral("/memory.sqlite");
 }
 
 SyncMemory::SyncMemory(QString file) : m_file(std::move(file)) {}

@@ -37,6 +37,15 @@ MaybeFailure checkOwn(const QString& path, bool folder)
 
 } // namespace
 
+QString ProgramStateFolder()
+{
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    // The base directory rules: a relative path is invalid and ignored.
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/velmora");
+}
+
 MaybeFailure MakePrivateFolder(const QString& folder)
 {
     const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));

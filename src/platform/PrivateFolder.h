@@ -11,6 +11,9 @@
 // user who made the folder first, or put a database there, could otherwise
 // make a run delete what it never should.
 
+// $XDG_STATE_HOME/velmora (~/.local/state/velmora when unset).
+QString ProgramStateFolder();
+
 // Makes folder (and any missing folder above it) with the user's rights
 // only, then checks it.
 MaybeFailure MakePrivateFolder(const QString& folder);

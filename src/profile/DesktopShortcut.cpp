@@ -3,6 +3,7 @@
 #include "platform/DesktopEntry.h"
 #include "platform/Shell.h"
 #include "platform/WholeWrite.h"
+#include "profile/ProfileTrust.h"
 #include "session/Captions.h"
 #include "session/Session.h"
 
@@ -153,5 +154,7 @@ void CreateShortcut(Session& session)
              Prompter::Icon::Critical);
         return;
     }
+    // The person made it to run this profile, as it is saved now, unasked.
+    TrustProfile(profilePath);
     tell(session, QCoreApplication::translate("DesktopShortcut", CreatedText), Prompter::Icon::None);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/WholeWrite.h"
 #include "profile/ProfileEntry.h"
+#include "profile/ProfileTrust.h"
 #include "session/Captions.h"
 #include "session/Session.h"
 
@@ -57,6 +58,9 @@ MaybeFailure WriteProfileFile(const QString& path, const TextListModel& list)
         return failure;
     if (!file.commit())
         return Failure::withText(file.errorString());
+    // Saved by this program on this account: it may run unasked. A list of
+    // trusted profiles that cannot be written only means a question later.
+    TrustProfile(path);
     return std::nullopt;
 }
 

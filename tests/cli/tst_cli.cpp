@@ -7,6 +7,7 @@
 #include "TestEnvironment.h"
 #include "TreeSnapshot.h"
 #include "profile/ProfileEntry.h"
+#include "profile/ProfileTrust.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -1386,6 +1387,34 @@ private Q_SLOTS:
             expected << root + "/dst/" + name;
         std::sort(expected.begin(), expected.end());
         QCOMPARE(deleted, expected);
+    }
+
+    // trust lets a profile run unasked from the window, --revoke takes it
+    // back; the command line itself runs any profile it is given, trusted
+    // or not (the person typed it).
+    void trustMarksAProfileAndTheCommandLineRunsAnyway()
+    {
+        m_tree->write(QStringLiteral("src/a.txt"), "a", New);
+        m_tree->makeFolder(QStringLiteral("dst"));
+        ProfileEntry entry;
+        entry.source = m_tree->path(QStringLiteral("src"));
+        entry.target = m_tree->path(QStringLiteral("dst"));
+        QFile file(m_profile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(entry.toRecord());
+        file.close();
+        QVERIFY(!IsProfileTrusted(m_profile));
+        QCOMPARE(runCli({QStringLiteral("sync"), m_profile}).exitCode, 0);
+        QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("a"));
+
+        const CliRun trust = runCli({QStringLiteral("trust"), m_profile});
+        QCOMPARE(trust.exitCode, 0);
+        QVERIFY(IsProfileTrusted(m_profile));
+        QCOMPARE(runCli({QStringLiteral("trust"), QStringLiteral("--revoke"), m_profile}).exitCode, 0);
+        QVERIFY(!IsProfileTrusted(m_profile));
+        const CliRun missing = runCli({QStringLiteral("trust"), m_tree->path(QStringLiteral("none.pfl"))});
+        QCOMPARE(missing.exitCode, 2);
+        QVERIFY2(missing.err.contains("no such profile"), missing.err.constData());
     }
 
     // options shows and sets a profile's sync memory; bad values are usage errors.
