@@ -2,6 +2,7 @@
 
 #include "platform/CaseIndex.h"
 #include "platform/CopySupport.h"
+#include "platform/PairRoot.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -86,6 +87,18 @@ FileDescriptor FolderOpener::openPath(const QByteArray& path, bool create, Maybe
     if (path.isEmpty()) {
         *failure = Failure::fromErrno(ENOENT);
         return {};
+    }
+    if (followUpTo > 0) {
+        QByteArray root = path.left(followUpTo);
+        while (root.size() > 1 && root.endsWith('/'))
+            root.chop(1);
+        auto checked = m_rootChecks.find(root);
+        if (checked == m_rootChecks.end())
+            checked = m_rootChecks.emplace(root, CheckPairRoot(root)).first;
+        if (checked->second) {
+            *failure = checked->second;
+            return {};
+        }
     }
     FileDescriptor current;
     int at = AT_FDCWD;

@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <map>
 
 class CaseIndex;
 struct stat;
@@ -26,8 +27,9 @@ public:
     // Opens the folder path (O_PATH). With create, missing levels are made.
     // Links are followed in the components that end
     // within the first followUpTo bytes of path (all of them when it is
-    // negative); a link further down fails as linkFailure. When nothing is
-    // opened, *failure says why.
+    // negative); a link further down fails as linkFailure. A pair folder
+    // (those bytes) that another user could redirect is not opened at all
+    // (platform/PairRoot.h). When nothing is opened, *failure says why.
     // made hears of each level made, open, with where its name ends in path.
     using MadeFolder = std::function<void(int folder, qsizetype end)>;
     FileDescriptor openPath(const QByteArray& path, bool create, MaybeFailure* failure,
@@ -42,6 +44,9 @@ public:
 
 private:
     CaseIndex& m_caseIndex;
+    // Each pair folder (the first followUpTo bytes of a path) checked once
+    // (platform/PairRoot.h).
+    std::map<QByteArray, MaybeFailure> m_rootChecks;
 };
 
 // Gives a folder a copy has just made (open as madeFolder) the permission

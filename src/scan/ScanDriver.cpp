@@ -7,6 +7,7 @@
 #include "platform/FolderWalk.h"
 #include "platform/MountTable.h"
 #include "platform/NativePath.h"
+#include "platform/PairRoot.h"
 #include "platform/ProfilePath.h"
 #include "platform/RootMarker.h"
 #include "profile/ProfileEntry.h"
@@ -320,6 +321,14 @@ bool entryReady(Session& session, int row, QString* source, QString* target)
     }
     *source = EntryFolder(profiles.text(row));
     *target = EntryFolder(profiles.subItem(row, 1));
+    for (const QString& folder : {*source, *target}) {
+        if (MaybeFailure redirected = CheckPairRoot(nativePath(folder))) {
+            addProblem(session, QString(), *source, *target,
+                       redirected->text +
+                           QCoreApplication::translate("ScanDriver", ": this entry was passed over"));
+            return false;
+        }
+    }
     return mountPointReady(session, *source, *source, *target) &&
            mountPointReady(session, *target, *source, *target) &&
            folderReady(session, *source, *source, *target) && folderReady(session, *target, *source, *target);

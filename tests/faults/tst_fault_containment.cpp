@@ -285,6 +285,69 @@ private Q_SLOTS:
         QCOMPARE(snapshot(native(QStringLiteral("outside"))), outsideBefore);
     }
 
+    // A root job that synchronises another user's folders: the user puts a
+    // link to a folder only root may write in place of the pair's folder, or
+    // root's own folder lies in a folder of theirs that they may swap. Root
+    // writes nothing there: the entry is passed over with the reason at the
+    // scan, and a swap made after the scan stops each copy with it.
+    void rootRunIsNotRedirectedByAnotherUser_data()
+    {
+        QTest::addColumn<QString>("swap");
+        QTest::newRow("the target a link, before the scan") << "link before the scan";
+        QTest::newRow("the target a link, after the scan") << "link after the scan";
+        QTest::newRow("root's folder inside the user's") << "root's folder in the user's";
+    }
+
+    void rootRunIsNotRedirectedByAnotherUser()
+    {
+        QFETCH(QString, swap);
+        if (::geteuid() != 0)
+            QSKIP("needs root, to run for another user");
+        const struct passwd* user = otherUser();
+        if (!user)
+            QSKIP("no user 'nobody' to own the files");
+        QVERIFY(::chmod(QFile::encodeName(m_tree->path()).constData(), 0755) == 0);
+        m_tree->write(QStringLiteral("rootonly/config"), "root's own", Old);
+        QVERIFY(::chmod(native(QStringLiteral("rootonly")).constData(), 0700) == 0);
+        m_tree->write(QStringLiteral("home/work/config"), "the user's, newer", New);
+        m_tree->makeFolder(QStringLiteral("home/backup"));
+        const QString target = swap == QLatin1String("root's folder in the user's")
+                                   ? QStringLiteral("home/roots")
+                                   : QStringLiteral("home/backup");
+        m_tree->makeFolder(target);
+        for (const char* owned : {"home", "home/work", "home/work/config", "home/backup"})
+            QVERIFY(::chown(native(QString::fromLatin1(owned)).constData(), user->pw_uid, user->pw_gid) == 0);
+        m_session->profileList().clear();
+        ProfileEntry entry;
+        entry.source = m_tree->path(QStringLiteral("home/work"));
+        entry.target = m_tree->path(target);
+        entry.appendRow(m_session->profileList());
+        const auto swapForALink = [&] {
+            QVERIFY(QDir(m_tree->path(QStringLiteral("home/backup"))).removeRecursively());
+            link(native(QStringLiteral("rootonly")), QStringLiteral("home/backup"));
+            QVERIFY(::lchown(native(QStringLiteral("home/backup")).constData(), user->pw_uid, user->pw_gid) ==
+                    0);
+        };
+        if (swap == QLatin1String("link before the scan"))
+            swapForALink();
+        const Snapshot rootOnly = snapshot(native(QStringLiteral("rootonly")));
+
+        ScanUpdatedFiles(*m_session);
+        if (swap == QLatin1String("link after the scan")) {
+            QCOMPARE(m_session->listView1().count(), 1);
+            swapForALink();
+        }
+        SynchronizeUpdatedFiles(*m_session);
+        QCOMPARE(snapshot(native(QStringLiteral("rootonly"))), rootOnly);
+        QCOMPARE(m_tree->read(QStringLiteral("rootonly/config")), QByteArray("root's own"));
+        const QStringList errors = errorTexts();
+        QCOMPARE(errors.size(), 1);
+        const QString expected = swap == QLatin1String("root's folder in the user's")
+                                     ? QStringLiteral("which belongs to nobody, who may put another folder")
+                                     : QStringLiteral("which nobody may point anywhere");
+        QVERIFY2(errors.first().contains(expected), qPrintable(errors.first()));
+    }
+
     // Root's run in someone else's folders makes the folders of the versions
     // it keeps as that person's: a root-owned versions folder would make their
     // own next run fail at every file it replaces.
