@@ -2,6 +2,8 @@
 
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
+#include "platform/NativePath.h"
+#include "platform/Trash.h"
 #include "session/Captions.h"
 #include "session/Session.h"
 #include "sync/RunJournal.h"
@@ -30,6 +32,23 @@ bool confirmed(Session& session, const char* text, Prompter::Answer defaultButto
     return session.host().askYesNo(question) != Prompter::Answer::No;
 }
 
+// Whether files that cannot go to the Trash are to be deleted for good.
+bool deleteForGood(Session& session, const std::vector<QByteArray>& paths, const QString& why)
+{
+    const QString text =
+        paths.size() == 1
+            ? QCoreApplication::translate("CheckAndDelete",
+                                          "%1 cannot be moved to the Trash (%2).\n\nDelete it for good?")
+                  .arg(displayPath(paths.front()), why)
+            : QCoreApplication::translate(
+                  "CheckAndDelete", "%1 files, such as %2, cannot be moved to the Trash (%3).\n\nDelete "
+                                    "them for good?")
+                  .arg(paths.size())
+                  .arg(displayPath(paths.front()), why);
+    return session.host().askYesNo({text, AppTitle, Prompter::Icon::Warning, Prompter::Answer::No}) ==
+           Prompter::Answer::Yes;
+}
+
 // A file without write permission for its owner counts as read-only and stays,
 // as it does for a copy that would replace it. A symbolic link has no such
 // permission of its own and is removed as a link.
@@ -45,8 +64,11 @@ bool isReadOnly(const QByteArray& path)
 
 // Deletes the file of every row taken, from the last row to the first,
 // passing over any failure, and then removes those rows from the list, the
-// rows whose file stayed included. A profile that keeps versions moves the
-// files into them instead, so that Undo can bring them back.
+// rows whose file stayed included. The files go to the desktop's Trash,
+// where the file manager can restore them; those whose file system has no
+// Trash are deleted for good only after one more question. A profile that
+// keeps versions moves the files into them instead, so that Undo can bring
+// them back.
 void deleteRows(Session& session, ResultListModel& list, const std::function<bool(int row)>& take)
 {
     std::unique_ptr<RunLock> lock;
@@ -59,20 +81,28 @@ void deleteRows(Session& session, ResultListModel& list, const std::function<boo
     journal.attach(copier);
     const bool keep = journal.options().keepsVersions();
     std::vector<int> rows;
+    std::vector<QByteArray> noTrash;
+    QString why;
     for (int i = list.count(); i >= 1; --i) {
         if (!take(i))
             continue;
         const QByteArray path = ResultRowFile(list, i);
         if (!isReadOnly(path)) {
             const ResultRow& row = list.row(i);
-            if (keep)
+            if (keep) {
                 copier.removeFile(row.sourceFolder, row.name, nullptr, row.sourceRootLength);
-            else
-                DeleteOneFile(path);
+            } else if (MaybeFailure failure = MoveToTrash(path)) {
+                noTrash.push_back(path);
+                why = failure->text;
+            }
         }
         rows.push_back(i);
     }
     list.removeRowSet(rows);
+    if (!noTrash.empty() && deleteForGood(session, noTrash, why)) {
+        for (const QByteArray& path : noTrash)
+            DeleteOneFile(path);
+    }
     if (keep && !copier.steps().empty()) {
         copier.finish();
         // With the run that follows, one step for Undo.

@@ -1,5 +1,6 @@
 // The result lists' own commands: check marks, deleting listed files from disk,
 // the key table, opening a file and choosing the sort column.
+#include "FaultSupport.h"
 #include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "app/Startup.h"
@@ -8,6 +9,7 @@
 #include "session/Session.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -364,6 +366,47 @@ private Q_SLOTS:
         QCOMPARE(m_tree->read(QStringLiteral("elsewhere/precious")), QByteArray("keep me"));
     }
 
+    // A file on a file system where no Trash can be had (here the place of
+    // its Trash taken by a file) is deleted for good only after one more
+    // question, No its default.
+    void fileWithoutATrashIsDeletedOnlyAfterOneMoreQuestion_data()
+    {
+        QTest::addColumn<bool>("forGood");
+        QTest::newRow("No: it stays") << false;
+        QTest::newRow("Yes: deleted for good") << true;
+    }
+
+    void fileWithoutATrashIsDeletedOnlyAfterOneMoreQuestion()
+    {
+        QFETCH(bool, forGood);
+        m_tree->makeFolder(QStringLiteral("stick"));
+        const QString stick = m_tree->path(QStringLiteral("stick"));
+        QString reason;
+        if (!Faults::mountSmallFileSystem(stick, 1 << 20, &reason))
+            QSKIP(qPrintable(reason));
+        const auto unmount = qScopeGuard([&stick] { Faults::unmountSmallFileSystem(stick); });
+        m_tree->write(QStringLiteral("stick/.Trash-%1").arg(::getuid()), "not a folder");
+        m_tree->write(QStringLiteral("stick/a.txt"), "on the stick");
+        ResultRow row;
+        row.name = "a.txt";
+        row.sourceFolder = m_tree->nativePath("stick");
+        row.targetFolder = m_tree->nativePath("tgt");
+        row.copyOrNot = 1;
+        list1().append(row);
+        list1().setSelected(1, true);
+        m_session->setActiveResultList(&list1());
+        m_host->prompter.answers = {Answer::Yes, forGood ? Answer::Yes : Answer::No};
+
+        DeleteFile(*m_session);
+        QCOMPARE(m_host->prompter.questions.size(), size_t(2));
+        QVERIFY2(
+            m_host->prompter.questions.back().text.contains(QStringLiteral("cannot be moved to the Trash")),
+            qPrintable(m_host->prompter.questions.back().text));
+        QCOMPARE(m_host->prompter.questions.back().defaultButton, Answer::No);
+        QCOMPARE(m_tree->exists(QStringLiteral("stick/a.txt")), !forGood);
+    }
+
+    // To the Trash, under its very name.
     void fileNameThatIsNotUtf8IsDeleted()
     {
         const QByteArray name("caf\xe9.txt");
@@ -375,6 +418,11 @@ private Q_SLOTS:
         m_host->prompter.answers = {Answer::Yes};
 
         DeleteFile(*m_session);
+        QCOMPARE(m_host->prompter.questions.size(), size_t(1));
+        const QByteArray trashed =
+            QFile::encodeName(qEnvironmentVariable("XDG_DATA_HOME")) + "/Trash/files/" + name;
+        QCOMPARE(::access(trashed.constData(), F_OK), 0);
+        ::unlink(trashed.constData());
 
         const int gone = ::access(m_tree->nativePath("src/" + name).constData(), F_OK);
         // The tree cannot remove such a name itself.

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QSet>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 
@@ -287,6 +288,37 @@ private Q_SLOTS:
         QCOMPARE(checks(1), QStringLiteral("111"));
         for (int i = 1; i <= 3; ++i)
             QVERIFY(!list(1).selected(i));
+    }
+
+    // Del, answered Yes, moves the selected file to the desktop's Trash (here
+    // the test's own $XDG_DATA_HOME/Trash), with the information a file
+    // manager restores it by.
+    void deleteMovesTheFileToTheTrash()
+    {
+        fill(1, QStringLiteral("10"));
+        list(1).setSelectedItem(1);
+        list(1).setSelected(1, true);
+        focus(1);
+        const QString name = list(1).text(1);
+        const QString original = m_tree->path(QStringLiteral("src/") + name);
+        m_gui->prompter.answers = {Answer::Yes};
+
+        QTest::keyClick(view(1), Qt::Key_Delete);
+
+        QCOMPARE(m_gui->prompter.questionTexts(), QStringList{DeleteSelectedText});
+        QVERIFY(!QFileInfo::exists(original));
+        const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash");
+        QFile kept(trash + QStringLiteral("/files/") + name);
+        QVERIFY2(kept.open(QIODevice::ReadOnly), qPrintable(kept.fileName()));
+        QCOMPARE(kept.readAll(), QByteArray("content"));
+        QFile info(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+        QVERIFY2(info.open(QIODevice::ReadOnly), qPrintable(info.fileName()));
+        const QByteArray restore = info.readAll();
+        QVERIFY2(restore.startsWith("[Trash Info]") && restore.contains("\nPath=") &&
+                     restore.contains(QUrl::toPercentEncoding(original, "/")) &&
+                     restore.contains("DeletionDate="),
+                 restore.constData());
+        QCOMPARE(list(1).count(), 1);
     }
 
     // Holding a key down repeats its press and release: only the real release counts.
