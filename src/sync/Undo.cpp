@@ -64,6 +64,50 @@ QString RunTimeText(qint64 startedMs)
     return QLocale().toString(QDateTime::fromMSecsSinceEpoch(startedMs).toLocalTime(), QLocale::ShortFormat);
 }
 
+namespace {
+
+QString incompleteText(qint64 startedMs)
+{
+    return QCoreApplication::translate("Undo",
+                                       "The last synchronization of this profile (%1) has no complete "
+                                       "record: it was stopped, or its record could not be written. "
+                                       "Undo does not put back what it cannot be sure of.")
+        .arg(RunTimeText(startedMs));
+}
+
+} // namespace
+
+UndoPreview PreviewLastRun(const QString& profile)
+{
+    UndoPreview preview;
+    SyncMemory memory;
+    std::vector<RunStep> steps;
+    SyncMemory::RunInfo run;
+    if (MaybeFailure failure = memory.lastRun(profile, &steps, &run)) {
+        preview.failure = failure->text;
+        return preview;
+    }
+    preview.runStartedMs = run.startedMs;
+    if (run.id >= 0 && !run.complete) {
+        preview.incomplete = true;
+        preview.failure = incompleteText(run.startedMs);
+        return preview;
+    }
+    preview.nothingToUndo = steps.empty();
+    for (const RunStep& step : steps) {
+        switch (step.step.kind) {
+        case CopyStep::Kind::Created: ++preview.removed; break;
+        case CopyStep::Kind::Replaced:
+        case CopyStep::Kind::Removed:
+            if (!step.step.keptAs.isEmpty())
+                ++preview.putBack;
+            break;
+        case CopyStep::Kind::Renamed: ++preview.renamed; break;
+        }
+    }
+    return preview;
+}
+
 UndoReport UndoLastRun(const QString& profile)
 {
     UndoReport report;
@@ -83,11 +127,7 @@ UndoReport UndoLastRun(const QString& profile)
     report.runStartedMs = run.startedMs;
     if (run.id >= 0 && !run.complete) {
         report.incomplete = true;
-        report.failure = QCoreApplication::translate(
-                             "Undo", "The last synchronization of this profile (%1) has no complete "
-                                     "record: it was stopped, or its record could not be written. "
-                                     "Undo does not put back what it cannot be sure of.")
-                             .arg(RunTimeText(run.startedMs));
+        report.failure = incompleteText(run.startedMs);
         return report;
     }
     if (steps.empty()) {
@@ -136,11 +176,42 @@ void UndoLastSynchronization(Session& session)
         return;
     }
     const Session::JobScope job(session);
+    const UndoPreview preview = PreviewLastRun(profile);
+    if (preview.incomplete || !preview.failure.isEmpty()) {
+        session.host().showNotice({preview.failure, AppTitle, Prompter::Icon::Warning});
+        return;
+    }
+    if (!preview.nothingToUndo) {
+        QString text = QCoreApplication::translate("Undo", "Undo the synchronization of %1?\n\n")
+                           .arg(RunTimeText(preview.runStartedMs));
+        QStringList what;
+        if (preview.putBack > 0)
+            what << QCoreApplication::translate("Undo", "%n file(s) it replaced or deleted put back", nullptr,
+                                                preview.putBack);
+        if (preview.removed > 0)
+            what << QCoreApplication::translate("Undo", "%n file(s) it made removed", nullptr,
+                                                preview.removed);
+        if (preview.renamed > 0)
+            what << QCoreApplication::translate("Undo", "%n file(s) it renamed named back", nullptr,
+                                                preview.renamed);
+        text += what.join(QStringLiteral(", ")) +
+                QCoreApplication::translate("Undo", ".\nWhat it takes away is kept in the versions.");
+        if (session.host().askYesNo({text, AppTitle, Prompter::Icon::Question, Prompter::Answer::No}) !=
+            Prompter::Answer::Yes)
+            return;
+    }
     session.setBusyPointer(true);
     const UndoReport report = UndoLastRun(profile);
     session.setBusyPointer(false);
     // What the lists showed is no longer what is on disk.
     session.setUndoRunOpen(false);
+    if (report.reverted > 0) {
+        session.listView1().clear();
+        session.listView2().clear();
+        session.setPanel(2,
+                         QCoreApplication::translate("Undo", "Undone: scan again to see the folders as they "
+                                                             "are now"));
+    }
     if (report.incomplete) {
         session.host().showNotice({report.failure, AppTitle, Prompter::Icon::Warning});
         return;

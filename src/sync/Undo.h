@@ -38,9 +38,26 @@ struct UndoReport
 // without a complete record is not undone.
 UndoReport UndoLastRun(const QString& profile);
 
+// What an Undo of the profile's last run would do, for its question: the
+// same refusals as UndoLastRun, and otherwise how many files it would put
+// back (replaced or deleted by the run), remove (made by it) and rename back.
+struct UndoPreview
+{
+    bool nothingToUndo = false;
+    bool incomplete = false;
+    QString failure;
+    qint64 runStartedMs = 0;
+    int putBack = 0;
+    int removed = 0;
+    int renamed = 0;
+};
+UndoPreview PreviewLastRun(const QString& profile);
+
 // The time a run began, as its notice and its JSON name it.
 QString RunTimeText(qint64 startedMs);
 
-// The Undo Last Synchronization command: reverts the run, then tells what it
-// did, listing the files it left in the error window.
+// The Undo Last Synchronization command: asks first (the run's time, what it
+// would put back and remove; No the default), reverts the run, then tells
+// what it did, listing the files it left in the error window, and empties
+// the result lists, which no longer describe the folders.
 void UndoLastSynchronization(Session& session);

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDate>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QPushButton>
@@ -161,17 +162,40 @@ private Q_SLOTS:
         QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("target edit"));
     }
 
+    // Undo asks first, naming the run's time and what it would do, No the
+    // default; once done, the lists, which no longer describe the folders,
+    // are emptied and the status bar says to scan again.
     void undoFromTheMenuPutsTheFilesBack()
     {
         startInStep({true, 30});
         m_tree->write(QStringLiteral("src/a.txt"), "second", New);
+        m_tree->write(QStringLiteral("src/made.txt"), "made by the run", New);
         trigger("ScanCmd");
         trigger("SyncCmd");
         QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("second"));
+        QCOMPARE(m_gui->session.listView1().count(), 2);
+
+        m_gui->prompter.answers = {Prompter::Answer::No};
+        trigger("UndoSyncMnu");
+        QCOMPARE(m_gui->prompter.questions.size(), size_t(1));
+        const Prompter::Question& asked = m_gui->prompter.questions.front();
+        QCOMPARE(asked.defaultButton, Prompter::Answer::No);
+        QVERIFY2(asked.text.contains(QStringLiteral("1 file(s) it replaced or deleted put back")) &&
+                     asked.text.contains(QStringLiteral("1 file(s) it made removed")) &&
+                     asked.text.contains(QString::number(QDate::currentDate().year() % 100)),
+                 qPrintable(asked.text));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("second"));
+        QCOMPARE(m_gui->session.listView1().count(), 2);
+
+        m_gui->prompter.answers = {Prompter::Answer::Yes};
         trigger("UndoSyncMnu");
         QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("first"));
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/made.txt")));
+        QCOMPARE(m_gui->session.listView1().count(), 0);
+        QVERIFY2(m_gui->session.panel(2).contains(QStringLiteral("scan again")),
+                 qPrintable(m_gui->session.panel(2)));
         QCOMPARE(m_gui->prompter.notices.size(), size_t(1));
-        QVERIFY2(m_gui->prompter.notices[0].text.contains(QStringLiteral("put back 1 change")),
+        QVERIFY2(m_gui->prompter.notices[0].text.contains(QStringLiteral("put back 2 change")),
                  qPrintable(m_gui->prompter.notices[0].text));
     }
 
@@ -188,6 +212,7 @@ private Q_SLOTS:
         QTest::keyClick(view, Qt::Key_Delete);
         QVERIFY(!m_tree->exists(QStringLiteral("src/new.txt")));
         QCOMPARE(m_gui->session.listView1().count(), 0);
+        m_gui->prompter.answers = {Prompter::Answer::Yes};
         trigger("UndoSyncMnu");
         QCOMPARE(m_tree->read(QStringLiteral("src/new.txt")), QByteArray("precious"));
     }
