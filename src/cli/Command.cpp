@@ -131,6 +131,8 @@ bool Command::parse(QCommandLineParser& parser, const QString& synopsis, int pos
             return false;
         }
         m_verbosity = Verbosity::Quiet;
+        // Quiet is quiet on a terminal too: no progress line.
+        m_host.setShowProgress(false);
     } else if (names.contains(QStringLiteral("verbose")) || names.contains(QStringLiteral("v"))) {
         m_verbosity = Verbosity::Verbose;
     }

@@ -4,11 +4,15 @@
 
 #include <QTextStream>
 
+#include <algorithm>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 TerminalHost::TerminalHost()
     : m_interactive(::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO)),
-      m_showProgress(::isatty(STDERR_FILENO))
+      m_showProgress(::isatty(STDERR_FILENO)),
+      // A terminal that cannot go back on its line gets a line at a time.
+      m_plainLines(qgetenv("TERM") == "dumb")
 {
     m_sinceDraw.start();
 }
@@ -74,20 +78,34 @@ void TerminalHost::showProgress(const Progress& progress)
 
 void TerminalHost::drawProgress(bool force)
 {
-    // A tenth of a second between redraws keeps the terminal cheap to drive.
-    if (!m_showProgress || (!force && !m_sinceDraw.hasExpired(100)))
+    // A tenth of a second between redraws keeps the terminal cheap to drive;
+    // plain lines come once a second.
+    if (!m_showProgress || (!force && !m_sinceDraw.hasExpired(m_plainLines ? 1000 : 100)))
         return;
     m_sinceDraw.restart();
+    // While files are copied: the step, the bytes, speed and time left, then
+    // the counts of the panels.
     QString line = m_panels[0];
+    if (!m_progress.detail.isEmpty())
+        line += QStringLiteral("  ") + m_progress.detail;
     for (size_t i = 1; i < m_panels.size(); ++i) {
         if (!m_panels[i].isEmpty())
             line += QStringLiteral("  ") + m_panels[i];
     }
     const double span = m_progress.maximum - m_progress.minimum;
-    if (span > 0)
+    if (m_progress.detail.isEmpty() && span > 0)
         line += QStringLiteral("  %1%").arg(qRound(100 * (m_progress.value - m_progress.minimum) / span));
-    // One line, cut to a usual terminal width, redrawn in place.
-    line = line.left(100);
+    if (m_plainLines) {
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+        return;
+    }
+    // One line, cut to the terminal's width, redrawn in place.
+    struct winsize size
+    {
+    };
+    const int width = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 100;
+    line = line.left(std::max(width - 1, 20));
     std::fprintf(stderr, "\r\033[K%s", line.toLocal8Bit().constData());
     std::fflush(stderr);
     m_progressDrawn = true;

@@ -44,6 +44,7 @@ private:
     std::optional<Answer> m_fixedAnswer;
     bool m_interactive;
     bool m_showProgress;
+    bool m_plainLines;
     std::array<QString, 5> m_panels;
     Progress m_progress;
     QElapsedTimer m_sinceDraw;

@@ -12,6 +12,8 @@ namespace {
 
 constexpr size_t BufferSize = 1 << 20;
 constexpr qint64 RangeChunk = qint64(1) << 30;
+// Pieces small enough for a progress bar to move within a large file.
+constexpr qint64 ToldChunk = qint64(8) << 20;
 
 } // namespace
 
@@ -75,6 +77,8 @@ MaybeFailure DataCopier::writeZeros(int out, qint64 offset, qint64 end)
             return Failure::fromErrno(errno);
         }
         offset += w;
+        if (m_written)
+            m_written(w);
     }
     return std::nullopt;
 }
@@ -85,10 +89,13 @@ MaybeFailure DataCopier::copyRange(int in, int out, qint64 offset, qint64 end)
     while (m_rangeWorks && (end < 0 || offset < end)) {
         loff_t inAt = offset;
         loff_t outAt = offset;
-        const qint64 want = end < 0 ? RangeChunk : qMin(RangeChunk, end - offset);
+        const qint64 chunk = m_written ? ToldChunk : RangeChunk;
+        const qint64 want = end < 0 ? chunk : qMin(chunk, end - offset);
         const ssize_t n = ::copy_file_range(in, &inAt, out, &outAt, static_cast<size_t>(want), 0);
         if (n > 0) {
             offset += n;
+            if (m_written)
+                m_written(n);
             continue;
         }
         if (n == 0) {
@@ -140,6 +147,8 @@ MaybeFailure DataCopier::copyRangeByReading(int in, int out, qint64 offset, qint
             done += w;
         }
         offset += n;
+        if (m_written)
+            m_written(n);
     }
     return std::nullopt;
 }

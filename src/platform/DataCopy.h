@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 // Copies a file's data from one open file into another, new and empty one:
@@ -17,6 +18,9 @@ public:
     // sizeBytes and allocatedBytes are the source's, as fstat gave them: a
     // file with fewer blocks than its size has holes.
     MaybeFailure copy(int in, int out, qint64 sizeBytes, qint64 allocatedBytes);
+    // Told of the bytes as they are written, a piece at a time (none: no
+    // telling, and the kernel copies in the largest pieces).
+    void onWritten(std::function<void(qint64 bytes)> written) { m_written = std::move(written); }
 
 private:
     // The bytes [offset, end) at the same offsets (end -1: to the end of the file).
@@ -27,4 +31,5 @@ private:
 
     std::unique_ptr<char[]> m_buffer;
     bool m_rangeWorks = true;
+    std::function<void(qint64)> m_written;
 };

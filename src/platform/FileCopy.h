@@ -101,6 +101,9 @@ public:
     Outcome removeFile(const QByteArray& folder, const QByteArray& name, const DestinationSeen* seen,
                        qsizetype rootLength = -1);
 
+    // Told of the bytes of data as the copies write them.
+    void onWritten(std::function<void(qint64 bytes)> written) { m_data.onWritten(std::move(written)); }
+
     // Renames folder/from to folder/to (a change of letter case), only the
     // file seen (the same size and time), and never over another file.
     Outcome renameFile(const QByteArray& folder, const QByteArray& from, const QByteArray& to,

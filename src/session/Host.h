@@ -19,6 +19,9 @@ public:
         double minimum = 0;
         double maximum = 100;
         double value = 0;
+        // While files are copied: the bytes done of the bytes to do, the
+        // share, the speed and the time left ("" otherwise).
+        QString detail;
     };
 
     // Panels are numbered 1 to 5 from the left.

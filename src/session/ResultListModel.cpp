@@ -32,6 +32,71 @@ void ResultListModel::clear()
     ListViewModel::clear();
     m_owners.clear();
     m_own.reset();
+    m_failures.clear();
+}
+
+void ResultListModel::setOutcome(int row, RowOutcome outcome, const QString& reason)
+{
+    if (row < 1 || row > count())
+        return;
+    ListedRow& listed = m_rows[static_cast<size_t>(row - 1)];
+    listed.outcome = outcome;
+    if (outcome == RowOutcome::Failed)
+        m_failures[listed.row] = reason;
+    else
+        m_failures.erase(listed.row);
+    notifyRowChanged(row - 1);
+}
+
+QString ResultListModel::outcomeReason(int row) const
+{
+    const auto failure = m_failures.find(m_rows[static_cast<size_t>(row - 1)].row);
+    return failure == m_failures.end() ? QString() : failure->second;
+}
+
+void ResultListModel::clearOutcomes()
+{
+    bool any = false;
+    for (ListedRow& listed : m_rows) {
+        any = any || listed.outcome != RowOutcome::None;
+        listed.outcome = RowOutcome::None;
+    }
+    m_failures.clear();
+    if (any)
+        notifyRowsChanged(0, count() - 1);
+}
+
+const char* OutcomeName(RowOutcome outcome)
+{
+    switch (outcome) {
+    case RowOutcome::None: break;
+    case RowOutcome::Copied: return "copied";
+    case RowOutcome::Deleted: return "deleted";
+    case RowOutcome::Renamed: return "renamed";
+    case RowOutcome::Failed: return "failed";
+    case RowOutcome::Stopped: return "stopped";
+    case RowOutcome::Unchecked: return "unchecked";
+    case RowOutcome::NotThisWay: return "not-this-way";
+    }
+    return "none";
+}
+
+QString ResultListModel::outcomeText(RowOutcome outcome)
+{
+    switch (outcome) {
+    case RowOutcome::None: break;
+    case RowOutcome::Copied: return QCoreApplication::translate("ResultList", "Copied");
+    case RowOutcome::Deleted: return QCoreApplication::translate("ResultList", "Deleted");
+    case RowOutcome::Renamed: return QCoreApplication::translate("ResultList", "Renamed");
+    case RowOutcome::Failed: return QCoreApplication::translate("ResultList", "Failed");
+    case RowOutcome::Stopped:
+        return QCoreApplication::translate("ResultList", "Not done: the synchronization was stopped first");
+    case RowOutcome::Unchecked:
+        return QCoreApplication::translate("ResultList", "Not done: it was not checked");
+    case RowOutcome::NotThisWay:
+        return QCoreApplication::translate("ResultList", "Not done: nothing is copied this way");
+    }
+    return QString();
 }
 
 ResultListModel::Shown ResultListModel::takeShown()
@@ -98,15 +163,25 @@ QString ResultListModel::modifiedText(qint64 modifiedNs) const
 QString ResultListModel::iconKey(int row0) const
 {
     const ListedRow& listed = m_rows[static_cast<size_t>(row0)];
+    if (listed.outcome != RowOutcome::None)
+        return QLatin1String(OutcomeIconKeyPrefix) + QLatin1String(OutcomeName(listed.outcome));
     return listed.hasIcon ? QLatin1String(FileIconKeyPrefix) + displayPath(listed.row->name) : QString();
 }
 
 QString ResultListModel::toolTip(int row0, int column0) const
 {
-    const ResultRow& r = *m_rows[static_cast<size_t>(row0)].row;
-    if (r.status != ResultStatus::Conflict)
-        return ListViewModel::toolTip(row0, column0);
-    // Both sides changed since the last run: the person chooses by what each holds.
+    const ListedRow& listed = m_rows[static_cast<size_t>(row0)];
+    const ResultRow& r = *listed.row;
+    QString tip;
+    if (listed.outcome != RowOutcome::None) {
+        tip = outcomeText(listed.outcome);
+        if (listed.outcome == RowOutcome::Failed)
+            tip += QStringLiteral(": ") + outcomeReason(row0 + 1);
+        tip += QLatin1Char('\n');
+    }
+    if (r.status != ResultStatus::Conflict && r.status != ResultStatus::OverWrite)
+        return tip + ListViewModel::toolTip(row0, column0);
+    // Both sides, so that the person sees what is replaced by what.
     auto side = [this](qint64 modifiedNs, qint64 sizeBytes) {
         return modifiedText(modifiedNs) + QStringLiteral(", ") + m_locale.formattedDataSize(sizeBytes);
     };
@@ -114,8 +189,11 @@ QString ResultListModel::toolTip(int row0, int column0) const
     const bool fromTarget = name() == QLatin1String("ListView2");
     const QString own = side(r.modifiedNs, r.sizeBytes);
     const QString other = side(r.destinationModifiedNs, r.destinationSizeBytes);
-    return QCoreApplication::translate("ResultList",
-                                       "Changed on both sides since the last run.\nSource: %1\nTarget: %2\n"
-                                       "Check it to let the newer one win.")
-        .arg(fromTarget ? other : own, fromTarget ? own : other);
+    if (r.status == ResultStatus::OverWrite)
+        return tip + QCoreApplication::translate("ResultList", "Source: %1\nTarget: %2")
+                         .arg(fromTarget ? other : own, fromTarget ? own : other);
+    return tip + QCoreApplication::translate(
+                     "ResultList", "Changed on both sides since the last run.\nSource: %1\nTarget: %2\n"
+                                   "Check it to let the newer one win.")
+                     .arg(fromTarget ? other : own, fromTarget ? own : other);
 }

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // Conflict and Delete come only from a scan with sync memory: a file changed
@@ -49,15 +50,30 @@ struct ResultRow
     const QByteArray& nameAtDestination() const { return destinationName.isEmpty() ? name : destinationName; }
 };
 
+// What the last synchronisation did with a row, shown by an icon and its
+// tooltip (None before one).
+enum class RowOutcome : quint8 {
+    None,
+    Copied,
+    Deleted,
+    Renamed,
+    Failed,     // the reason is kept beside it
+    Stopped,    // not done: the run was stopped before it
+    Unchecked,  // not done: left unchecked
+    NotThisWay, // not done: the entry (or the list's direction) copies nothing this way
+};
+
 // A row as a result list shows it: the row (kept by whoever made it), its
-// place in the scan's plan, the person's check mark, and whether its file's
-// icon is drawn (Show File Icons as it was when the row was listed).
+// place in the scan's plan, the person's check mark, whether its file's icon
+// is drawn (Show File Icons as it was when the row was listed), and what the
+// last synchronisation did with it.
 struct ListedRow
 {
     const ResultRow* row = nullptr;
     qint32 planFile = -1; // -1: a row not of a plan
     bool checked = true;
     bool hasIcon = false;
+    RowOutcome outcome = RowOutcome::None;
 };
 
 // ListView1 and ListView2: the seven columns "Name", "Source", "Target",
@@ -81,6 +97,14 @@ public:
     qint32 planFile(int row) const { return m_rows[static_cast<size_t>(row - 1)].planFile; }
     bool hasIcon(int row) const { return m_rows[static_cast<size_t>(row - 1)].hasIcon; }
     void clear();
+
+    // What the last synchronisation did with the row, and for a failure why.
+    void setOutcome(int row, RowOutcome outcome, const QString& reason = QString());
+    RowOutcome outcome(int row) const { return m_rows[static_cast<size_t>(row - 1)].outcome; }
+    QString outcomeReason(int row) const;
+    // Before a synchronisation: no row tells of one.
+    void clearOutcomes();
+    static QString outcomeText(RowOutcome outcome);
 
     // Every row, with what keeps it, handed over to another list (of another
     // session); this list is left empty.
@@ -114,7 +138,13 @@ private:
     std::shared_ptr<std::deque<ResultRow>> m_own;
     QLocale m_locale;
     int m_utcOffsetSeconds = 0;
+    // The reasons of the rows whose copy failed, by row.
+    std::unordered_map<const ResultRow*, QString> m_failures;
 };
 
 // The prefix of the icon key of a result row; the view adds the file's name.
 inline constexpr char FileIconKeyPrefix[] = "file:";
+// The icon key of a row that tells what the last synchronisation did with it:
+// the prefix and the outcome's name ("copied", "failed", ...).
+inline constexpr char OutcomeIconKeyPrefix[] = "outcome:";
+const char* OutcomeName(RowOutcome outcome);

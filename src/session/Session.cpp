@@ -67,6 +67,15 @@ void Session::setProgressValue(double value)
         m_host->showProgress(m_progress);
 }
 
+void Session::setProgressDetail(const QString& detail)
+{
+    if (m_progress.detail == detail)
+        return;
+    m_progress.detail = detail;
+    if (m_host)
+        m_host->showProgress(m_progress);
+}
+
 void Session::setCaption(const QString& caption)
 {
     m_caption = caption;

@@ -150,6 +150,7 @@ public:
     void setProgressMinimum(double minimum) { setProgressRange(minimum, m_progress.maximum); }
     void setProgressMaximum(double maximum) { setProgressRange(m_progress.minimum, maximum); }
     void setProgressValue(double value);
+    void setProgressDetail(const QString& detail);
 
     const QString& caption() const { return m_caption; }
     void setCaption(const QString& caption);

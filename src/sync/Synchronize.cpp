@@ -6,6 +6,7 @@
 #include "session/DateTimeText.h"
 #include "session/Session.h"
 #include "sync/RunJournal.h"
+#include "sync/TransferMeter.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -35,7 +36,6 @@ void showCounters(Session& session)
     session.setPanel(5, GroupedNumberText(c.kbCopied, session.locale()) + QStringLiteral(" KB Copied"));
     session.setPanel(3, QCoreApplication::translate("Synchronize", "Errors : ") +
                             QString::number(c.syncErrorCount));
-    session.setProgressValue(c.kbCopied);
 }
 
 // Where deletions that travelled took files from, and the same place on the
@@ -61,7 +61,7 @@ Failure notWithoutRecord()
 // the files of its checked Delete rows; every row of the pass updates the
 // panels once. Without a record of the run (unrecorded) no deletion is made.
 void travelRows(Session& session, ResultListModel& list, FileCopier& copier, RunJournal& journal,
-                bool deletions, bool unrecorded, std::vector<EmptiedFolder>* emptied)
+                TransferMeter& meter, bool deletions, bool unrecorded, std::vector<EmptiedFolder>* emptied)
 {
     const int n = list.count();
     Session::SyncCounters& c = session.counters();
@@ -78,6 +78,7 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
         if (list.checked(i) && row.copyOrNot == 1 && unrecorded && deletion) {
             ++c.syncErrorCount;
             const Failure why = notWithoutRecord();
+            list.setOutcome(i, RowOutcome::Failed, why.text);
             addErrorRow(session, row, why);
             Q_EMIT session.copyFailed(row.sourceFolder + '/' + row.name, row.targetFolder + '/' + row.name,
                                       why.text);
@@ -95,7 +96,10 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
                     : copier.copyFile(row.sourceFolder, row.name, row.targetFolder, &seen,
                                       {row.sourceRootLength, row.targetRootLength}, row.destinationName);
             const QByteArray from = row.sourceFolder + '/' + row.name;
+            if (!deletion)
+                meter.fileEnded(row.status == ResultStatus::Rename ? 0 : row.sizeBytes);
             if (outcome.ok() && deletion) {
+                list.setOutcome(i, RowOutcome::Deleted);
                 journal.rowDone(list.planFile(i), copier);
                 if (emptied->empty() || emptied->back().folder != row.targetFolder)
                     emptied->push_back(
@@ -104,6 +108,8 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
                 Q_EMIT session.fileDeleted(outcome.destination);
                 session.yieldSometimes();
             } else if (outcome.ok()) {
+                list.setOutcome(i, row.status == ResultStatus::Rename ? RowOutcome::Renamed
+                                                                      : RowOutcome::Copied);
                 journal.rowDone(list.planFile(i), copier);
                 // A rename counts as a file copied, of no bytes moved.
                 const qint64 sizeKB = row.status == ResultStatus::Rename ? 0 : row.sizeKB;
@@ -117,6 +123,7 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
                 ++c.filesCopied;
             } else {
                 ++c.syncErrorCount;
+                list.setOutcome(i, RowOutcome::Failed, outcome.failure->text);
                 addErrorRow(session, row, *outcome.failure);
                 Q_EMIT session.copyFailed(from, row.targetFolder + '/' + row.name, outcome.failure->text);
             }
@@ -126,14 +133,14 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
 }
 
 void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, RunJournal& journal,
-                   bool unrecorded)
+                   TransferMeter& meter, bool unrecorded)
 {
     // Deletions that travel go first, with the folders they leave empty where
     // the other side has no such folder any more: a folder deleted there goes
     // here too, and a file put in a folder's place there (or a folder in a
     // file's place) can take that place here in the same run.
     std::vector<EmptiedFolder> emptied;
-    travelRows(session, list, copier, journal, true, unrecorded, &emptied);
+    travelRows(session, list, copier, journal, meter, true, unrecorded, &emptied);
     // Each removal goes on upwards: a folder that still held a deeper one when
     // first tried goes once that one has.
     for (const EmptiedFolder& each : emptied)
@@ -154,7 +161,37 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, 
         copier.makeFolderPath(target, list.row(i).targetRootLength, list.row(i).sourceFolder,
                               list.row(i).sourceRootLength);
     }
-    travelRows(session, list, copier, journal, false, unrecorded, nullptr);
+    travelRows(session, list, copier, journal, meter, false, unrecorded, nullptr);
+}
+
+// The bytes the run is to copy: the checked rows that travel.
+qint64 bytesToCopy(Session& session)
+{
+    qint64 total = 0;
+    const std::pair<ResultListModel*, bool> lists[] = {
+        {&session.listView1(), session.marks().copySourceFiles},
+        {&session.listView2(), session.marks().copyTargetFiles}};
+    for (const auto& [list, travels] : lists) {
+        for (int i = 1; travels && i <= list->count(); ++i) {
+            const ResultRow& row = list->row(i);
+            if (list->checked(i) && row.copyOrNot == 1 && row.status != ResultStatus::Delete &&
+                row.status != ResultStatus::Rename)
+                total += std::max<qint64>(row.sizeBytes, 0);
+        }
+    }
+    return total;
+}
+
+// Every row the run did nothing with says why.
+void tellWhatWasNotDone(ResultListModel& list, bool travels)
+{
+    for (int i = 1; i <= list.count(); ++i) {
+        if (list.outcome(i) != RowOutcome::None)
+            continue;
+        list.setOutcome(i, !travels || list.row(i).copyOrNot != 1 ? RowOutcome::NotThisWay
+                           : !list.checked(i)                     ? RowOutcome::Unchecked
+                                                                  : RowOutcome::Stopped);
+    }
 }
 
 // Whether any row is to be copied or deleted.
@@ -227,11 +264,19 @@ void SynchronizeUpdatedFiles(Session& session)
                       : QCoreApplication::translate(
                             "Synchronize", ". This run cannot be undone; the files copied are copied.")),
              AppTitle, Prompter::Icon::Warning});
+    session.listView1().clearOutcomes();
+    session.listView2().clearOutcomes();
+    TransferMeter meter(session, bytesToCopy(session));
+    copier.onWritten([&meter](qint64 bytes) { meter.add(bytes); });
     if (session.marks().copySourceFiles)
-        copyListFiles(session, session.listView1(), copier, journal, unrecorded);
+        copyListFiles(session, session.listView1(), copier, journal, meter, unrecorded);
     session.setPanel(2, QCoreApplication::translate("Synchronize", "From Target to Source"));
     if (session.marks().copyTargetFiles)
-        copyListFiles(session, session.listView2(), copier, journal, unrecorded);
+        copyListFiles(session, session.listView2(), copier, journal, meter, unrecorded);
+    copier.onWritten({});
+    meter.finish();
+    tellWhatWasNotDone(session.listView1(), session.marks().copySourceFiles);
+    tellWhatWasNotDone(session.listView2(), session.marks().copyTargetFiles);
     // Durable once for the whole run, not per file.
     copier.finish();
     // The record and the changes for Undo, once the copies are on disk.

@@ -128,6 +128,31 @@ QIcon IconDelegate::iconFor(const QString& key) const
     }
     if (const auto cached = m_cache.constFind(cacheKey); cached != m_cache.constEnd())
         return *cached;
+    const QLatin1String outcomePrefix(OutcomeIconKeyPrefix);
+    if (key.startsWith(outcomePrefix)) {
+        // What the last synchronisation did with the row: the desktop theme's
+        // icon where it has one, else the style's.
+        static const std::pair<const char*, std::pair<const char*, QStyle::StandardPixmap>> outcomes[] = {
+            {"copied", {"emblem-ok-symbolic", QStyle::SP_DialogApplyButton}},
+            {"deleted", {"user-trash-symbolic", QStyle::SP_TrashIcon}},
+            {"renamed", {"document-edit-symbolic", QStyle::SP_FileDialogContentsView}},
+            {"failed", {"dialog-error-symbolic", QStyle::SP_MessageBoxCritical}},
+            {"stopped", {"media-playback-pause-symbolic", QStyle::SP_MediaPause}},
+            {"unchecked", {"list-remove-symbolic", QStyle::SP_DialogCancelButton}},
+            {"not-this-way", {"action-unavailable-symbolic", QStyle::SP_DialogCancelButton}},
+        };
+        const QString name = key.mid(outcomePrefix.size());
+        QIcon icon;
+        for (const auto& [outcome, look] : outcomes) {
+            if (name == QLatin1String(outcome)) {
+                icon = QIcon::fromTheme(QLatin1String(look.first));
+                if (icon.isNull())
+                    icon = styleIcon(look.second);
+            }
+        }
+        m_cache.insert(cacheKey, icon);
+        return icon;
+    }
     QIcon icon = QIcon::fromTheme(key);
     if (icon.isNull())
         icon = styleIcon(QStyle::SP_DirIcon);

@@ -406,6 +406,8 @@ void MainForm::showProgress(const Host::Progress& progress)
 {
     const double span = progress.maximum - progress.minimum;
     const double fraction = span > 0 ? (progress.value - progress.minimum) / span : 0;
+    // How far the copies have come, in bytes, speed and time left.
+    m_progressBar1->setToolTip(progress.detail);
     m_progressBar1->setValue(static_cast<int>(std::lround(fraction * m_progressBar1->maximum())));
 }
 
