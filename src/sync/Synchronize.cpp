@@ -71,14 +71,23 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
         // Rows deleted while the window had its turn are gone.
         if (i > list.count())
             break;
-        const ResultRow& row = list.row(i);
+        // A copy of the row: a large file's copy gives the window turns, in
+        // which rows may be deleted.
+        const ResultRow row = list.row(i);
+        const ResultRow* const shown = &list.row(i);
+        const qint32 planFile = list.planFile(i);
+        // The outcome goes to the row if it is still where it was.
+        const auto tell = [&list, i, shown](RowOutcome outcome, const QString& reason = QString()) {
+            if (i <= list.count() && &list.row(i) == shown)
+                list.setOutcome(i, outcome, reason);
+        };
         const bool deletion = row.status == ResultStatus::Delete;
         if (deletion != deletions)
             continue;
         if (list.checked(i) && row.copyOrNot == 1 && unrecorded && deletion) {
             ++c.syncErrorCount;
             const Failure why = notWithoutRecord();
-            list.setOutcome(i, RowOutcome::Failed, why.text);
+            tell(RowOutcome::Failed, why.text);
             addErrorRow(session, row, why);
             Q_EMIT session.copyFailed(row.sourceFolder + '/' + row.name, row.targetFolder + '/' + row.name,
                                       why.text);
@@ -99,8 +108,8 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
             if (!deletion)
                 meter.fileEnded(row.status == ResultStatus::Rename ? 0 : row.sizeBytes);
             if (outcome.ok() && deletion) {
-                list.setOutcome(i, RowOutcome::Deleted);
-                journal.rowDone(list.planFile(i), copier);
+                tell(RowOutcome::Deleted);
+                journal.rowDone(planFile, copier);
                 if (emptied->empty() || emptied->back().folder != row.targetFolder)
                     emptied->push_back(
                         {row.targetFolder, row.targetRootLength, row.sourceFolder, row.sourceRootLength});
@@ -108,9 +117,8 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
                 Q_EMIT session.fileDeleted(outcome.destination);
                 session.yieldSometimes();
             } else if (outcome.ok()) {
-                list.setOutcome(i, row.status == ResultStatus::Rename ? RowOutcome::Renamed
-                                                                      : RowOutcome::Copied);
-                journal.rowDone(list.planFile(i), copier);
+                tell(row.status == ResultStatus::Rename ? RowOutcome::Renamed : RowOutcome::Copied);
+                journal.rowDone(planFile, copier);
                 // A rename counts as a file copied, of no bytes moved.
                 const qint64 sizeKB = row.status == ResultStatus::Rename ? 0 : row.sizeKB;
                 Q_EMIT session.fileCopied(from, outcome.destination, outcome.sizeBytes);
@@ -123,7 +131,7 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
                 ++c.filesCopied;
             } else {
                 ++c.syncErrorCount;
-                list.setOutcome(i, RowOutcome::Failed, outcome.failure->text);
+                tell(RowOutcome::Failed, outcome.failure->text);
                 addErrorRow(session, row, *outcome.failure);
                 Q_EMIT session.copyFailed(from, row.targetFolder + '/' + row.name, outcome.failure->text);
             }
