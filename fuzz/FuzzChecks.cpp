@@ -123,7 +123,9 @@ QString CheckProfileInput(const QByteArray& data, const QString& workFolder)
     if (QFile(saved).size() != records * ProfileEntry::RecordLength)
         return QStringLiteral("the save wrote %1 bytes for %2 entries").arg(QFile(saved).size()).arg(records);
     TextListModel again(QStringLiteral("ProfileList"), false);
-    ReadProfileFile(saved, again);
+    const ProfileReadResult readAgain = ReadProfileFile(saved, again);
+    if (read.isProfile() && !readAgain.isProfile())
+        return QStringLiteral("a profile saved reads as no profile (record %1)").arg(readAgain.notAnEntry);
     if (again.count() != list.count())
         return QStringLiteral("the saved profile reads back %1 entries of %2")
             .arg(again.count())

@@ -1,17 +1,41 @@
 # bash completion for velmora-cli                          -*- shell-script -*-
 # Installed as /usr/share/bash-completion/completions/velmora-cli, where the
-# bash-completion package finds it on first use.
+# bash-completion package finds it on first use. Sourced by hand in a shell
+# without that package (from ~/.bashrc), it completes with bash's own means.
+
+# Folders (-d), or folders and the files whose names end in .EXTENSION.
+_velmora_cli_filedir()
+{
+    if declare -F _filedir >/dev/null; then
+        _filedir "$@"
+        return
+    fi
+    local IFS=$'\n'
+    compopt -o filenames 2>/dev/null
+    if [[ $1 == -d ]]; then
+        COMPREPLY=($(compgen -d -- "$cur"))
+    else
+        COMPREPLY=($(compgen -d -- "$cur") $(compgen -f -X "!*.$1" -- "$cur"))
+    fi
+}
 
 _velmora_cli()
 {
     local cur prev words cword
-    _init_completion || return
+    if declare -F _init_completion >/dev/null; then
+        _init_completion || return
+    else
+        words=("${COMP_WORDS[@]}")
+        cword=$COMP_CWORD
+        cur=${COMP_WORDS[COMP_CWORD]}
+        prev=${COMP_WORDS[COMP_CWORD - 1]}
+    fi
 
-    local commands="scan sync copy-all entries add-entry remove-entry options undo help"
+    local commands="scan sync copy-all entries add-entry remove-entry options undo trust help"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            scan | sync | copy-all | entries | add-entry | remove-entry | options | undo | help)
+            scan | sync | copy-all | entries | add-entry | remove-entry | options | undo | trust | help)
                 command=${words[i]}
                 break
                 ;;
@@ -28,7 +52,7 @@ _velmora_cli()
             return
             ;;
         --source | --target)
-            _filedir -d
+            _velmora_cli_filedir -d
             return
             ;;
         --include | --exclude | --keep-versions)
@@ -54,6 +78,7 @@ _velmora_cli()
         remove-entry) options="--help" ;;
         options) options="--memory --keep-versions --json --help" ;;
         undo) options="--json --help" ;;
+        trust) options="--revoke --help" ;;
         help)
             COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
             return
@@ -63,7 +88,7 @@ _velmora_cli()
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     else
-        _filedir pfl
+        _velmora_cli_filedir pfl
     fi
 } &&
     complete -F _velmora_cli velmora-cli

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -28,6 +29,72 @@ QString kindOfFile(mode_t mode)
     if (S_ISSOCK(mode))
         return QCoreApplication::translate("velmora-cli", "a socket");
     return QCoreApplication::translate("velmora-cli", "not a regular file");
+}
+
+// An argument that reads as a file's name more than as an option: a profile
+// whose name begins with a dash.
+bool namesAFile(const QString& argument)
+{
+    return argument.contains(QLatin1Char('.')) || argument.contains(QLatin1Char('/')) ||
+           QFileInfo::exists(argument);
+}
+
+// What the parser refused, in the tool's words and naming the argument as it
+// was typed: the parser itself names the letters of "-odd.pfl" one by one as
+// unknown short options. arguments: as the parser got them, the command first.
+QString parserError(const QCommandLineParser& parser, const QStringList& arguments, const QString& command)
+{
+    const QString help =
+        QCoreApplication::translate("velmora-cli", "try 'velmora-cli %1 --help'").arg(command);
+    // Everything after "--" is an argument, whatever it begins with.
+    const qsizetype end =
+        arguments.contains(QStringLiteral("--")) ? arguments.indexOf(QStringLiteral("--")) : arguments.size();
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        QString typed;
+        for (qsizetype i = 1; i < end && typed.isEmpty(); ++i) {
+            const QString& argument = arguments.at(i);
+            if (argument.size() < 2 || !argument.startsWith(QLatin1Char('-')))
+                continue;
+            if (argument.startsWith(QStringLiteral("--"))) {
+                if (unknown.contains(argument.mid(2).section(QLatin1Char('='), 0, 0)))
+                    typed = argument;
+                continue;
+            }
+            // Short options may be run together: "-qv".
+            for (const QChar letter : QStringView(argument).mid(1)) {
+                if (unknown.contains(QString(letter)))
+                    typed = argument;
+            }
+        }
+        if (typed.isEmpty())
+            typed =
+                (unknown.front().size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + unknown.front();
+        if (namesAFile(typed))
+            return QCoreApplication::translate(
+                       "velmora-cli",
+                       "unknown option '%1'; a profile whose name begins with a dash goes after --")
+                .arg(typed);
+        return QCoreApplication::translate("velmora-cli", "unknown option '%1'; %2").arg(typed, help);
+    }
+    // Otherwise an option was given a value it does not take ("--json=yes"),
+    // or one that takes a value ended the line ("--entry"). The parser quotes
+    // the option in either case.
+    const QString text = parser.errorText();
+    const qsizetype open = text.indexOf(QLatin1Char('\''));
+    const qsizetype close = text.lastIndexOf(QLatin1Char('\''));
+    if (open >= 0 && close > open) {
+        const QString option = text.mid(open + 1, close - open - 1);
+        for (qsizetype i = 1; i < end; ++i) {
+            if (arguments.at(i).startsWith(option + QLatin1Char('=')))
+                return QCoreApplication::translate("velmora-cli", "option '%1' takes no value; %2")
+                    .arg(option, help);
+        }
+        if (arguments.back() == option)
+            return QCoreApplication::translate("velmora-cli", "option '%1' needs a value; %2")
+                .arg(option, help);
+    }
+    return QCoreApplication::translate("velmora-cli", "cannot read the options: %1; %2").arg(text, help);
 }
 
 } // namespace
@@ -53,6 +120,7 @@ Command::~Command() = default;
 
 int Command::run()
 {
+    m_clock.start();
     StopSignals::install(&m_session);
     const int code = execute();
     StopSignals::install(nullptr);
@@ -110,7 +178,7 @@ bool Command::parse(QCommandLineParser& parser, const QString& synopsis, int pos
     args.removeFirst(); // the program
     args.front() = QStringLiteral("velmora-cli ") + args.front();
     if (!parser.parse(args)) {
-        m_exit = fail(parser.errorText() + QStringLiteral("\nTry 'velmora-cli %1 --help'.").arg(m_command));
+        m_exit = fail(parserError(parser, args, m_command));
         return false;
     }
     if (parser.isSet(help)) {
@@ -187,11 +255,8 @@ bool Command::readProfile(const QString& path, ProfileUse use)
     }
     m_session.setCurrentProfilePath(path);
     const ProfileReadResult result = ReadProfileFile(m_session);
-    if (!result.opened()) {
-        m_exit = fail(QCoreApplication::translate("velmora-cli", "cannot read profile '%1': %2")
-                          .arg(path, result.failure->text));
+    if (!isProfile(path, result))
         return false;
-    }
     // A run over what is left of a damaged profile is not a run that went
     // well: the notice makes the exit code 1.
     if (result.trailingBytes > 0)
@@ -205,6 +270,30 @@ bool Command::readProfile(const QString& path, ProfileUse use)
                  .arg(ProfileEntry::RecordLength),
              QString(), Prompter::Icon::Warning});
     return true;
+}
+
+bool Command::isProfile(const QString& path, const ProfileReadResult& result)
+{
+    if (!result.opened()) {
+        m_exit = fail(QCoreApplication::translate("velmora-cli", "cannot read profile '%1': %2")
+                          .arg(path, result.failure->text));
+        return false;
+    }
+    if (result.isProfile())
+        return true;
+    // Read as a profile, its lines would be taken for folders: refused whole.
+    const qint64 first = qint64(result.notAnEntry - 1) * ProfileEntry::RecordLength;
+    const qint64 size = qint64(result.records) * ProfileEntry::RecordLength + result.trailingBytes;
+    const qint64 last = std::min(first + ProfileEntry::RecordLength, size) - 1;
+    m_exit = fail(QCoreApplication::translate("velmora-cli",
+                                              "'%1' is not a profile: its bytes %2 to %3 do not read as a "
+                                              "profile entry (entries are %4 bytes); nothing was done. Check "
+                                              "the path")
+                      .arg(path)
+                      .arg(first)
+                      .arg(last)
+                      .arg(ProfileEntry::RecordLength));
+    return false;
 }
 
 QString Command::profilePath(const QCommandLineParser& parser)
@@ -281,6 +370,12 @@ void Command::reportCopies(bool json, QJsonObject& document, const QString& head
         printCopies(heading, m_log);
     // A script that keeps only stderr still sees every failure.
     printFailures(failures);
+}
+
+QString Command::elapsedText() const
+{
+    return QCoreApplication::translate("velmora-cli", "%1 s")
+        .arg(m_session.locale().toString(double(m_clock.elapsed()) / 1000, 'f', 1));
 }
 
 int Command::finish(QJsonObject& document, bool json)

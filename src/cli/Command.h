@@ -4,12 +4,14 @@
 #include "cli/TerminalHost.h"
 #include "session/Session.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
 class QCommandLineParser;
+struct ProfileReadResult;
 
 constexpr int ExitDone = 0;
 constexpr int ExitFailures = 1;
@@ -62,6 +64,8 @@ protected:
     static QString profilePath(const QCommandLineParser& parser);
     // The profile named on the command line, limited to the entries of --entry.
     bool openProfile(const QCommandLineParser& parser);
+    // Refuses, with the exit code set, a file that read as no profile at all.
+    bool isProfile(const QString& path, const ProfileReadResult& result);
     // The number of an entry of the profile (from 1); 0 with the exit code set when there is none.
     int entryNumber(const QString& text);
     int writeProfile(const QString& path);
@@ -75,6 +79,8 @@ protected:
     // Ends a run that scanned or copied: what was skipped or cancelled, and the exit code.
     int finish(QJsonObject& document, bool json);
     static bool interrupted();
+    // The time the command has taken so far, for the end of a summary: "2.1 s".
+    QString elapsedText() const;
 
     QStringList m_arguments;
     QString m_command;
@@ -83,4 +89,5 @@ protected:
     CopyLog m_log;
     int m_exit = ExitDone;
     Verbosity m_verbosity = Verbosity::Normal;
+    QElapsedTimer m_clock;
 };

@@ -73,6 +73,11 @@ QString yesNo(bool on)
     return on ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
+QString counted(qint64 count, const QString& one, const QString& many)
+{
+    return (count == 1 ? one : many).arg(count);
+}
+
 QString table(const QStringList& header, const std::vector<QStringList>& rows)
 {
     std::vector<qsizetype> widths;
@@ -129,13 +134,37 @@ QString rowsText(const ResultListModel& list)
                  rows);
 }
 
+namespace {
+
+qint64 listBytes(const ResultListModel& list)
+{
+    qint64 sum = 0;
+    for (int i = 1; i <= list.count(); ++i)
+        sum += list.row(i).sizeBytes;
+    return sum;
+}
+
+} // namespace
+
 QJsonObject totalsJson(Session& session)
 {
     const Session::ScanTotals& t = session.totals();
     return {{QStringLiteral("sourceFileCount"), t.sourceFileCount},
             {QStringLiteral("sourceSizeKB"), t.sourceSizeKB},
+            {QStringLiteral("sourceBytes"), listBytes(session.listView1())},
             {QStringLiteral("targetFileCount"), t.targetFileCount},
-            {QStringLiteral("targetSizeKB"), t.targetSizeKB}};
+            {QStringLiteral("targetSizeKB"), t.targetSizeKB},
+            {QStringLiteral("targetBytes"), listBytes(session.listView2())}};
+}
+
+qint64 bytesCopied(const std::vector<CopyLog::Copy>& copies, const QSet<QByteArray>& renamedFrom)
+{
+    qint64 sum = 0;
+    for (const CopyLog::Copy& copy : copies) {
+        if (!renamedFrom.contains(copy.from))
+            sum += copy.sizeBytes;
+    }
+    return sum;
 }
 
 QString totalsText(Session& session)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,9 @@ QString StatusCode(ResultStatus status);
 void print(FILE* stream, const QString& text);
 
 QString yesNo(bool on);
+// A count with the words that go with it: one when count is 1, else many;
+// each holds %1 for the number ("%1 file copied", "%1 files copied").
+QString counted(qint64 count, const QString& one, const QString& many);
 // A plain-text table: columns as wide as their widest cell, two blanks apart.
 QString table(const QStringList& header, const std::vector<QStringList>& rows);
 
@@ -44,6 +48,8 @@ QJsonArray rowsJson(const ResultListModel& list);
 // for those the text gives exactly).
 void insertPathList(QJsonObject& document, const QString& key, const std::vector<QByteArray>& paths);
 QString rowsText(const ResultListModel& list);
+// The scan's totals: the counts and KB the window shows, and beside them
+// "sourceBytes" and "targetBytes", the exact sums of the two lists' sizes.
 QJsonObject totalsJson(Session& session);
 QString totalsText(Session& session);
 
@@ -70,6 +76,9 @@ struct CopyLog
 
 // The failed copies of a run, from the log or else from the error list.
 std::vector<CopyLog::Failure> failuresOf(const CopyLog& log, const TextListModel& errors);
+// The sizes of the files copied, added up in bytes, leaving out those copied
+// from the paths in renamedFrom: a rename moves no bytes.
+qint64 bytesCopied(const std::vector<CopyLog::Copy>& copies, const QSet<QByteArray>& renamedFrom = {});
 // Adds "copied" and "errors" to a JSON document.
 void insertCopyReport(QJsonObject& document, const std::vector<CopyLog::Copy>& copies,
                       const std::vector<CopyLog::Failure>& failures);

@@ -67,14 +67,21 @@ int CopyAllCommand::execute()
     runJob([&code](Session& session) { CopyAllFolders(session, code); });
     m_host.endProgress();
     QJsonObject document;
-    if (json)
+    if (json) {
         document.insert(QStringLiteral("direction"),
                         toTarget ? QStringLiteral("to-target") : QStringLiteral("to-source"));
+        document.insert(QStringLiteral("bytesCopied"), bytesCopied(m_log.copies));
+    }
     reportCopies(json, document, QString());
     if (!json && verbosity() != Verbosity::Quiet)
-        print(stdout, QCoreApplication::translate("velmora-cli", "%1 files copied, %2 failed\n")
-                          .arg(m_log.copies.size())
-                          .arg(m_log.failures.size()));
+        print(stdout, QStringLiteral("%1, %2, %3\n")
+                          .arg(counted(qint64(m_log.copies.size()),
+                                       QCoreApplication::translate("velmora-cli", "%1 file copied"),
+                                       QCoreApplication::translate("velmora-cli", "%1 files copied")),
+                               counted(qint64(m_log.failures.size()),
+                                       QCoreApplication::translate("velmora-cli", "%1 error"),
+                                       QCoreApplication::translate("velmora-cli", "%1 errors")),
+                               elapsedText()));
     return finish(document, json);
 }
 

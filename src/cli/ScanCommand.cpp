@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 ScanCommand::ScanCommand(const QStringList& arguments, Then then) : Command(arguments), m_then(then) {}
 
@@ -107,15 +108,28 @@ int ScanCommand::execute()
         if (lists && m_session.listView2().count() > 0)
             print(stdout, rowsText(m_session.listView2()));
         print(stdout, totalsText(m_session));
+        // A dry run's last line says what it did not do, so that its output
+        // is never read as a synchronisation's.
+        if (dryRun)
+            print(stdout, QCoreApplication::translate(
+                              "velmora-cli", "Dry run: nothing was written (no file copied or deleted, no "
+                                             "folder created), %1\n")
+                              .arg(elapsedText()));
     }
+    if (json && sync)
+        document.insert(QStringLiteral("dryRun"), dryRun);
     if (copy) {
         // Conflicts are listed unchecked: left as they are unless the newer may win.
         std::vector<QString> keptConflicts;
         std::vector<QByteArray> conflictPaths;
         std::vector<bool> folderInTheWay;
+        // A rename is told as a copy, of the file's size: the byte count leaves it out.
+        QSet<QByteArray> renamedFrom;
         const ScanPlan* plan = m_session.plan();
         for (ResultListModel* list : {&m_session.listView1(), &m_session.listView2()}) {
             for (int i = 1; i <= list->count(); ++i) {
+                if (list->row(i).status == ResultStatus::Rename)
+                    renamedFrom.insert(list->row(i).sourceFolder + '/' + list->row(i).name);
                 if (list->row(i).status != ResultStatus::Conflict)
                     continue;
                 if (conflicts == QLatin1String("newer")) {
@@ -150,22 +164,27 @@ int ScanCommand::execute()
             document.insert(QStringLiteral("filesCopied"), c.filesCopied);
             document.insert(QStringLiteral("filesDeleted"), c.filesDeleted);
             document.insert(QStringLiteral("kbCopied"), c.kbCopied);
+            document.insert(QStringLiteral("bytesCopied"), bytesCopied(m_log.copies, renamedFrom));
             document.insert(QStringLiteral("errorCount"), c.syncErrorCount);
         }
         reportCopies(json, document, QStringLiteral("\nSynchronisation:\n"));
-        // Without deletions the line stays as scripts know it.
-        if (!json && verbosity() != Verbosity::Quiet && c.filesDeleted == 0)
-            print(stdout, QCoreApplication::translate("velmora-cli", "%1 files copied, %2 KB, %3 errors\n")
-                              .arg(c.filesCopied)
-                              .arg(GroupedNumberText(c.kbCopied, m_session.locale()))
-                              .arg(c.syncErrorCount));
-        else if (!json && verbosity() != Verbosity::Quiet)
-            print(stdout, QCoreApplication::translate("velmora-cli",
-                                                      "%1 files copied, %2 KB, %3 files deleted, %4 errors\n")
-                              .arg(c.filesCopied)
-                              .arg(GroupedNumberText(c.kbCopied, m_session.locale()))
-                              .arg(c.filesDeleted)
-                              .arg(c.syncErrorCount));
+        if (!json && verbosity() != Verbosity::Quiet) {
+            QStringList summary{counted(c.filesCopied,
+                                        QCoreApplication::translate("velmora-cli", "%1 file copied"),
+                                        QCoreApplication::translate("velmora-cli", "%1 files copied")),
+                                QCoreApplication::translate("velmora-cli", "%1 KB")
+                                    .arg(GroupedNumberText(c.kbCopied, m_session.locale()))};
+            // Deletions travel with sync memory only; without them the line
+            // keeps the shape it had.
+            if (c.filesDeleted > 0)
+                summary << counted(c.filesDeleted,
+                                   QCoreApplication::translate("velmora-cli", "%1 file deleted"),
+                                   QCoreApplication::translate("velmora-cli", "%1 files deleted"));
+            summary << counted(c.syncErrorCount, QCoreApplication::translate("velmora-cli", "%1 error"),
+                               QCoreApplication::translate("velmora-cli", "%1 errors"))
+                    << elapsedText();
+            print(stdout, summary.join(QStringLiteral(", ")) + QLatin1Char('\n'));
+        }
     }
     return finish(document, json);
 }

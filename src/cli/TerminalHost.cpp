@@ -29,12 +29,17 @@ Prompter::Answer TerminalHost::askYesNo(const Question& question)
         // A job waiting for an answer polls nothing: a signal ends the tool.
         const StopSignals::Seen unseen(false);
         for (;;) {
-            std::fprintf(stderr, "%s [y/n] ", question.text.toLocal8Bit().constData());
+            std::fprintf(stderr, "%s ", questionLine(question).toLocal8Bit().constData());
             std::fflush(stderr);
             char line[64];
             if (!std::fgets(line, sizeof line, stdin)) {
                 answer = Answer::No;
                 std::fputc('\n', stderr);
+                break;
+            }
+            // Enter alone takes the default, as in the window.
+            if (line[0] == '\n' || line[0] == '\r') {
+                answer = question.defaultButton;
                 break;
             }
             if (line[0] == 'y' || line[0] == 'Y') {
@@ -52,6 +57,13 @@ Prompter::Answer TerminalHost::askYesNo(const Question& question)
     if (answer == Answer::No)
         m_refused.append(question.text);
     return answer;
+}
+
+QString TerminalHost::questionLine(const Question& question)
+{
+    // The capital letter is the answer Enter gives.
+    return question.text +
+           (question.defaultButton == Answer::Yes ? QStringLiteral(" [Y/n]") : QStringLiteral(" [y/N]"));
 }
 
 void TerminalHost::showNotice(const Notice& notice)

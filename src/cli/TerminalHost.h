@@ -33,6 +33,10 @@ public:
     // Clears the progress line so that other output starts on a clean line.
     void endProgress();
 
+    // A question as the terminal shows it: its text, then the two answers
+    // with the default in capitals ("[Y/n]"), which Enter alone gives.
+    static QString questionLine(const Question& question);
+
     Answer askYesNo(const Question& question) override;
     void showNotice(const Notice& notice) override;
     void showPanel(int panel, const QString& text) override;

@@ -1,6 +1,8 @@
 #include "cli/TrustCommand.h"
 
+#include "profile/ProfileFile.h"
 #include "profile/ProfileTrust.h"
+#include "session/ListViewModel.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -24,6 +26,12 @@ int TrustCommand::execute()
     const bool revoke = parser.isSet(QStringLiteral("revoke"));
     if (!revoke && !QFileInfo(profile).isFile())
         return fail(QCoreApplication::translate("velmora-cli", "%1: no such profile").arg(profile));
+    // A file that is no profile would start a window full of nonsense entries.
+    if (!revoke) {
+        TextListModel entries(QStringLiteral("ProfileList"), false);
+        if (!isProfile(profile, ReadProfileFile(profile, entries)))
+            return m_exit;
+    }
     if (MaybeFailure failure = revoke ? RevokeProfileTrust(profile) : TrustProfile(profile))
         return fail(failure->text);
     if (verbosity() != Verbosity::Quiet)

@@ -9,6 +9,8 @@
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include <cctype>
+
 namespace {
 
 using Encoding = ProfileEntry::Encoding;
@@ -215,6 +217,32 @@ ProfileEntry ProfileEntry::fromRecord(const QByteArray& record)
     entry.sourceTarget = getFlag(record, SourceTargetOffset);
     entry.targetSource = getFlag(record, TargetSourceOffset);
     return entry;
+}
+
+bool ProfileEntry::isEntryRecord(const QByteArray& record)
+{
+    if (record.size() != RecordLength)
+        return false;
+    for (const int offset : {IncludeSubDirsOffset, SourceTargetOffset, TargetSourceOffset}) {
+        const qint16 flag = getFlag(record, offset);
+        if (flag < -256 || flag > 255)
+            return false;
+    }
+    return true;
+}
+
+bool ProfileEntry::beginsAsRecord(const QByteArray& start)
+{
+    if (start.isEmpty() || start.size() >= RecordLength)
+        return false;
+    const QByteArray version = start.left(VersionWidth);
+    if (!std::isdigit(static_cast<unsigned char>(version.front())))
+        return false;
+    for (const char byte : version) {
+        if (byte < 0x20 || byte > 0x7e)
+            return false;
+    }
+    return version.size() < VersionWidth || version.back() == ' ';
 }
 
 MaybeFailure CheckStorable(const ProfileEntry& entry)

@@ -49,6 +49,21 @@ struct ProfileEntry
     // every text are removed.
     static ProfileEntry fromRecord(const QByteArray& record);
 
+    // Whether a record of RecordLength bytes can be an entry's: each of its
+    // three flags is a small number, -256 to 255 (a high byte of 0x00 or
+    // 0xFF). The program writes 0 and 1, older writers -1. Two bytes of text
+    // hardly ever make such a number (text holds no NUL, and 0xFF is no UTF-8
+    // and only "ÿ" in Windows-1252), so a document, a script or a
+    // configuration file read as records fails at its first one.
+    // The version field is not looked at: a record another version wrote
+    // reads as any other, and so does a damaged entry (a folder with a NUL).
+    static bool isEntryRecord(const QByteArray& record);
+    // Whether bytes shorter than a record can be the start of one, cut short:
+    // what they hold of the version field is printable ASCII that begins with
+    // a digit ("2.1") and, when the whole field is there, ends in a blank, as
+    // every version written is padded. Empty bytes are no start.
+    static bool beginsAsRecord(const QByteArray& start);
+
     // The row form of ProfileList: the text is the source folder, sub-items 1 to 6
     // are the target, the include list, the exclude list and the three flags as
     // decimal text.

@@ -36,9 +36,15 @@ ProfileReadResult ReadProfileFile(const QString& path, TextListModel& list)
         const QByteArray record = file.read(ProfileEntry::RecordLength);
         if (record.size() < ProfileEntry::RecordLength)
             break;
+        if (result.notAnEntry == 0 && !ProfileEntry::isEntryRecord(record))
+            result.notAnEntry = result.records + 1;
         ProfileEntry::fromRecord(record).appendRow(list);
         ++result.records;
     }
+    // Without a whole record, what the file holds is all there is to judge.
+    if (records == 0 && result.trailingBytes > 0 &&
+        !ProfileEntry::beginsAsRecord(file.read(ProfileEntry::VersionWidth)))
+        result.notAnEntry = 1;
     return result;
 }
 

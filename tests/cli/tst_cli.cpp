@@ -136,6 +136,18 @@ void checkPathField(const QJsonObject& object, const QString& key, const QByteAr
     QCOMPARE(object.value(key).toString(), QFile::decodeName(expected));
 }
 
+// Output whose last line, a summary, ends with the time taken (", 2.1 s"),
+// with that time removed so that the rest can be compared; output without
+// it is marked so that no comparison holds.
+QByteArray withoutTime(const QByteArray& out)
+{
+    static const QRegularExpression time(QStringLiteral(", \\d+\\.\\d s\\n$"));
+    QString text = QString::fromUtf8(out);
+    if (!text.contains(time))
+        return "no time at the end: " + out;
+    return text.replace(time, QStringLiteral("\n")).toUtf8();
+}
+
 QStringList names(const QJsonArray& rows)
 {
     QStringList result;
@@ -203,7 +215,8 @@ private Q_SLOTS:
         QTest::newRow("profile is a folder")
             << QStringList{"entries", "/tmp"} << QByteArray("it is a folder");
         QTest::newRow("unknown option")
-            << QStringList{"scan", "x.pfl", "--frob"} << QByteArray("Unknown option 'frob'");
+            << QStringList{"scan", "x.pfl", "--frob"}
+            << QByteArray("unknown option '--frob'; try 'velmora-cli scan --help'");
         QTest::newRow("no profile") << QStringList{"sync"} << QByteArray("'sync' takes 1 argument");
         QTest::newRow("copy-all without direction")
             << QStringList{"copy-all", "x.pfl"} << QByteArray("exactly one of --to-target and --to-source");
@@ -685,7 +698,7 @@ private Q_SLOTS:
                          qPrintable(command + QStringLiteral(" --") + option));
         }
         QCOMPARE(commands, (QStringList{"scan", "sync", "copy-all", "entries", "add-entry", "remove-entry",
-                                        "options", "undo"}));
+                                        "options", "undo", "trust"}));
         // The tool's own options and help COMMAND.
         QVERIFY(synopsis.contains(QStringLiteral(".B help")));
         QVERIFY(synopsis.contains(QStringLiteral("-V")));
@@ -1137,7 +1150,7 @@ private Q_SLOTS:
 
         // Wait until the question is on the terminal.
         QByteArray shown;
-        while (!shown.contains("[y/n]")) {
+        while (!shown.contains("[Y/n]")) {
             struct pollfd ready = {terminal, POLLIN, 0};
             if (::poll(&ready, 1, 30000) <= 0)
                 break;
@@ -1147,7 +1160,7 @@ private Q_SLOTS:
                 break;
             shown.append(buffer, n);
         }
-        QVERIFY2(shown.contains("[y/n]"), shown.constData());
+        QVERIFY2(shown.contains("[Y/n]"), shown.constData());
         ::kill(pid_t(process.processId()), stop);
         const bool ended = process.waitForFinished(30000);
         if (!ended)
@@ -1517,7 +1530,7 @@ private Q_SLOTS:
             0);
         const CliRun first = runCli({QStringLiteral("sync"), m_profile});
         QCOMPARE(first.exitCode, 0);
-        QVERIFY2(first.out.endsWith("2 files copied, 0 KB, 0 errors\n"), first.out.constData());
+        QVERIFY2(withoutTime(first.out).endsWith("2 files copied, 0 KB, 0 errors\n"), first.out.constData());
         QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/a.txt"))));
         m_tree->write(QStringLiteral("src/c.txt"), "source edit", New + 10);
 
@@ -1528,8 +1541,8 @@ private Q_SLOTS:
             "\nSynchronisation:\ndeleted: " + QFile::encodeName(m_tree->path(QStringLiteral("dst/a.txt"))) +
             "\ncopied  " + QFile::encodeName(m_tree->path(QStringLiteral("src/c.txt"))) + " -> " +
             QFile::encodeName(m_tree->path(QStringLiteral("dst/c.txt"))) +
-            "\n1 files copied, 0 KB, 1 files deleted, 0 errors\n";
-        QCOMPARE(run, expected);
+            "\n1 file copied, 0 KB, 1 file deleted, 0 errors\n";
+        QCOMPARE(withoutTime(run), expected);
         QCOMPARE(sync.out.count("deleted: "), 1);
     }
 
@@ -1577,6 +1590,388 @@ private Q_SLOTS:
         QCOMPARE(sync.exitCode, 1);
         for (const char* file : {"dst/a.txt", "dst/sub/b.txt", "dst/c.txt"})
             QVERIFY2(m_tree->exists(QLatin1String(file)), file);
+    }
+
+    // What the options' parser refuses is told in the tool's words, naming the
+    // argument as it was typed, never letter by letter.
+    void parserErrorsNameTheArgumentAsTyped_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("message"); // the whole of stderr
+        const QByteArray dash("velmora-cli: unknown option '%1'; a profile whose name begins with a dash "
+                              "goes after --\n");
+        QTest::newRow("a profile named with a dash")
+            << QStringList{"scan", "-odd.pfl"} << QByteArray(dash).replace("%1", "-odd.pfl");
+        QTest::newRow("the same after another option")
+            << QStringList{"sync", "--dry-run", "-odd.pfl"} << QByteArray(dash).replace("%1", "-odd.pfl");
+        QTest::newRow("a path that begins with a dash")
+            << QStringList{"entries", "-backups/daily.pfl"}
+            << QByteArray(dash).replace("%1", "-backups/daily.pfl");
+        QTest::newRow("an unknown long option")
+            << QStringList{"scan", "x.pfl", "--frob"}
+            << QByteArray("velmora-cli: unknown option '--frob'; try 'velmora-cli scan --help'\n");
+        QTest::newRow("short options run together")
+            << QStringList{"sync", "x.pfl", "-qx"}
+            << QByteArray("velmora-cli: unknown option '-qx'; try 'velmora-cli sync --help'\n");
+        QTest::newRow("a value for an option that takes none")
+            << QStringList{"scan", "x.pfl", "--json=yes"}
+            << QByteArray("velmora-cli: option '--json' takes no value; try 'velmora-cli scan --help'\n");
+        QTest::newRow("an option without its value")
+            << QStringList{"copy-all", "x.pfl", "--to-target", "--entry"}
+            << QByteArray("velmora-cli: option '--entry' needs a value; try 'velmora-cli copy-all --help'\n");
+    }
+
+    void parserErrorsNameTheArgumentAsTyped()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, message);
+        const Snapshot before = snapshot(QFile::encodeName(m_tree->path()));
+        const CliRun run = runCli(arguments, {.workingFolder = m_tree->path()});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, message);
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(snapshot(QFile::encodeName(m_tree->path())), before);
+    }
+
+    // As the message says: after "--", a name that begins with a dash is the profile.
+    void profileNamedWithADashGoesAfterTheOptions()
+    {
+        m_tree->write(QStringLiteral("src/a.txt"), "alpha", New);
+        m_tree->makeFolder(QStringLiteral("dst"));
+        const CliOptions here{.workingFolder = m_tree->path()};
+        const CliRun add = runCli({QStringLiteral("add-entry"), QStringLiteral("--source"),
+                                   QStringLiteral("src"), QStringLiteral("--target"), QStringLiteral("dst"),
+                                   QStringLiteral("--"), QStringLiteral("-odd.pfl")},
+                                  here);
+        QVERIFY2(add.exitCode == 0, add.err.constData());
+        const CliRun sync = runCli({QStringLiteral("sync"), QStringLiteral("--json"), QStringLiteral("--"),
+                                    QStringLiteral("-odd.pfl")},
+                                   here);
+        QVERIFY2(sync.exitCode == 0, sync.err.constData());
+        QCOMPARE(sync.json().value(QStringLiteral("profile")).toString(),
+                 m_tree->path(QStringLiteral("-odd.pfl")));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("alpha"));
+    }
+
+    // A summary counts in words that agree with the number, and ends with the
+    // time the command took.
+    void summariesCountInWordsAndTellTheTime_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<QByteArray>("summary"); // the last line, without its time
+        const QStringList sync{"sync"};
+        const QStringList copyAll{"copy-all", "--to-target"};
+        QTest::newRow("sync, one file") << sync << 1 << 0 << QByteArray("1 file copied, 0 KB, 0 errors");
+        QTest::newRow("sync, two files and an error")
+            << sync << 2 << 1 << QByteArray("2 files copied, 0 KB, 1 error");
+        QTest::newRow("sync, errors only") << sync << 0 << 2 << QByteArray("0 files copied, 0 KB, 2 errors");
+        QTest::newRow("copy-all, a file and an error")
+            << copyAll << 1 << 1 << QByteArray("1 file copied, 1 error");
+        QTest::newRow("copy-all, three files") << copyAll << 3 << 0 << QByteArray("3 files copied, 0 errors");
+        QTest::newRow("copy-all, an error only")
+            << copyAll << 0 << 1 << QByteArray("0 files copied, 1 error");
+    }
+
+    void summariesCountInWordsAndTellTheTime()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(int, copies);
+        QFETCH(int, failures);
+        QFETCH(QByteArray, summary);
+        m_tree->makeFolder(QStringLiteral("dst"));
+        for (int i = 0; i < copies; ++i)
+            m_tree->write(QStringLiteral("src/new%1.txt").arg(i), "x", New);
+        // A newer source over a read-only destination: a copy that fails, even as root.
+        for (int i = 0; i < failures; ++i) {
+            m_tree->write(QStringLiteral("src/kept%1.txt").arg(i), "new", New);
+            m_tree->write(QStringLiteral("dst/kept%1.txt").arg(i), "old", Old);
+            QFile::setPermissions(m_tree->path(QStringLiteral("dst/kept%1.txt").arg(i)),
+                                  QFileDevice::ReadOwner);
+        }
+        addEntry(m_profile, m_tree->path("src"), m_tree->path("dst"));
+        command.insert(1, m_profile);
+        const CliRun run = runCli(command);
+        QCOMPARE(run.exitCode, failures > 0 ? 1 : 0);
+        const qsizetype start = run.out.lastIndexOf('\n', run.out.size() - 2) + 1;
+        QCOMPARE(withoutTime(run.out.mid(start)), summary + '\n');
+        QCOMPARE(m_tree->exists(QStringLiteral("dst/new0.txt")), copies > 0);
+    }
+
+    // A dry run ends by saying that it wrote nothing, and its JSON says it was one.
+    void dryRunSaysItWroteNothing()
+    {
+        makePair();
+        const Snapshot before = snapshot(QFile::encodeName(m_tree->path()));
+        const CliRun run = runCli({QStringLiteral("sync"), m_profile, QStringLiteral("--dry-run")});
+        QCOMPARE(run.exitCode, 0);
+        const qsizetype start = run.out.lastIndexOf('\n', run.out.size() - 2) + 1;
+        QCOMPARE(withoutTime(run.out.mid(start)),
+                 QByteArray("Dry run: nothing was written (no file copied or deleted, no folder created)\n"));
+        QVERIFY2(!run.out.contains("copied, "), run.out.constData());
+        const CliRun json = runCli(
+            {QStringLiteral("sync"), m_profile, QStringLiteral("--dry-run"), QStringLiteral("--json")});
+        QCOMPARE(json.json().value(QStringLiteral("dryRun")).toBool(false), true);
+        QVERIFY(!json.json().contains(QStringLiteral("filesCopied")));
+        QCOMPARE(snapshot(QFile::encodeName(m_tree->path())), before);
+        const CliRun sync = runCli({QStringLiteral("sync"), m_profile, QStringLiteral("--json")});
+        QCOMPARE(sync.json().value(QStringLiteral("dryRun")).toBool(true), false);
+    }
+
+    // Beside the KB the window shows, JSON gives the exact bytes: of each
+    // list in the totals and of the files copied. Each is the sum of the
+    // sizes the document lists.
+    void jsonGivesByteTotalsBesideTheKB_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QString>("field"); // "totals/…": in the totals
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("sizes"); // the list whose sizeBytes add up to it
+        const QStringList scan{"scan", "--json"};
+        const QStringList sync{"sync", "--json"};
+        // New at the source: a.txt (5 bytes) and big.bin (3000); newer at the target: sub/b.txt (6).
+        QTest::newRow("scan, source list") << scan << "totals/sourceBytes" << qint64(3005) << "sourceFiles";
+        QTest::newRow("scan, target list") << scan << "totals/targetBytes" << qint64(6) << "targetFiles";
+        QTest::newRow("sync, source list") << sync << "totals/sourceBytes" << qint64(3005) << "sourceFiles";
+        QTest::newRow("sync, copies") << sync << "bytesCopied" << qint64(3011) << "copied";
+        // Every file of one side: a.txt, big.bin, sub/b.txt (5) and c.txt (4); or sub/b.txt and c.txt.
+        QTest::newRow("copy-all to the target")
+            << QStringList{"copy-all", "--to-target", "--json"} << "bytesCopied" << qint64(3014) << "copied";
+        QTest::newRow("copy-all to the source")
+            << QStringList{"copy-all", "--to-source", "--json"} << "bytesCopied" << qint64(10) << "copied";
+    }
+
+    void jsonGivesByteTotalsBesideTheKB()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(QString, field);
+        QFETCH(qint64, bytes);
+        QFETCH(QString, sizes);
+        makePair();
+        m_tree->write(QStringLiteral("src/big.bin"), QByteArray(3000, 'b'), New);
+        command.insert(1, m_profile);
+        const CliRun run = runCli(command);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const QJsonObject doc = run.json();
+        const QJsonObject holder =
+            field.startsWith(QLatin1String("totals/")) ? doc.value(QStringLiteral("totals")).toObject() : doc;
+        const QString key = field.section(QLatin1Char('/'), -1);
+        QVERIFY2(holder.value(key).isDouble(), qPrintable(key));
+        QCOMPARE(qint64(holder.value(key).toDouble()), bytes);
+        qint64 sum = 0;
+        for (const QJsonValue& file : doc.value(sizes).toArray())
+            sum += qint64(file.toObject().value(QStringLiteral("sizeBytes")).toDouble());
+        QCOMPARE(sum, bytes);
+        // The KB stay beside the bytes.
+        if (doc.contains(QStringLiteral("totals"))) {
+            const QJsonObject totals = doc.value(QStringLiteral("totals")).toObject();
+            for (const char* kb : {"sourceSizeKB", "targetSizeKB", "sourceFileCount", "targetFileCount"})
+                QVERIFY2(totals.value(QLatin1String(kb)).isDouble(), kb);
+            QCOMPARE(totals.value(QStringLiteral("sourceSizeKB")).toInt(), 3);
+        }
+        if (command.front() == QLatin1String("sync"))
+            QVERIFY(doc.value(QStringLiteral("kbCopied")).isDouble());
+    }
+
+    // A rename moves no bytes: it is a file copied, of none, as the KB count it.
+    void renameCopiesNoBytes()
+    {
+        makePair();
+        QCOMPARE(
+            runCli({QStringLiteral("options"), m_profile, QStringLiteral("--memory"), QStringLiteral("on")})
+                .exitCode,
+            0);
+        QCOMPARE(runCli({QStringLiteral("sync"), m_profile}).exitCode, 0);
+        QVERIFY(QFile::rename(m_tree->path(QStringLiteral("src/a.txt")),
+                              m_tree->path(QStringLiteral("src/A.TXT"))));
+        const CliRun run = runCli({QStringLiteral("sync"), m_profile, QStringLiteral("--json")});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const QJsonObject doc = run.json();
+        const QJsonArray rows = doc.value(QStringLiteral("sourceFiles")).toArray();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].toObject().value(QStringLiteral("statusCode")).toString(), QStringLiteral("rename"));
+        QCOMPARE(doc.value(QStringLiteral("filesCopied")).toInt(), 1);
+        QCOMPARE(doc.value(QStringLiteral("kbCopied")).toInt(-1), 0);
+        QCOMPARE(doc.value(QStringLiteral("bytesCopied")).toInt(-1), 0);
+        QVERIFY(m_tree->exists(QStringLiteral("dst/A.TXT")));
+    }
+
+    // A file that is no profile at all is refused, named, and nothing is done
+    // with it: its lines never become folders. Whatever its length.
+    void fileThatIsNoProfileIsRefused_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<int>("textBytes"); // lines of text, after entries entries
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<qint64>("first"); // the bytes named
+        QTest::addColumn<qint64>("last");
+        const std::vector<QStringList> readers = {
+            {"scan"},
+            {"sync", "--create-missing"},
+            {"sync", "--dry-run"},
+            {"copy-all", "--to-target"},
+            {"entries"},
+            {"entries", "--json"},
+            {"trust"},
+        };
+        const std::vector<QStringList> editors = {
+            {"add-entry", "--source", "/s", "--target", "/t"},
+            {"remove-entry", "1"},
+        };
+        struct Kind
+        {
+            const char* name;
+            int textBytes;
+            int entries;
+            qint64 first;
+            qint64 last;
+            bool wholeEntries; // what add-entry and remove-entry would otherwise read
+        };
+        const Kind kinds[] = {
+            {"a short text", 100, 0, 0, 99, false},
+            {"a text as long as the user list", 1260, 0, 0, 1225, false},
+            {"a text of two entries' length", 2452, 0, 0, 1225, true},
+            {"an entry, then a text", 1226, 1, 1226, 2451, true},
+        };
+        for (const Kind& kind : kinds) {
+            for (const QStringList& command : readers)
+                QTest::addRow("%s, %s", qPrintable(command.join(QLatin1Char(' '))), kind.name)
+                    << command << kind.textBytes << kind.entries << kind.first << kind.last;
+            if (!kind.wholeEntries)
+                continue;
+            for (const QStringList& command : editors)
+                QTest::addRow("%s, %s", qPrintable(command.front()), kind.name)
+                    << command << kind.textBytes << kind.entries << kind.first << kind.last;
+        }
+    }
+
+    void fileThatIsNoProfileIsRefused()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(int, textBytes);
+        QFETCH(int, entries);
+        QFETCH(qint64, first);
+        QFETCH(qint64, last);
+        m_tree->write(QStringLiteral("src/a.txt"), "alpha", New);
+        const QString path = m_tree->path(QStringLiteral("passwd"));
+        for (int i = 0; i < entries; ++i)
+            addEntry(path, m_tree->path("src"), m_tree->path("dst"));
+        // Lines that would name folders in the tree, were they read as entries.
+        QByteArray text;
+        for (int i = 0; text.size() < textBytes; ++i)
+            text += QFile::encodeName(m_tree->path(QStringLiteral("from-line-%1").arg(i))) +
+                    ":x:0:0::/root:/bin/sh\n";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write(text.left(textBytes)), qint64(textBytes));
+        file.close();
+        const Snapshot before = snapshot(QFile::encodeName(m_tree->path()));
+
+        command.insert(1, path);
+        const CliRun run = runCli(command);
+        QCOMPARE(run.exitCode, 2);
+        const QByteArray expected = "velmora-cli: '" + QFile::encodeName(path) +
+                                    "' is not a profile: its bytes " + QByteArray::number(first) + " to " +
+                                    QByteArray::number(last) +
+                                    " do not read as a profile entry (entries are 1226 bytes); nothing was "
+                                    "done. Check the path\n";
+        QCOMPARE(run.err, expected);
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(snapshot(QFile::encodeName(m_tree->path())), before);
+        QVERIFY(!IsProfileTrusted(path));
+    }
+
+    // A question on the terminal shows its default in capitals, and Enter
+    // alone gives it: Yes to making a missing folder, No to scanning a folder
+    // emptied since the last run.
+    void terminalQuestionShowsItsDefault_data()
+    {
+        QTest::addColumn<bool>("emptied"); // false: the target folder is missing
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<QByteArray>("question"); // how the question ends
+        QTest::addColumn<int>("exitCode");
+        const QByteArray create("   does not Exist , Create it ? [Y/n] ");
+        const QByteArray emptied("Scan it as it is, and copy into it? [y/N] ");
+        QTest::newRow("missing folder, Enter") << false << QByteArray("\n") << create << 0;
+        QTest::newRow("missing folder, y") << false << QByteArray("y\n") << create << 0;
+        QTest::newRow("missing folder, n") << false << QByteArray("n\n") << create << 1;
+        QTest::newRow("emptied folder, Enter") << true << QByteArray("\n") << emptied << 1;
+    }
+
+    void terminalQuestionShowsItsDefault()
+    {
+        QFETCH(bool, emptied);
+        QFETCH(QByteArray, typed);
+        QFETCH(QByteArray, question);
+        QFETCH(int, exitCode);
+        if (emptied) {
+            makePair();
+            QCOMPARE(runCli({QStringLiteral("options"), m_profile, QStringLiteral("--memory"),
+                             QStringLiteral("on")})
+                         .exitCode,
+                     0);
+            QCOMPARE(runCli({QStringLiteral("sync"), m_profile}).exitCode, 0);
+            for (const char* gone : {"src/a.txt", "src/c.txt"})
+                QVERIFY(QFile::remove(m_tree->path(QLatin1String(gone))));
+            QVERIFY(QDir(m_tree->path(QStringLiteral("src/sub"))).removeRecursively());
+        } else {
+            m_tree->write(QStringLiteral("src/a.txt"), "alpha", New);
+            addEntry(m_profile, m_tree->path("src"), m_tree->path("missing"));
+        }
+
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0)
+            QSKIP("this system gives no pseudo-terminal");
+        const auto closeTerminal = qScopeGuard([terminal] { ::close(terminal); });
+        const QByteArray terminalName = ::ptsname(terminal);
+        CliOptions options;
+        options.childSetup = [terminalName] {
+            const int fd = ::open(terminalName.constData(), O_RDWR | O_NOCTTY);
+            if (fd >= 0) {
+                ::dup2(fd, STDIN_FILENO);
+                ::dup2(fd, STDERR_FILENO);
+                ::close(fd);
+            }
+        };
+        QProcess process;
+        startCli(process, {QStringLiteral("scan"), m_profile}, options);
+        QVERIFY(process.waitForStarted());
+        const auto stop = qScopeGuard([&process] {
+            if (process.state() != QProcess::NotRunning) {
+                process.kill();
+                process.waitForFinished();
+            }
+        });
+        // What the terminal shows, until the question waits for its answer.
+        QByteArray shown;
+        const auto readShown = [&shown, terminal](int waitMs) {
+            struct pollfd ready = {terminal, POLLIN, 0};
+            if (::poll(&ready, 1, waitMs) <= 0)
+                return false;
+            char buffer[512];
+            const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+            if (n > 0)
+                shown.append(buffer, n);
+            return n > 0;
+        };
+        while (!shown.endsWith("] ") && readShown(30000)) {
+        }
+        QVERIFY2(shown.endsWith(question), shown.constData());
+        QCOMPARE(shown.count("? ["), 1);
+        QCOMPARE(::write(terminal, typed.constData(), size_t(typed.size())), ssize_t(typed.size()));
+        while (!process.waitForFinished(100))
+            readShown(0);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), exitCode);
+        // Asked once: the answer was taken, not asked for again.
+        while (readShown(0)) {
+        }
+        QCOMPARE(shown.count("? ["), 1);
+        if (!emptied)
+            QCOMPARE(m_tree->exists(QStringLiteral("missing")), exitCode == 0);
+        else
+            QVERIFY2(shown.contains("skipped: The folder "), shown.constData());
     }
 };
 

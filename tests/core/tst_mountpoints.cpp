@@ -284,7 +284,7 @@ private Q_SLOTS:
         const CliRun plugged = runCli({QStringLiteral("sync"), profile, QStringLiteral("--create-missing")});
         Faults::unmountSmallFileSystem(m_tree->path(QStringLiteral("stick")));
         QVERIFY2(plugged.exitCode == 0, plugged.err.constData());
-        QVERIFY(plugged.out.contains("1 files copied"));
+        QVERIFY2(plugged.out.contains("\n1 file copied, "), plugged.out.constData());
     }
 };
 

@@ -114,6 +114,90 @@ private Q_SLOTS:
         QCOMPARE(readBytes(path), bytes);
     }
 
+    // A file that no version of the program wrote is told apart from a profile
+    // that is damaged: its first record whose flags are no small numbers, or
+    // a file shorter than a record that does not begin as one. Everything a
+    // writer of profiles puts there, and the damage a profile meets, still
+    // reads as a profile.
+    void fileThatIsNoProfileIsToldApart_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("notAnEntry"); // 0: a profile
+        const QByteArray entry = handRecord("/a", "/b", "*", "", 1, 1, 1);
+        // Lines of a text, as many bytes as asked for.
+        const auto text = [](qsizetype size) {
+            QByteArray lines;
+            for (int i = 0; lines.size() < size; ++i)
+                lines += "user" + QByteArray::number(i) + ":x:1000:1000:A User:/home/user:/bin/bash\n";
+            return lines.left(size);
+        };
+        QTest::newRow("empty") << QByteArray() << 0;
+        QTest::newRow("two entries") << entry + handRecord("/c", "/d", "*", "", 0, 1, 0) << 0;
+        QTest::newRow("another version, flags -1 and 2")
+            << handRecord("/s", "/t", "*", "", -1, 2, 0, "9.9 from elsewhere") << 0;
+        QTest::newRow("UTF-8") << handRecord("/\xd0\x94", "/t", "*", "", 1, 1, 1, "2.1 UTF-8") << 0;
+        QTest::newRow("flags at the ends of the small numbers")
+            << handRecord("/s", "/t", "*", "", 255, -256, 0) << 0;
+        QTest::newRow("a version field of blanks") << handRecord("/s", "/t", "*", "", 1, 1, 1, "") << 0;
+        QTest::newRow("a folder with a NUL: damaged")
+            << handRecord(QByteArray("/s\0x", 4), "/t", "*", "", 1, 1, 1) << 0;
+        QTest::newRow("all zeros: damaged entries") << QByteArray(2 * 1226, '\0') << 0;
+        QTest::newRow("an entry and stray bytes") << entry + "stray" << 0;
+        QTest::newRow("an entry cut short") << entry.left(1225) << 0;
+        QTest::newRow("only a version") << QByteArray("2.1") << 0;
+        QTest::newRow("a version and a folder cut short") << entry.left(400) << 0;
+        QTest::newRow("a flag of 256") << handRecord("/s", "/t", "*", "", 1, 256, 1) << 1;
+        QTest::newRow("a flag of -257") << handRecord("/s", "/t", "*", "", 1, 1, -257) << 1;
+        QTest::newRow("a short text") << text(100) << 1;
+        QTest::newRow("a text of one entry and a bit") << text(1260) << 1;
+        QTest::newRow("a text of two entries' length") << text(2452) << 1;
+        QTest::newRow("an entry, then a text") << entry + text(1226) << 2;
+        QTest::newRow("a short program") << QByteArray("\x7f"
+                                                       "ELF\x02\x01\x01",
+                                                       7)
+                                         << 1;
+        QTest::newRow("a short text that begins with a digit")
+            << QByteArray("2024-01-05 meeting notes\n") << 1;
+        QTest::newRow("a number and a line break") << QByteArray("3\n") << 1;
+    }
+
+    void fileThatIsNoProfileIsToldApart()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, notAnEntry);
+        const QString path = writeBytes(QStringLiteral("maybe.pfl"), bytes);
+        std::unique_ptr<TextListModel> list(newProfileList());
+        const ProfileReadResult result = ReadProfileFile(path, *list);
+        QVERIFY(result.opened());
+        QCOMPARE(result.notAnEntry, notAnEntry);
+        QCOMPARE(result.isProfile(), notAnEntry == 0);
+        // The rows are read as from any file, and the file is left as it was.
+        QCOMPARE(list->count(), int(bytes.size() / 1226));
+        QCOMPARE(readBytes(path), bytes);
+    }
+
+    // Whatever the program saves reads as a profile again.
+    void savedProfilesAreProfiles()
+    {
+        std::unique_ptr<TextListModel> list(newProfileList());
+        ProfileEntry western;
+        western.source = QStringLiteral("/home/ann/café");
+        western.target = QStringLiteral("/media/usb");
+        western.appendRow(*list);
+        ProfileEntry cyrillic;
+        cyrillic.source = QStringLiteral("/home/ann/Документы");
+        cyrillic.target = QStringLiteral("/media/usb/Документы");
+        cyrillic.includeSubDirs = 0;
+        cyrillic.targetSource = 0;
+        cyrillic.appendRow(*list);
+        const QString path = m_dir.filePath(QStringLiteral("saved.pfl"));
+        QVERIFY(!WriteProfileFile(path, *list));
+        std::unique_ptr<TextListModel> back(newProfileList());
+        const ProfileReadResult result = ReadProfileFile(path, *back);
+        QVERIFY(result.isProfile());
+        QCOMPARE(result.records, 2);
+    }
+
     void readerTrimsAndKeepsInnerBlanks()
     {
         const QString path =

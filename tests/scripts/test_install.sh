@@ -111,8 +111,28 @@ if [[ -x $build/src/velmora-cli ]]; then
   check "the bash completion is installed" test -f "$bash_completion"
   check "the zsh completion is installed" test -f "$share/zsh/vendor-completions/_velmora-cli"
   check "the bash completion is valid bash" bash -n "$bash_completion"
+  # Sourced from ~/.bashrc in a shell without the bash-completion package, as
+  # the README offers, it completes commands, options and profiles.
+  completed() { # completion file, folder, command line as typed
+    (cd "$2" && bash --norc --noprofile -c '
+      source "$1" || exit 1
+      line=$2
+      read -ra COMP_WORDS <<<"$line"
+      [[ $line == *" " ]] && COMP_WORDS+=("")
+      COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) COMP_LINE=$line COMP_POINT=${#line}
+      _velmora_cli 2>&1 && printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' _ "$1" "$3")
+  }
+  mkdir -p "$work/completion/folder" && touch "$work/completion/daily.pfl" "$work/completion/notes.txt"
+  check "the bash completion, sourced alone, completes a command" \
+    test "$(completed "$bash_completion" "$work/completion" "velmora-cli sy")" = "sync "
+  check "the bash completion, sourced alone, completes an option" \
+    test "$(completed "$bash_completion" "$work/completion" "velmora-cli sync --dry")" = "--dry-run "
+  check "the bash completion, sourced alone, offers profiles and folders" \
+    test "$(completed "$bash_completion" "$work/completion" "velmora-cli scan ")" = "daily.pfl folder "
+  check "the bash completion, sourced alone, offers folders for --source" \
+    test "$(completed "$bash_completion" "$work/completion" "velmora-cli add-entry daily.pfl --source ")" = "folder "
   # Each command completes exactly the long options its --help lists.
-  for command in scan sync copy-all entries add-entry remove-entry; do
+  for command in scan sync copy-all entries add-entry remove-entry trust; do
     listed=$(sed -n "s/^ *$command) options=\"\(.*\)\" ;;\$/\1/p" "$bash_completion" | tr ' ' '\n' |
              grep '^--' | sort -u | tr '\n' ' ')
     offered=$("$build/src/velmora-cli" "$command" --help | sed -n '/^Arguments:/q;p' |
