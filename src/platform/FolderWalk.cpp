@@ -368,7 +368,8 @@ private:
         case DT_DIR:
             // The versions kept of replaced and removed files are no files of
             // the pair; a folder of that name that a person made is.
-            if (m_subFolders && !(keepsVersions && IsOwnVersionsFolder(fd, name, length))) {
+            if (m_subFolders && !(keepsVersions && IsOwnVersionsFolder(fd, name, length)) &&
+                !m_visitor.leavesOut(folder, name, length, true)) {
                 m_found.emplace_back(m_foundNames.size(), length);
                 m_foundNames.append(name, length);
             }
@@ -381,7 +382,8 @@ private:
             // The mark that tells the folder apart is no file of the pair.
             if (keepsVersions && std::string_view(name, length) == RootMarkerName)
                 return;
-            if (!m_visitor.wantsFile(folder, name, length))
+            if (m_visitor.leavesOut(folder, name, length, false) ||
+                !m_visitor.wantsFile(folder, name, length))
                 return;
             if (!statusRead && !statusOf(fd, name, false, &st)) {
                 m_visitor.unexaminable(folder, name, length, errno);
@@ -400,6 +402,8 @@ private:
                 clearStaleTemporary(fd, name, length, true);
                 return;
             }
+            if (m_visitor.leavesOut(folder, name, length, false))
+                return;
             // A link to a folder (or to nothing) is looked at whatever its name:
             // what lies beyond it is not walked, and so not known to be gone.
             const bool followed = statusOf(fd, name, true, &st);
@@ -427,7 +431,8 @@ private:
             break;
         }
         default:
-            if (m_visitor.wantsFile(folder, name, length))
+            if (!m_visitor.leavesOut(folder, name, length, false) &&
+                m_visitor.wantsFile(folder, name, length))
                 m_visitor.passedOver(folder, name, length, PassedOver::NotAFile);
             return;
         }

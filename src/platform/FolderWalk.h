@@ -23,6 +23,16 @@ public:
     virtual bool stopRequested() = 0;
     // Whether a file of this name is wanted, asked before its status is read.
     virtual bool wantsFile(uint32_t folder, const char* name, size_t length) = 0;
+    // Whether an entry of this name is left out of the walk altogether: a
+    // folder left out is not walked into, a file or link not looked at.
+    virtual bool leavesOut(uint32_t folder, const char* name, size_t length, bool isFolder)
+    {
+        Q_UNUSED(folder);
+        Q_UNUSED(name);
+        Q_UNUSED(length);
+        Q_UNUSED(isFolder);
+        return false;
+    }
     // A wanted file: a regular file, or a symbolic link to one (isLink, with
     // the target's time and size).
     virtual void file(uint32_t folder, const char* name, size_t length, int64_t modifiedNs, int64_t sizeBytes,

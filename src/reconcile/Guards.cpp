@@ -166,12 +166,13 @@ QByteArray mountsToRecord(std::vector<QByteArray> mountedNow, const std::vector<
 // a stick not plugged in or a share not mounted than a clean-up.
 bool vanished(bool isSource, const RecordTable& record, const RecordPlaces& places, const WalkedSide& side,
               const std::vector<QByteArray>& unseen, const WalkedSide& source, const WalkedSide& target,
-              std::vector<Session::ScanProblem>& problems)
+              const IgnoreRules* ignore, std::vector<Session::ScanProblem>& problems)
 {
     qint64 recorded = 0;
     qint64 lost = 0;
     for (size_t i = 0; i < record.size(); ++i) {
-        if (!(isSource ? record.source(i) : record.target(i)).present())
+        if (!(isSource ? record.source(i) : record.target(i)).present() ||
+            (ignore && ignore->ignoresPath(record.relPath(i))))
             continue;
         ++recorded;
         if (!places.found[i] && !IsBelowAny(record.relPath(i), unseen))
@@ -218,7 +219,7 @@ qint64 FilesHeldBeforeOnEmptySide(const RecordTable& record, bool source, const 
 
 EntryGuards EntryGuards::of(const EntryRecord& record, std::shared_ptr<const RecordPlaces> sourcePlaces,
                             std::shared_ptr<const RecordPlaces> targetPlaces, const WalkedSide& source,
-                            const WalkedSide& target, const EntryDisks& disksNow)
+                            const WalkedSide& target, const EntryDisks& disksNow, const IgnoreRules* ignore)
 {
     EntryGuards guards = ofWalks(source, target);
     guards.m_memory = true;
@@ -249,10 +250,10 @@ EntryGuards EntryGuards::of(const EntryRecord& record, std::shared_ptr<const Rec
         append(guards.m_notMountedNow, unmountedTarget);
         guards.m_recordKeptBelow = coveringSource;
         append(guards.m_recordKeptBelow, coveringTarget);
-        guards.m_sourceVanished =
-            vanished(true, files, onSource, source, guards.m_unseenSource, source, target, guards.m_problems);
+        guards.m_sourceVanished = vanished(true, files, onSource, source, guards.m_unseenSource, source,
+                                           target, ignore, guards.m_problems);
         guards.m_targetVanished = vanished(false, files, onTarget, target, guards.m_unseenTarget, source,
-                                           target, guards.m_problems);
+                                           target, ignore, guards.m_problems);
     } else {
         // As on the first run with memory: newer wins, nothing is deleted,
         // and the record made is the new disk's.

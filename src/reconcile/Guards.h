@@ -1,6 +1,7 @@
 #pragma once
 
 #include "memory/Record.h"
+#include "profile/IgnoreRules.h"
 #include "reconcile/Decision.h"
 #include "session/Session.h"
 
@@ -59,9 +60,12 @@ public:
     // The guards of an entry with sync memory, from its record and where its
     // files are in each side's table, both walks and the file systems the
     // folders are on now (platform/MountTable.h).
+    // Files the entry's patterns leave out (ignore) are not walked: not
+    // counted as lost.
     static EntryGuards of(const EntryRecord& record, std::shared_ptr<const RecordPlaces> sourcePlaces,
                           std::shared_ptr<const RecordPlaces> targetPlaces, const WalkedSide& source,
-                          const WalkedSide& target, const EntryDisks& disksNow);
+                          const WalkedSide& target, const EntryDisks& disksNow,
+                          const IgnoreRules* ignore = nullptr);
     // The guards of an entry without sync memory: what its walks could not see.
     static EntryGuards ofWalks(const WalkedSide& source, const WalkedSide& target);
     // The guards of an entry with sync memory whose record cannot be read:

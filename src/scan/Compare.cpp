@@ -382,6 +382,11 @@ private:
             if (m_used[i])
                 continue;
             const std::string_view relPath = record.relPath(i);
+            // Left out by the patterns: not walked, so not known to be gone.
+            if (m_entry.ignore && m_entry.ignore->ignoresPath(relPath)) {
+                entryPlan().unchanged.push_back(uint32_t(i));
+                continue;
+            }
             const PathGuards guards = m_watchesFolders ? guardsAt(relPath) : m_wide;
             const KnownState known{record.source(i), record.target(i)};
             const Decision decision =

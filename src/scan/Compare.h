@@ -42,6 +42,8 @@ struct EntryToCompare
     EntryKey key;
     // What the walks could not see and, with sync memory, the record.
     const EntryGuards* guards = nullptr;
+    // What the entry's .velmoraignore files leave out: its record stays as it is.
+    const IgnoreRules* ignore = nullptr;
 };
 
 // Compares an entry's two tables into the plan: it matches their rows by

@@ -173,6 +173,20 @@ public:
         return m_session->cancelRequested();
     }
 
+    bool leavesOut(uint32_t folder, const char* name, size_t length, bool isFolder) override
+    {
+        if (!m_excludes.hasPatterns())
+            return false;
+        // The entries of one folder come one after the other: its path is
+        // made once.
+        if (folder != m_pathFolder) {
+            m_pathFolder = folder;
+            const QByteArray path = m_table.folderPath(folder);
+            m_folderPath.assign(path.constData(), size_t(path.size()));
+        }
+        return m_excludes.leavesOut(m_folderPath, name, length, isFolder);
+    }
+
     bool wantsFile(uint32_t folder, const char* name, size_t length) override
     {
         m_group = m_patterns.firstMatch(name, length);
@@ -223,6 +237,8 @@ private:
     FileTable& m_table;
     int16_t m_copyOrNot;
     const ExcludeList& m_excludes;
+    uint32_t m_pathFolder = FileTable::NoFolder;
+    std::string m_folderPath;
     std::vector<std::vector<FileTable::Row>> m_groups;
     int m_group = -1;
     std::optional<FolderIdentity> m_avoid;
@@ -259,7 +275,8 @@ int SearchPatterns::firstMatch(const char* name, size_t length) const
     return -1;
 }
 
-ExcludeList::ExcludeList(const QStringList& items)
+ExcludeList::ExcludeList(const QStringList& items, std::shared_ptr<const IgnoreRules> ignore)
+    : m_ignore(ignore && !ignore->empty() ? std::move(ignore) : nullptr)
 {
     for (const QString& item : items) {
         const QByteArray suffix = QByteArray(".") + item.toUtf8();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FolderWalk.h"
+#include "profile/IgnoreRules.h"
 #include "scan/FileTable.h"
 #include "scan/NameMatch.h"
 
@@ -32,15 +33,25 @@ private:
 };
 
 // The exclude list of an entry: a file whose RelPath ends in "." and one of its
-// items, case ignored, is not recorded.
+// items, case ignored, is not recorded. With the patterns of the entry's
+// .velmoraignore files (profile/IgnoreRules.h), what they leave out is not
+// even walked.
 class ExcludeList
 {
 public:
-    explicit ExcludeList(const QStringList& items = {});
+    explicit ExcludeList(const QStringList& items = {}, std::shared_ptr<const IgnoreRules> ignore = nullptr);
     bool isEmpty() const { return m_suffixes.empty(); }
     bool excludes(const FileTable& table, uint32_t folder, const char* name, size_t length) const;
+    // Whether the patterns leave anything out, and the entry name in the
+    // folder at folderPath (below the root).
+    bool hasPatterns() const { return m_ignore != nullptr; }
+    bool leavesOut(std::string_view folderPath, const char* name, size_t length, bool isFolder) const
+    {
+        return m_ignore && m_ignore->ignores(folderPath, std::string_view(name, length), isFolder);
+    }
 
 private:
+    std::shared_ptr<const IgnoreRules> m_ignore;
     struct Suffix
     {
         std::string folded;

@@ -347,8 +347,8 @@ struct WalkedEntry
 
 // The two folders are walked at the same time, each into its own table,
 // unless walks of this very entry were begun before the scan.
-void walkEntry(Session& session, const EntryWalkPlan& plan, ScanHeadStart* headStart,
-               const RecordLoad* record, WalkedEntry& walked)
+void walkEntry(Session& session, const EntryWalkPlan& plan, const std::shared_ptr<const IgnoreRules>& ignore,
+               ScanHeadStart* headStart, const RecordLoad* record, WalkedEntry& walked)
 {
     AfterWalks afterWalks;
     if (record)
@@ -370,7 +370,7 @@ void walkEntry(Session& session, const EntryWalkPlan& plan, ScanHeadStart* headS
     walked.reports =
         FillFileTables(session, {plan.sourceRoot, &walked.source, plan.sourceToTarget, plan.targetId},
                        {plan.targetRoot, &walked.target, plan.targetToSource, plan.sourceId}, plan.patterns,
-                       plan.includeSubDirs, ExcludeList(plan.excludes), afterWalks);
+                       plan.includeSubDirs, ExcludeList(plan.excludes, ignore), afterWalks);
 }
 
 // The guards of an entry with sync memory, once both walks have ended; none
@@ -378,8 +378,8 @@ void walkEntry(Session& session, const EntryWalkPlan& plan, ScanHeadStart* headS
 // which proposes no deletion). *passOver when an empty side that held files
 // is not to be scanned.
 std::optional<EntryGuards> guardsOf(Session& session, const RecordLoad& record, WalkedEntry& walked,
-                                    const EntryWalkPlan& plan, const QString& source, const QString& target,
-                                    bool* passOver)
+                                    const EntryWalkPlan& plan, const IgnoreRules& ignore,
+                                    const QString& source, const QString& target, bool* passOver)
 {
     *passOver = false;
     const WalkedSide sourceSide = walkedSide(plan.sourceRoot, source, walked.source, walked.reports.source);
@@ -406,7 +406,8 @@ std::optional<EntryGuards> guardsOf(Session& session, const RecordLoad& record, 
                                           {},
                                           {},
                                           ReadRootMarker(plan.sourceRoot),
-                                          ReadRootMarker(plan.targetRoot)});
+                                          ReadRootMarker(plan.targetRoot)},
+                                         &ignore);
     for (const Session::ScanProblem& problem : guards.problems())
         session.scanProblems().push_back(problem);
     return guards;
@@ -423,6 +424,16 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
         showOverlapNotice(session, source, target);
         return;
     }
+    QString ignoreProblem;
+    const std::shared_ptr<const IgnoreRules> ignore = IgnoreRulesOf(plan, &ignoreProblem);
+    if (!ignore) {
+        addProblem(session, QString(), source, target,
+                   QCoreApplication::translate(
+                       "ScanDriver", "The patterns of what this entry leaves out cannot be used: %1. "
+                                     "This entry was passed over")
+                       .arg(ignoreProblem));
+        return;
+    }
 
     const double maximum = session.progress().maximum;
     session.setProgressValue(maximum / 4);
@@ -431,7 +442,7 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
     if (scanPlan.options.memory && !scanPlan.optionsUnreadable)
         record.emplace(scanPlan.profile, EntryKey{source, target});
     WalkedEntry walked;
-    walkEntry(session, plan, headStart, record ? &*record : nullptr, walked);
+    walkEntry(session, plan, ignore, headStart, record ? &*record : nullptr, walked);
     const EntryReports& reports = walked.reports;
     if (reports.source.overlaps || reports.target.overlaps) {
         showOverlapNotice(session, source, target);
@@ -449,10 +460,11 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
     entry.sourceToTarget = plan.sourceToTarget;
     entry.targetToSource = plan.targetToSource;
     entry.key = {source, target};
+    entry.ignore = ignore.get();
     std::optional<EntryGuards> guards;
     if (record) {
         bool passOver = false;
-        guards = guardsOf(session, *record, walked, plan, source, target, &passOver);
+        guards = guardsOf(session, *record, walked, plan, *ignore, source, target, &passOver);
         if (passOver)
             return;
     }

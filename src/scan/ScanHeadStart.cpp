@@ -6,6 +6,9 @@
 #include "scan/ExtensionFilter.h"
 #include "session/ListViewModel.h"
 
+#include <QCoreApplication>
+#include <QFile>
+
 EntryWalkPlan PlanEntryWalk(const TextListModel& profiles, int row)
 {
     EntryWalkPlan plan;
@@ -26,7 +29,40 @@ EntryWalkPlan PlanEntryWalk(const TextListModel& profiles, int row)
         plan.sourceId = IdentityOf(plan.sourceRoot);
         plan.targetId = IdentityOf(plan.targetRoot);
     }
+    for (auto [root, text] :
+         {std::pair{&plan.sourceRoot, &plan.sourceIgnore}, std::pair{&plan.targetRoot, &plan.targetIgnore}}) {
+        QFile file(QFile::decodeName(*root + '/' + IgnoreFileName));
+        if (!file.exists())
+            continue;
+        if (!file.open(QIODevice::ReadOnly)) {
+            plan.ignoreUnreadable = QCoreApplication::translate("ScanHeadStart", "%1 cannot be read (%2)")
+                                        .arg(file.fileName(), file.errorString());
+            continue;
+        }
+        *text = file.readAll();
+    }
     return plan;
+}
+
+std::shared_ptr<const IgnoreRules> IgnoreRulesOf(const EntryWalkPlan& plan, QString* problem)
+{
+    problem->clear();
+    if (!plan.ignoreUnreadable.isEmpty()) {
+        *problem = plan.ignoreUnreadable;
+        return nullptr;
+    }
+    auto rules = std::make_shared<IgnoreRules>();
+    for (auto [root, text] :
+         {std::pair{&plan.sourceRoot, &plan.sourceIgnore}, std::pair{&plan.targetRoot, &plan.targetIgnore}}) {
+        if (const std::optional<IgnoreRules::Problem> bad = rules->add(*text)) {
+            *problem = QCoreApplication::translate("ScanHeadStart", "%1, line %2: %3")
+                           .arg(QFile::decodeName(*root + '/' + IgnoreFileName))
+                           .arg(bad->line)
+                           .arg(bad->text);
+            return nullptr;
+        }
+    }
+    return rules;
 }
 
 bool EntryFoldersOverlap(const EntryWalkPlan& plan)
@@ -50,7 +86,8 @@ std::unique_ptr<ScanHeadStart> ScanHeadStart::Begin(const TextListModel& profile
             !UnmountedMountPoint(nativePath(target)).isEmpty())
             continue;
         EntryWalkPlan plan = PlanEntryWalk(profiles, row);
-        if (EntryFoldersOverlap(plan))
+        QString problem;
+        if (EntryFoldersOverlap(plan) || !IgnoreRulesOf(plan, &problem))
             continue;
         return std::unique_ptr<ScanHeadStart>(new ScanHeadStart(std::move(plan)));
     }
@@ -62,7 +99,7 @@ ScanHeadStart::ScanHeadStart(EntryWalkPlan plan) : m_plan(std::move(plan))
     m_walks = std::make_unique<EntryWalks>(
         nullptr, SideToFill{m_plan.sourceRoot, &m_source, m_plan.sourceToTarget, m_plan.targetId},
         SideToFill{m_plan.targetRoot, &m_target, m_plan.targetToSource, m_plan.sourceId}, m_plan.patterns,
-        m_plan.includeSubDirs, ExcludeList(m_plan.excludes));
+        m_plan.includeSubDirs, ExcludeList(m_plan.excludes, IgnoreRulesOf(m_plan, &m_ignoreProblem)));
 }
 
 ScanHeadStart::~ScanHeadStart() = default;

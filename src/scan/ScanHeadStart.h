@@ -27,9 +27,21 @@ struct EntryWalkPlan
     qint16 targetToSource = 0;
     std::optional<FolderIdentity> sourceId;
     std::optional<FolderIdentity> targetId;
+    // The patterns of the .velmoraignore file at the top of each folder, as
+    // they stood when the plan was made ("" where there is none), and why
+    // one could not be read.
+    QByteArray sourceIgnore;
+    QByteArray targetIgnore;
+    QString ignoreUnreadable;
 
     bool operator==(const EntryWalkPlan&) const = default;
 };
+
+// The patterns of both folders' .velmoraignore files together (the source's,
+// then the target's), or null with the reason when one cannot be read or
+// holds a line that is no pattern: such an entry is not synchronised, as an
+// unread filter could let a tree that is to stay out travel.
+std::shared_ptr<const IgnoreRules> IgnoreRulesOf(const EntryWalkPlan& plan, QString* problem);
 
 // The plan of the entry at row (counted from 1), the folders' identities as
 // they are now.
@@ -73,6 +85,7 @@ private:
     explicit ScanHeadStart(EntryWalkPlan plan);
 
     EntryWalkPlan m_plan;
+    QString m_ignoreProblem;
     FileTable m_source;
     FileTable m_target;
     std::unique_ptr<EntryWalks> m_walks;

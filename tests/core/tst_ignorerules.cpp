@@ -1,6 +1,6 @@
 // The patterns of .velmoraignore, by the cases the .gitignore rules are
 // known by: what each pattern leaves out and what it lets through.
-#include "scan/IgnoreRules.h"
+#include "profile/IgnoreRules.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "scan/IgnoreRules.h"
+#include "profile/IgnoreRules.h"
 
 #include <QCoreApplication>
 
