@@ -3,6 +3,7 @@
 #include "cli/AddEntryCommand.h"
 #include "cli/CopyAllCommand.h"
 #include "cli/EntriesCommand.h"
+#include "cli/IgnoreCommand.h"
 #include "cli/OptionsCommand.h"
 #include "cli/RemoveEntryCommand.h"
 #include "cli/ScanCommand.h"
@@ -31,6 +32,7 @@ const char ToolUsage[] = QT_TRANSLATE_NOOP(
                    "  options PROFILE       show or set sync memory and versions kept\n"
                    "  undo PROFILE          revert the last synchronization\n"
                    "  trust PROFILE         let the window run it unasked (--revoke: no more)\n"
+                   "  ignore PROFILE N      show or change what entry N leaves out (.velmoraignore)\n"
                    "\n"
                    "  help [COMMAND]        this help, or that command's own\n"
                    "\n"
@@ -67,6 +69,8 @@ std::unique_ptr<Command> commandNamed(const QString& name, const QStringList& ar
         return std::make_unique<UndoCommand>(arguments);
     if (name == QLatin1String("trust"))
         return std::make_unique<TrustCommand>(arguments);
+    if (name == QLatin1String("ignore"))
+        return std::make_unique<IgnoreCommand>(arguments);
     return nullptr;
 }
 

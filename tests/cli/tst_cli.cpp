@@ -1402,6 +1402,42 @@ private Q_SLOTS:
         QCOMPARE(deleted, expected);
     }
 
+    // ignore adds patterns to the source folder's .velmoraignore, refuses
+    // one that is no pattern, removes them, and lists both folders' files.
+    void ignoreShowsAndChangesWhatAnEntryLeavesOut()
+    {
+        m_tree->makeFolder(QStringLiteral("src"));
+        m_tree->makeFolder(QStringLiteral("dst"));
+        addEntry(m_profile, m_tree->path("src"), m_tree->path("dst"));
+        m_tree->write(QStringLiteral("dst/.velmoraignore"), "*.tmp\n");
+        auto ignore = [this](const QStringList& more) {
+            return runCli(QStringList{QStringLiteral("ignore"), m_profile, QStringLiteral("1")} + more);
+        };
+        QCOMPARE(ignore({QStringLiteral("--add"), QStringLiteral("node_modules/")}).exitCode, 0);
+        QCOMPARE(ignore({QStringLiteral("--add"), QStringLiteral("*.swp")}).exitCode, 0);
+        QCOMPARE(m_tree->read(QStringLiteral("src/.velmoraignore")), QByteArray("node_modules/\n*.swp\n"));
+
+        const CliRun bad = ignore({QStringLiteral("--add"), QStringLiteral("[abc")});
+        QCOMPARE(bad.exitCode, 2);
+        QVERIFY2(bad.err.contains("line 3: the character class"), bad.err.constData());
+        QCOMPARE(m_tree->read(QStringLiteral("src/.velmoraignore")), QByteArray("node_modules/\n*.swp\n"));
+
+        const CliRun list = ignore({});
+        QCOMPARE(list.exitCode, 0);
+        const QByteArray expected =
+            (m_tree->path(QStringLiteral("src/.velmoraignore")) +
+             QStringLiteral(":\n  node_modules/\n  *.swp\n") +
+             m_tree->path(QStringLiteral("dst/.velmoraignore")) + QStringLiteral(":\n  *.tmp\n"))
+                .toUtf8();
+        QCOMPARE(list.out, expected);
+
+        QCOMPARE(ignore({QStringLiteral("--remove"), QStringLiteral("*.swp")}).exitCode, 0);
+        QCOMPARE(m_tree->read(QStringLiteral("src/.velmoraignore")), QByteArray("node_modules/\n"));
+        QCOMPARE(ignore({QStringLiteral("--remove"), QStringLiteral("gone")}).exitCode, 2);
+        QCOMPARE(ignore({QStringLiteral("--remove"), QStringLiteral("node_modules/")}).exitCode, 0);
+        QVERIFY(!m_tree->exists(QStringLiteral("src/.velmoraignore")));
+    }
+
     // trust lets a profile run unasked from the window, --revoke takes it
     // back; the command line itself runs any profile it is given, trusted
     // or not (the person typed it).
