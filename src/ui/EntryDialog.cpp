@@ -1,6 +1,7 @@
 #include "ui/EntryDialog.h"
 
 #include "profile/EntryEditor.h"
+#include "ui/IgnorePatternsDialog.h"
 #include "ui/ListViews.h"
 
 #include <QBoxLayout>
@@ -108,6 +109,17 @@ EntryDialog::EntryDialog(EntryEditor& editor, QWidget* parent) : CentredDialog(p
             field(frame2, EntryEditor::Field::Exclude, QStringLiteral("ExcludeText"), tr("Exclude"), 1));
     sideButton(frame2, QStringLiteral("ExcludeDefault"), tr("Default"), 1,
                [this] { m_editor.excludeDefault(); });
+    // Beside the extension lists: the folder patterns of .velmoraignore.
+    auto* patterns = new QPushButton(tr("Patterns…"), frame2);
+    patterns->setObjectName(QStringLiteral("IgnorePatterns"));
+    patterns->setToolTip(tr("Files and folders this entry leaves out, as in .gitignore"));
+    connect(patterns, &QPushButton::clicked, this, [this] {
+        if (m_editor.source().trimmed().isEmpty())
+            return;
+        IgnorePatternsDialog dialog(m_editor.source(), m_editor.target(), this);
+        dialog.exec();
+    });
+    static_cast<QGridLayout*>(frame2->layout())->addWidget(patterns, 2, 2);
 
     struct CheckBox
     {

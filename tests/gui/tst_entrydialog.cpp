@@ -2,9 +2,11 @@
 // the default and cancel buttons, and that every control reaches the editor,
 // however its text got there.
 #include "GuiHarness.h"
+#include "TempTree.h"
 #include "TestEnvironment.h"
 #include "profile/EntryEditor.h"
 #include "ui/EntryDialog.h"
+#include "ui/IgnorePatternsDialog.h"
 #include "ui/ListViews.h"
 
 #include <QAccessible>
@@ -14,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -363,6 +366,36 @@ private Q_SLOTS:
     {
         QCOMPARE(control<QLineEdit>("SourceText")->accessibleName(), QStringLiteral("Source"));
         QCOMPARE(control<QLabel>("Label1(2)")->buddy(), control<QLineEdit>("ExcludeText"));
+    }
+
+    // Patterns… shows the source folder's .velmoraignore to edit and the
+    // target's to see; OK writes the source's file, and a line that is no
+    // pattern is told while the dialog stays open.
+    void patternsButtonEditsTheSourcesPatternFile()
+    {
+        TempTree tree;
+        tree.write(QStringLiteral("dst/.velmoraignore"), "*.tmp\n");
+        tree.makeFolder(QStringLiteral("src"));
+        m_editor->setSource(tree.path(QStringLiteral("src")));
+        m_editor->setTarget(tree.path(QStringLiteral("dst")));
+        QString shownTarget;
+        QString firstProblem;
+        onNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<IgnorePatternsDialog*>(modal);
+            QVERIFY(dialog);
+            shownTarget =
+                requireChild<QPlainTextEdit>(dialog, QStringLiteral("TargetPatterns"))->toPlainText();
+            dialog->sourcePatterns()->setPlainText(QStringLiteral("node_modules/\n[abc"));
+            requireChild<QPushButton>(dialog, QStringLiteral("PatternsOK"))->click();
+            firstProblem = dialog->problem()->text();
+            QVERIFY(dialog->isVisible());
+            dialog->sourcePatterns()->setPlainText(QStringLiteral("node_modules/\n*.swp\n"));
+            requireChild<QPushButton>(dialog, QStringLiteral("PatternsOK"))->click();
+        });
+        control<QPushButton>("IgnorePatterns")->click();
+        QCOMPARE(shownTarget, QStringLiteral("*.tmp"));
+        QVERIFY2(firstProblem.contains(QStringLiteral("line 2")), qPrintable(firstProblem));
+        QCOMPARE(tree.read(QStringLiteral("src/.velmoraignore")), QByteArray("node_modules/\n*.swp\n"));
     }
 };
 
