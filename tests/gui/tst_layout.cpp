@@ -507,7 +507,7 @@ private Q_SLOTS:
                      qPrintable(control->objectName()));
             ++texts;
         }
-        QCOMPARE(texts, 14);
+        QCOMPARE(texts, 15);
         for (QGroupBox* frame : dialog.findChildren<QGroupBox*>()) {
             const int title = QFontMetrics(frame->font()).horizontalAdvance(frame->title());
             QVERIFY2(title < frame->width(), qPrintable(frame->objectName()));
