@@ -144,6 +144,28 @@ for size in "${sizes[@]}"; do
         printf "  first sync with memory (record written):      %.3f s; the first sync without memory %.3f s\n", sf, sp
         printf "  record database:                              %.1f MB, %.0f bytes per file\n", db / 1048576, db / (files / 2)
     }'
+    # What .velmoraignore costs: 20 patterns of the usual kinds, none of
+    # which matches these trees, against none, the two taking turns; then
+    # patterns that leave 90 % of the files out (9 of the 10 top folders).
+    patterns=$'node_modules/\n.git/\n*.swp\n~$*\n*.tmp\nbuild/\n.cache/\n__pycache__/\n*.pyc\n.DS_Store\nThumbs.db\n*.o\n*.log\ndist/\ntarget/\n.idea/\n*.bak\n*~\n.#*\n/out/'
+    ignore_times() {
+        local -a without=() with=()
+        for ((i = 0; i < runs; i++)); do
+            rm -f "$tree/SRC/.velmoraignore" "$tree/TGT/.velmoraignore"
+            without+=("$(field seconds "$("$build/bench/bench_scan" --profile "$profile")")")
+            printf '%s\n' "$1" >"$tree/SRC/.velmoraignore"
+            cp -p "$tree/SRC/.velmoraignore" "$tree/TGT/.velmoraignore"
+            with+=("$(field seconds "$("$build/bench/bench_scan" --profile "$profile")")")
+        done
+        rm -f "$tree/SRC/.velmoraignore" "$tree/TGT/.velmoraignore"
+        local a b
+        a=$(printf '%s\n' "${without[@]}" | median)
+        b=$(printf '%s\n' "${with[@]}" | median)
+        awk -v a="$a" -v b="$b" -v n="$2" 'BEGIN { printf "  %-44s %7.3f s against %.3f s without: ratio %.2f\n", n, b, a, b / a }'
+    }
+    echo "what .velmoraignore costs (trees in step, memory off):"
+    ignore_times "$patterns" "scan with 20 patterns that match nothing"
+    ignore_times "/group-[0-8]/" "scan with 90 % of the files left out"
     echo "load average after: $(load)"
     rm -rf "$XDG_STATE_HOME"
     if [[ "${BENCH_KEEP:-0}" != 1 ]]; then

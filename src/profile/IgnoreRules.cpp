@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -197,9 +198,11 @@ std::optional<IgnoreRules::Problem> IgnoreRules::add(const QByteArray& text)
         }
         pattern.text = line.toStdString();
         const std::string_view body(pattern.text);
-        if (anchored)
+        if (anchored) {
             pattern.kind = Kind::PathGlob;
-        else if (!hasWildcard(body))
+            if (body.find("**") == std::string_view::npos)
+                pattern.names = int(std::count(body.begin(), body.end(), '/')) + 1;
+        } else if (!hasWildcard(body))
             pattern.kind = Kind::Name;
         else if (body.size() > 1 && body[0] == '*' && !hasWildcard(body.substr(1)))
             pattern.kind = Kind::NameSuffix;
@@ -214,10 +217,15 @@ std::optional<IgnoreRules::Problem> IgnoreRules::add(const QByteArray& text)
     // Pointers into the patterns are made once they no longer move.
     m_names.clear();
     m_folderNames.clear();
+    m_extensions.clear();
     m_others.clear();
     for (const Pattern& pattern : m_patterns) {
+        const std::string_view suffix = std::string_view(pattern.text).substr(1);
         if (pattern.kind == Kind::Name)
             (pattern.foldersOnly ? m_folderNames : m_names).insert(pattern.text);
+        else if (pattern.kind == Kind::NameSuffix && !pattern.foldersOnly && suffix.size() > 1 &&
+                 suffix[0] == '.' && suffix.find('.', 1) == std::string_view::npos)
+            m_extensions.insert(std::string(suffix));
         else
             m_others.push_back(&pattern);
     }
@@ -237,6 +245,11 @@ bool IgnoreRules::matches(const Pattern& pattern, std::string_view folderPath, s
                    std::string_view(pattern.text).substr(1);
     case Kind::NameGlob: return GlobMatches(pattern.text, name);
     case Kind::PathGlob: {
+        // A path of another depth cannot match: looked at without making it.
+        if (pattern.names > 0 &&
+            (folderPath.empty() ? 1 : std::count(folderPath.begin(), folderPath.end(), '/') + 2) !=
+                pattern.names)
+            return false;
         if (folderPath.empty())
             return GlobMatches(pattern.text, name);
         std::string path;
@@ -256,6 +269,11 @@ bool IgnoreRules::ignores(std::string_view folderPath, std::string_view name, bo
         if (m_names.find(name) != m_names.end() ||
             (isFolder && m_folderNames.find(name) != m_folderNames.end()))
             return true;
+        if (!m_extensions.empty()) {
+            const size_t dot = name.rfind('.');
+            if (dot != std::string_view::npos && m_extensions.find(name.substr(dot)) != m_extensions.end())
+                return true;
+        }
         for (const Pattern* pattern : m_others) {
             if (matches(*pattern, folderPath, name, isFolder))
                 return true;

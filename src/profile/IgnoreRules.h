@@ -60,6 +60,9 @@ private:
         Kind kind = Kind::Name;
         bool negated = false;
         bool foldersOnly = false;
+        // For a path glob without "**": how many names the paths it can
+        // match have (0: any number).
+        int names = 0;
     };
 
     bool matches(const Pattern& pattern, std::string_view folderPath, std::string_view name,
@@ -78,6 +81,8 @@ private:
     using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
     NameSet m_names;
     NameSet m_folderNames;
+    // "*.ext" patterns, by ".ext": a name's own last extension is looked up.
+    NameSet m_extensions;
     std::vector<const Pattern*> m_others;
 };
 
