@@ -14,6 +14,7 @@
 #include "ui/HelpWindow.h"
 #include "ui/ListViews.h"
 #include "ui/MainLayout.h"
+#include "ui/QuestionBox.h"
 #include "ui/SplitHandle.h"
 #include "ui/StatusPanel.h"
 #include "ui/TipDialog.h"
@@ -650,8 +651,11 @@ void MainForm::terminate()
         savePlacement();
     m_end.run(Interaction::NotAllowed);
     m_closing = true;
+    // A Yes/No question refuses to be closed by the person; the end takes it
+    // away, answered No, now that the changes it asked about are kept.
+    QuestionBox::endAll();
     close();
-    // Any dialog still open goes too; a question it held answers No.
+    // Any dialog still open goes too.
     QApplication::closeAllWindows();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/NativePath.h"
 #include "session/Captions.h"
+#include "ui/QuestionBox.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -39,11 +40,10 @@ QWidget* WidgetPrompter::owner() const
 
 Prompter::Answer WidgetPrompter::askYesNo(const Question& question)
 {
-    QMessageBox box(boxIcon(question.icon), captionOrTitle(question.caption), question.text,
-                    QMessageBox::Yes | QMessageBox::No, owner());
+    // Without Cancel, only Yes or No ends the question: Esc and the close box
+    // leave it open.
+    QuestionBox box(boxIcon(question.icon), captionOrTitle(question.caption), question.text, owner());
     box.setDefaultButton(question.defaultButton == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
-    // The box has no Cancel: Esc and the close box answer No.
-    box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
