@@ -64,10 +64,15 @@ std::optional<QString> WidgetPrompter::chooseFile(const FileDialogRequest& reque
     // The filter's text names the pattern in brackets, so the dialog shows *.pfl files.
     dialog.setNameFilter(request.filter);
     dialog.setDefaultSuffix(request.defaultSuffix);
-    const QFileInfo start(request.fileName);
-    if (!request.fileName.isEmpty() && start.isAbsolute()) {
-        dialog.setDirectory(start.absolutePath());
-        if (!start.fileName().contains(QLatin1Char('*')))
+    if (!request.fileName.isEmpty()) {
+        const QFileInfo start(request.fileName);
+        if (start.isAbsolute())
+            dialog.setDirectory(start.absolutePath());
+        // The Open dialog shows the name it starts with, its "*.pfl" too, in
+        // its name box. The Save dialog takes no pattern: saved, it would
+        // make a file of that name.
+        const bool pattern = start.fileName().contains(QLatin1Char('*'));
+        if (request.kind == FileDialogKind::Open || (start.isAbsolute() && !pattern))
             dialog.selectFile(start.fileName());
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
