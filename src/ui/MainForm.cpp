@@ -554,19 +554,9 @@ void MainForm::savePlacement()
 
 void MainForm::fitToScreen()
 {
-    const QScreen* screen = this->screen();
-    if (!screen || isMaximized() || isFullScreen())
+    if (isMaximized() || isFullScreen())
         return;
-    const QRect inner = geometry();
-    const QRect outer = frameGeometry();
-    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                   outer.bottom() - inner.bottom());
-    // Before the window system has framed the window, room for a title bar.
-    if (frame.isNull())
-        frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
-    const QRect fitted = FitOnScreen(inner, frame, screen->availableGeometry());
-    if (fitted != inner)
-        setGeometry(fitted);
+    FitWindowOnScreen(this);
 }
 
 void MainForm::showAtStart()
