@@ -9,6 +9,7 @@
 #include "session/Captions.h"
 #include "session/Session.h"
 #include "sync/ErrorReport.h"
+#include "ui/AboutBox.h"
 #include "ui/EntryDialog.h"
 #include "ui/ErrorsForm.h"
 #include "ui/HelpWindow.h"
@@ -28,7 +29,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QScreen>
@@ -443,19 +443,7 @@ void MainForm::helpContents()
 
 void MainForm::about()
 {
-    QMessageBox box(this);
-    box.setObjectName(QStringLiteral("AboutBox"));
-    box.setWindowTitle(tr("About Velmora Backup"));
-    box.setIconPixmap(windowIcon().isNull()
-                          ? QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48)
-                          : windowIcon().pixmap(48));
-    box.setTextFormat(Qt::RichText);
-    box.setText(tr("<h3>Velmora Backup</h3><p>Version %1</p>").arg(QStringLiteral(VELMORA_VERSION)));
-    box.setInformativeText(tr("Keeps pairs of folders in step, in both directions.<br><br>"
-                              "Built with Qt %1, running on Qt %2.")
-                               .arg(QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion())));
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    ShowAboutBox(this);
 }
 
 void MainForm::layoutControls()
