@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Registry;
@@ -70,7 +71,18 @@ public:
     Registry& registry() { return *m_registry; }
 
     const QString& currentProfilePath() const { return m_currentProfilePath; }
-    void setCurrentProfilePath(const QString& path) { m_currentProfilePath = path; }
+    void setCurrentProfilePath(const QString& path)
+    {
+        m_currentProfilePath = path;
+        if (!path.isEmpty())
+            m_keptLastProfile.reset();
+    }
+    // The "Last Profile" setting as it was, kept when the profile asked for
+    // at start-up could not be opened: while no other profile is open, the
+    // settings keep it rather than forget the person's last profile. Opening
+    // or saving a profile lets it go.
+    const std::optional<QString>& keptLastProfile() const { return m_keptLastProfile; }
+    void setKeptLastProfile(std::optional<QString> path) { m_keptLastProfile = std::move(path); }
     bool profileChanged() const { return m_profileChanged; }
     void setProfileChanged(bool changed) { m_profileChanged = changed; }
 
@@ -243,6 +255,7 @@ private:
     std::unique_ptr<Registry> m_registry;
 
     QString m_currentProfilePath;
+    std::optional<QString> m_keptLastProfile;
     bool m_profileChanged = false;
     std::atomic<bool> m_cancelRequested{false};
     const std::atomic<bool>* m_stopSource = nullptr;
