@@ -85,6 +85,10 @@ public:
     void setKeptLastProfile(std::optional<QString> path) { m_keptLastProfile = std::move(path); }
     bool profileChanged() const { return m_profileChanged; }
     void setProfileChanged(bool changed) { m_profileChanged = changed; }
+    // The program is ending with nobody there to answer (SIGTERM, the end of
+    // a logout): the No a question gets from now on is not the person's.
+    bool ending() const { return m_ending; }
+    void setEnding() { m_ending = true; }
 
     // The stop request of the long jobs. Atomic because the command-line tool
     // sets it from a signal handler.
@@ -256,6 +260,7 @@ private:
 
     QString m_currentProfilePath;
     std::optional<QString> m_keptLastProfile;
+    bool m_ending = false;
     bool m_profileChanged = false;
     std::atomic<bool> m_cancelRequested{false};
     const std::atomic<bool>* m_stopSource = nullptr;

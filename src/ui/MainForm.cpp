@@ -600,7 +600,8 @@ void MainForm::closeEvent(QCloseEvent* event)
     if (!m_closing) {
         m_closing = true;
         savePlacement();
-        m_end.run(Interaction::Allowed);
+        // Closed by the program's end, nobody may be there to answer.
+        m_end.run(m_session.ending() ? Interaction::NotAllowed : Interaction::Allowed);
     }
     // A job still running stops at its next poll.
     m_session.setCancelRequested(true);
@@ -630,7 +631,9 @@ void MainForm::terminate()
     m_end.run(Interaction::NotAllowed);
     m_closing = true;
     // A Yes/No question refuses to be closed by the person; the end takes it
-    // away, answered No, now that the changes it asked about are kept.
+    // away, answered No, now that the changes it asked about are kept, and
+    // tells the core that No was nobody's.
+    m_session.setEnding();
     QuestionBox::endAll();
     close();
     // Any dialog still open goes too.
@@ -639,7 +642,11 @@ void MainForm::terminate()
 
 bool MainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
+    if (watched == qApp && event->type() == QEvent::Quit) {
+        // The session manager's end of a logout, or the last window gone:
+        // the questions it closes were answered by nobody.
+        m_session.setEnding();
+    } else if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
         // The window sees key presses before its controls: Esc anywhere in it

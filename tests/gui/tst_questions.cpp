@@ -1,7 +1,8 @@
 // The window's Yes/No questions end only with Yes or No: Esc, a close event
 // and the window system's close (the title bar's button) leave the question
 // open and change nothing, so the window and the edited profile stay. Only the
-// program's end takes a question away: SIGTERM, and a logout's end.
+// program's end takes a question away, SIGTERM and a logout's end, and then
+// no answer is taken as the person's.
 #include "GuiHarness.h"
 #include "TestEnvironment.h"
 #include "app/SessionEnd.h"
@@ -84,7 +85,9 @@ bool passesInChild()
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QLatin1String(QTest::currentTestFunction())});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("%1:%2").arg(QLatin1String(QTest::currentTestFunction()),
+                                             QLatin1String(QTest::currentDataTag()))});
     const bool finished = child.waitForFinished(120000);
     const QByteArray output = child.readAll();
     if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
@@ -197,55 +200,77 @@ private Q_SLOTS:
         QCOMPARE(real.window.isVisible(), asker != QLatin1String("close"));
     }
 
-    // SIGTERM while a question of a command waits: the changes are kept
-    // beside the profile, and the question goes with the window, answered No.
-    void sigtermTakesTheQuestionAway()
+    // The program's end while a question waits, SIGTERM or a logout: the
+    // question goes, answered by nobody, the window closes, and nothing the
+    // person has not saved or decided is lost: a changed profile is kept
+    // beside it, and the recovered changes' copy stays to be offered again.
+    // A logout has the program save what it can without asking, or not,
+    // then ends it with the application's Quit, which closes every window.
+    // (A logout runs in a process of its own: once the application has quit,
+    // no dialog of the process waits again.)
+    void programsEndTakesTheQuestionAway_data()
     {
-        RealWindow real;
-        openAndChange(real.session);
-        QVERIFY(QTest::qWaitForWindowExposed(&real.window, WindowWaitMs));
-        real.session.profileList().setSelectedItem(1);
-        bool wasQuestion = false;
-        onNextModal([&](QWidget* modal) {
-            wasQuestion = qobject_cast<QuestionBox*>(modal) != nullptr;
-            real.window.terminate();
-        });
-        real.window.action(QStringLiteral("DelEntry"))->trigger();
-        QVERIFY(wasQuestion);
-        QVERIFY(!real.window.isVisible());
-        QVERIFY(!QApplication::activeModalWidget());
-        QCOMPARE(real.session.profileList().count(), 1);
-        QCOMPARE(sourcesIn(m_profile), QStringList{folder(QStringLiteral("saved"))});
-        QCOMPARE(sourcesIn(RecoveryCopyPath(m_profile)), QStringList{folder(QStringLiteral("edited"))});
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("asker");
+        for (const char* end : {"SIGTERM", "logout", "logout asking nothing to be saved"}) {
+            QTest::addRow("%s, Delete Entry", end) << end << "DelEntry";
+            QTest::addRow("%s, the recovered changes", end) << end << "recovered changes";
+        }
+        QTest::newRow("logout asking nothing to be saved, closing the window")
+            << "logout asking nothing to be saved"
+            << "close";
     }
 
-    // A logout: the session manager has the program save what it can without
-    // asking, then ends it with the application's Quit, which closes every
-    // window. The question that waits goes too, and the program ends. (Run in
-    // a process of its own: once the application has quit, no dialog of the
-    // process waits again.)
-    void logoutsEndTakesTheQuestionAway()
+    void programsEndTakesTheQuestionAway()
     {
-        if (!inChild()) {
+        QFETCH(QString, end);
+        QFETCH(QString, asker);
+        if (end != QLatin1String("SIGTERM") && !inChild()) {
             QVERIFY(passesInChild());
             return;
         }
+        const QString saved = folder(QStringLiteral("saved"));
+        const QString edited = folder(QStringLiteral("edited"));
         RealWindow real;
-        openAndChange(real.session);
-        QVERIFY(QTest::qWaitForWindowExposed(&real.window, WindowWaitMs));
         bool wasQuestion = false;
         onNextModal([&](QWidget* modal) {
             wasQuestion = qobject_cast<QuestionBox*>(modal) != nullptr;
-            real.window.commitSessionData(Interaction::NotAllowed);
+            if (end == QLatin1String("SIGTERM")) {
+                real.window.terminate();
+                return;
+            }
+            if (end == QLatin1String("logout"))
+                real.window.commitSessionData(Interaction::NotAllowed);
             QEvent quit(QEvent::Quit);
             QCoreApplication::sendEvent(qApp, &quit);
         });
-        real.window.action(QStringLiteral("OpenProfileMnu"))->trigger();
+        if (asker == QLatin1String("recovered changes")) {
+            TextListModel recovered(QStringLiteral("ProfileList"), false);
+            ProfileEntry entry;
+            entry.source = edited;
+            entry.appendRow(recovered);
+            QVERIFY(!WriteProfileFile(RecoveryCopyPath(m_profile), recovered));
+            Registry& registry = real.session.registry();
+            registry.CreateKey(Registry::SettingsKey);
+            registry.SetStringValue(Registry::SettingsKey, QStringLiteral("Last Profile"), m_profile);
+            StartUp(real.session);
+        } else {
+            openAndChange(real.session);
+            QVERIFY(QTest::qWaitForWindowExposed(&real.window, WindowWaitMs));
+            real.session.profileList().setSelectedItem(1);
+            if (asker == QLatin1String("close"))
+                real.window.close();
+            else
+                real.window.action(asker)->trigger();
+        }
         QVERIFY(wasQuestion);
         QVERIFY(!real.window.isVisible());
         QVERIFY(!QApplication::activeModalWidget());
-        QCOMPARE(sourcesIn(m_profile), QStringList{folder(QStringLiteral("saved"))});
-        QCOMPARE(sourcesIn(RecoveryCopyPath(m_profile)), QStringList{folder(QStringLiteral("edited"))});
+        QCOMPARE(sourcesIn(m_profile), QStringList{saved});
+        QCOMPARE(sourcesIn(RecoveryCopyPath(m_profile)), QStringList{edited});
+        QCOMPARE(
+            real.session.registry().GetStringValue(Registry::SettingsKey, QStringLiteral("Last Profile")),
+            m_profile);
     }
 };
 
