@@ -54,7 +54,12 @@ void OfferRecoveredChanges(Session& session)
                        "removed.")
             .arg(profile, copy),
         AppTitle, Prompter::Icon::Question, Prompter::Answer::Yes};
-    if (session.host().askYesNo(question) == Prompter::Answer::Yes) {
+    const Prompter::Answer answer = session.host().askYesNo(question);
+    // The program ended while it asked: nobody answered, and the copy stays
+    // for the next start to offer.
+    if (session.ending())
+        return;
+    if (answer == Prompter::Answer::Yes) {
         // Read apart first: a copy that cannot be read leaves the profile as it was.
         TextListModel entries(QStringLiteral("ProfileList"), false);
         const ProfileReadResult read = ReadProfileFile(copy, entries);
@@ -91,6 +96,13 @@ void SessionEnd::run(Interaction interaction)
         // The end without interaction that came meanwhile settled the changes.
         if (m_overtaken)
             return;
+        // The program's end took the question away unanswered (a logout that
+        // asked for nothing to be saved first): the changes are kept as when
+        // nobody may be asked.
+        if (m_session.ending()) {
+            run(Interaction::NotAllowed);
+            return;
+        }
         // Saved, or the person chose to drop them: a kept copy is not wanted.
         removeOwnRecoveryCopy();
     } else {

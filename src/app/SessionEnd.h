@@ -20,7 +20,8 @@ QString RecoveryCopyPath(const QString& profilePath);
 // At start-up, when the open profile has a recovery copy: asks whether to open
 // the recovered changes. Yes puts the copy's entries in the profile's place as
 // unsaved changes; either answer removes the copy. A copy that cannot be read
-// is told of and left where it is.
+// is told of and left where it is, and so is the copy whose question the end
+// of the program took away (Session::ending).
 void OfferRecoveredChanges(Session& session);
 
 // Runs the shutdown each time the end comes, and remembers what it settled, so
@@ -38,7 +39,8 @@ public:
     // An end without interaction may come while the save question of one
     // with it waits (SIGTERM during the question): the changes are then kept,
     // and the answer the closing window gives that question is not taken as
-    // the person's.
+    // the person's. So too when the program's end (Session::ending) took the
+    // question away without one.
     void run(Interaction interaction);
 
 private:

@@ -13,7 +13,10 @@
 #include "sync/Synchronize.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace {
 
@@ -46,6 +49,25 @@ long long leadingNumber(const QString& text)
     while (i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'))
         ++i;
     return text.mid(start, i - start).toLongLong();
+}
+
+// Why path, which names no ordinary file that is not hidden, is not opened as
+// a profile.
+QString whyNoProfileFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QCoreApplication::translate("Startup", "It is a folder, not a profile file.");
+    if (info.isFile())
+        return QCoreApplication::translate(
+            "Startup", "Its name begins with a dot: hidden files are not opened as profiles.");
+    if (info.exists())
+        return QCoreApplication::translate("Startup", "It is not an ordinary file.");
+    // Not there, or its folder cannot be searched: the system says which.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        return QCoreApplication::translate("Startup", "It is not an ordinary file.");
+    return file.errorString();
 }
 
 } // namespace
@@ -135,17 +157,26 @@ void StartUp(Session& session, std::unique_ptr<UnattendedRun> run)
     CreateListColumns(session);
 
     const bool unattended = run || !session.commandLine().isEmpty();
+    const QString lastProfile =
+        Registry::CleanValue(registry.GetStringValue(Registry::SettingsKey, LastProfile));
     // The run has read its profile already: what it runs is what the window lists.
     if (run)
         session.setCurrentProfilePath(run->profilePath());
     else if (unattended)
         session.setCurrentProfilePath(ProfilePathFromCommandLine(session.commandLine()));
     else
-        session.setCurrentProfilePath(
-            Registry::CleanValue(registry.GetStringValue(Registry::SettingsKey, LastProfile)));
+        session.setCurrentProfilePath(lastProfile);
 
-    if (!run && !IsOrdinaryFile(session.currentProfilePath()))
+    // Why the profile asked for could not be opened, when it could not.
+    std::optional<QString> unopened;
+    const QString asked = session.currentProfilePath();
+    if (!run && !IsOrdinaryFile(asked)) {
+        // A name given on the command line is told of (mistyped, say); a last
+        // profile that is gone is forgotten without a word.
+        if (unattended && !IsOpenDialogPlaceholder(asked))
+            unopened = whyNoProfileFile(asked);
         session.setCurrentProfilePath(QString());
+    }
 
     Session::ViewMarks marks = session.marks();
     marks.showFileIcons =
@@ -155,18 +186,36 @@ void StartUp(Session& session, std::unique_ptr<UnattendedRun> run)
     session.setMarks(marks);
     session.host().setStatusBarVisible(marks.showStatusBar);
 
-    const QString& path = session.currentProfilePath();
     if (run) {
         std::vector<TextRow> rows = run->profileRows();
         session.profileList().append(rows);
-    } else if (!path.isEmpty() && path != OpenPlaceholder) {
-        ReadProfileFile(session);
+    } else if (const QString& path = session.currentProfilePath();
+               !path.isEmpty() && path != OpenPlaceholder) {
+        // One that cannot be read is not opened: an empty profile in its
+        // place would be saved over it.
+        if (const ProfileReadResult read = ReadProfileFile(session); !read.opened()) {
+            unopened = read.failure->text;
+            session.profileList().clear();
+            session.setCurrentProfilePath(QString());
+        }
     }
+    // The person's last profile is not forgotten for one that could not be opened.
+    if (unopened)
+        session.setKeptLastProfile(lastProfile);
 
+    const QString& path = session.currentProfilePath();
     if (const auto caption = ProfileCaption(path))
         session.setCaption(*caption);
 
     session.host().showMainWindow();
+
+    if (unopened) {
+        Prompter::Notice notice;
+        notice.text = QCoreApplication::translate("Startup", "The profile\n%1\ncould not be opened:\n\n%2")
+                          .arg(asked, *unopened);
+        notice.icon = Prompter::Icon::Warning;
+        session.host().showNotice(notice);
+    }
 
     if (session.currentProfilePath().isEmpty())
         ShowWelcomeDialog(session);
@@ -237,9 +286,12 @@ void WriteSettings(Session& session)
 {
     Registry& registry = session.registry();
     registry.CreateKey(Registry::SettingsKey);
+    const QString& current = session.currentProfilePath();
+    const std::optional<QString>& kept = session.keptLastProfile();
+    const QString lastProfile = current.isEmpty() && kept ? *kept : current;
     // The three in one write: of two windows closing at once, one whole set stays.
     registry.SetStringValues(Registry::SettingsKey,
-                             {{LastProfile, session.currentProfilePath()},
+                             {{LastProfile, lastProfile},
                               {ShowFileNames, SettingFromMark(session.marks().showFileIcons)},
                               {ShowStatusBar, SettingFromMark(session.marks().showStatusBar)}});
 }

@@ -196,10 +196,11 @@ std::unique_ptr<UnattendedRun> UnattendedRun::Begin(const QString& commandLine)
     // it is walked before.
     if (IsOpenDialogPlaceholder(path) || !IsOrdinaryFile(path) || !IsProfileTrusted(path))
         return nullptr;
-    // A profile that cannot be read is run as an empty one, as the window's
-    // own start-up reads it.
+    // One that cannot be read is left to the window's own start-up, which
+    // tells why.
     TextListModel profiles(QStringLiteral("ProfileList"), false);
-    ReadProfileFile(path, profiles);
+    if (!ReadProfileFile(path, profiles).opened())
+        return nullptr;
     std::unique_ptr<ScanHeadStart> headStart = ScanHeadStart::Begin(profiles);
     std::unique_ptr<UnattendedRun> run(new UnattendedRun(path, profiles.takeRows()));
     run->m_headStart = std::move(headStart);

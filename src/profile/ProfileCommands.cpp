@@ -158,11 +158,13 @@ bool SaveUnderChosenName(Session& session)
 
     const QString previousPath = session.currentProfilePath();
     const QString previousCaption = session.caption();
+    const std::optional<QString> keptLastProfile = session.keptLastProfile();
     const QString path = withProfileSuffix(*chosen);
     session.setCurrentProfilePath(path);
     if (const MaybeFailure failure = WriteProfileFile(session)) {
         // Nothing was saved there: the profile stays where it was, and says so.
         session.setCurrentProfilePath(previousPath);
+        session.setKeptLastProfile(keptLastProfile);
         session.setCaption(previousCaption);
         reportWriteFailure(session, path, *failure);
         return false;

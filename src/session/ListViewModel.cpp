@@ -52,7 +52,9 @@ void ListViewModel::setChecked(int row, bool on)
 
 bool ListViewModel::selected(int row) const
 {
-    return validRow(row) && m_selection->isRowSelected(row - 1, QModelIndex());
+    // The row's first cell is the one every view shows: a view that selects
+    // cells rather than whole rows still selects its row with it.
+    return validRow(row) && m_selection->isSelected(index(row - 1, 0));
 }
 
 void ListViewModel::setSelected(int row, bool on)

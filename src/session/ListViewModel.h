@@ -43,7 +43,9 @@ public:
     virtual QString subItem(int row, int k) const = 0;
     bool checked(int row) const;
     void setChecked(int row, bool on);
+    // Whether the row is selected: its first cell is, whatever the others.
     bool selected(int row) const;
+    // Selects or deselects the whole row.
     void setSelected(int row, bool on);
     // The current row (the list's selected item), 0 when there is none.
     int selectedItem() const;

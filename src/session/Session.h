@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Registry;
@@ -70,9 +71,24 @@ public:
     Registry& registry() { return *m_registry; }
 
     const QString& currentProfilePath() const { return m_currentProfilePath; }
-    void setCurrentProfilePath(const QString& path) { m_currentProfilePath = path; }
+    void setCurrentProfilePath(const QString& path)
+    {
+        m_currentProfilePath = path;
+        if (!path.isEmpty())
+            m_keptLastProfile.reset();
+    }
+    // The "Last Profile" setting as it was, kept when the profile asked for
+    // at start-up could not be opened: while no other profile is open, the
+    // settings keep it rather than forget the person's last profile. Opening
+    // or saving a profile lets it go.
+    const std::optional<QString>& keptLastProfile() const { return m_keptLastProfile; }
+    void setKeptLastProfile(std::optional<QString> path) { m_keptLastProfile = std::move(path); }
     bool profileChanged() const { return m_profileChanged; }
     void setProfileChanged(bool changed) { m_profileChanged = changed; }
+    // The program is ending with nobody there to answer (SIGTERM, the end of
+    // a logout): the No a question gets from now on is not the person's.
+    bool ending() const { return m_ending; }
+    void setEnding() { m_ending = true; }
 
     // The stop request of the long jobs. Atomic because the command-line tool
     // sets it from a signal handler.
@@ -244,6 +260,8 @@ private:
     std::unique_ptr<Registry> m_registry;
 
     QString m_currentProfilePath;
+    std::optional<QString> m_keptLastProfile;
+    bool m_ending = false;
     bool m_profileChanged = false;
     std::atomic<bool> m_cancelRequested{false};
     const std::atomic<bool>* m_stopSource = nullptr;

@@ -269,6 +269,9 @@ ProfileListView::ProfileListView(ListViewModel* model, QWidget* parent) : QListV
     setWordWrap(true);
     setWrapping(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The view shows one cell of each entry's seven: a click or an arrow key
+    // selects the whole entry, as the entry commands read it.
+    setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new IconDelegate(this));
     setToolTip(tr("Right Click for Menu"));

@@ -9,11 +9,13 @@
 #include "session/Captions.h"
 #include "session/Session.h"
 #include "sync/ErrorReport.h"
+#include "ui/AboutBox.h"
 #include "ui/EntryDialog.h"
 #include "ui/ErrorsForm.h"
 #include "ui/HelpWindow.h"
 #include "ui/ListViews.h"
 #include "ui/MainLayout.h"
+#include "ui/QuestionBox.h"
 #include "ui/SplitHandle.h"
 #include "ui/StatusPanel.h"
 #include "ui/TipDialog.h"
@@ -27,7 +29,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QScreen>
@@ -444,19 +445,7 @@ void MainForm::helpContents()
 
 void MainForm::about()
 {
-    QMessageBox box(this);
-    box.setObjectName(QStringLiteral("AboutBox"));
-    box.setWindowTitle(tr("About Velmora Backup"));
-    box.setIconPixmap(windowIcon().isNull()
-                          ? QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48)
-                          : windowIcon().pixmap(48));
-    box.setTextFormat(Qt::RichText);
-    box.setText(tr("<h3>Velmora Backup</h3><p>Version %1</p>").arg(QStringLiteral(VELMORA_VERSION)));
-    box.setInformativeText(tr("Keeps pairs of folders in step, in both directions.<br><br>"
-                              "Built with Qt %1, running on Qt %2.")
-                               .arg(QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion())));
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    ShowAboutBox(this);
 }
 
 void MainForm::layoutControls()
@@ -555,19 +544,9 @@ void MainForm::savePlacement()
 
 void MainForm::fitToScreen()
 {
-    const QScreen* screen = this->screen();
-    if (!screen || isMaximized() || isFullScreen())
+    if (isMaximized() || isFullScreen())
         return;
-    const QRect inner = geometry();
-    const QRect outer = frameGeometry();
-    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                   outer.bottom() - inner.bottom());
-    // Before the window system has framed the window, room for a title bar.
-    if (frame.isNull())
-        frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
-    const QRect fitted = FitOnScreen(inner, frame, screen->availableGeometry());
-    if (fitted != inner)
-        setGeometry(fitted);
+    FitWindowOnScreen(this);
 }
 
 void MainForm::showAtStart()
@@ -623,7 +602,8 @@ void MainForm::closeEvent(QCloseEvent* event)
     if (!m_closing) {
         m_closing = true;
         savePlacement();
-        m_end.run(Interaction::Allowed);
+        // Closed by the program's end, nobody may be there to answer.
+        m_end.run(m_session.ending() ? Interaction::NotAllowed : Interaction::Allowed);
     }
     // A job still running stops at its next poll.
     m_session.setCancelRequested(true);
@@ -652,14 +632,23 @@ void MainForm::terminate()
         savePlacement();
     m_end.run(Interaction::NotAllowed);
     m_closing = true;
+    // A Yes/No question refuses to be closed by the person; the end takes it
+    // away, answered No, now that the changes it asked about are kept, and
+    // tells the core that No was nobody's.
+    m_session.setEnding();
+    QuestionBox::endAll();
     close();
-    // Any dialog still open goes too; a question it held answers No.
+    // Any dialog still open goes too.
     QApplication::closeAllWindows();
 }
 
 bool MainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
+    if (watched == qApp && event->type() == QEvent::Quit) {
+        // The session manager's end of a logout, or the last window gone:
+        // the questions it closes were answered by nobody.
+        m_session.setEnding();
+    } else if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
         // The window sees key presses before its controls: Esc anywhere in it

@@ -87,7 +87,8 @@ public:
 
     // Help Contents: the program's help in its help window.
     void helpContents();
-    // About: the program's name, version and Qt version, modally.
+    // About: the program's name and version, its licence, where its source
+    // and manual are (ui/AboutBox.h), modally.
     void about();
 
     // The desktop's session manager asks the program to save its data, as

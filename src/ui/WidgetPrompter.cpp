@@ -2,6 +2,7 @@
 
 #include "platform/NativePath.h"
 #include "session/Captions.h"
+#include "ui/QuestionBox.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -39,11 +40,10 @@ QWidget* WidgetPrompter::owner() const
 
 Prompter::Answer WidgetPrompter::askYesNo(const Question& question)
 {
-    QMessageBox box(boxIcon(question.icon), captionOrTitle(question.caption), question.text,
-                    QMessageBox::Yes | QMessageBox::No, owner());
+    // Without Cancel, only Yes or No ends the question: Esc and the close box
+    // leave it open.
+    QuestionBox box(boxIcon(question.icon), captionOrTitle(question.caption), question.text, owner());
     box.setDefaultButton(question.defaultButton == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
-    // The box has no Cancel: Esc and the close box answer No.
-    box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
@@ -64,10 +64,15 @@ std::optional<QString> WidgetPrompter::chooseFile(const FileDialogRequest& reque
     // The filter's text names the pattern in brackets, so the dialog shows *.pfl files.
     dialog.setNameFilter(request.filter);
     dialog.setDefaultSuffix(request.defaultSuffix);
-    const QFileInfo start(request.fileName);
-    if (!request.fileName.isEmpty() && start.isAbsolute()) {
-        dialog.setDirectory(start.absolutePath());
-        if (!start.fileName().contains(QLatin1Char('*')))
+    if (!request.fileName.isEmpty()) {
+        const QFileInfo start(request.fileName);
+        if (start.isAbsolute())
+            dialog.setDirectory(start.absolutePath());
+        // The Open dialog shows the name it starts with, its "*.pfl" too, in
+        // its name box. The Save dialog takes no pattern: saved, it would
+        // make a file of that name.
+        const bool pattern = start.fileName().contains(QLatin1Char('*'));
+        if (request.kind == FileDialogKind::Open || (start.isAbsolute() && !pattern))
             dialog.selectFile(start.fileName());
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

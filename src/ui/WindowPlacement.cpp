@@ -1,6 +1,9 @@
 #include "ui/WindowPlacement.h"
 
+#include <QScreen>
 #include <QSettings>
+#include <QStyle>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -37,6 +40,20 @@ void WriteWindowPlacement(const WindowPlacement& placement)
     settings.sync();
 }
 
+QSize ReadErrorsWindowSize()
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, Organisation, File);
+    const QSize size = settings.value(QStringLiteral("ErrorsWindow/size")).toSize();
+    return size.width() > 0 && size.height() > 0 ? size : QSize();
+}
+
+void WriteErrorsWindowSize(const QSize& size)
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, Organisation, File);
+    settings.setValue(QStringLiteral("ErrorsWindow/size"), size);
+    settings.sync();
+}
+
 QRect FitOnScreen(const QRect& client, const QMargins& frame, const QRect& available)
 {
     const QRect room = available.marginsRemoved(frame);
@@ -46,4 +63,21 @@ QRect FitOnScreen(const QRect& client, const QMargins& frame, const QRect& avail
     fitted.moveLeft(std::clamp(fitted.left(), room.left(), room.right() + 1 - fitted.width()));
     fitted.moveTop(std::clamp(fitted.top(), room.top(), room.bottom() + 1 - fitted.height()));
     return fitted;
+}
+
+void FitWindowOnScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return;
+    const QRect inner = window->geometry();
+    const QRect outer = window->frameGeometry();
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                   outer.bottom() - inner.bottom());
+    // Before the window system has framed the window, room for a title bar.
+    if (frame.isNull())
+        frame.setTop(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+    const QRect fitted = FitOnScreen(inner, frame, screen->availableGeometry());
+    if (fitted != inner)
+        window->setGeometry(fitted);
 }

@@ -17,7 +17,8 @@
 
 namespace {
 
-// Answers --help and --version on stdout; -1 when the window is to run.
+// Answers --help and --version on stdout, and an unknown option on stderr;
+// -1 when the window is to run.
 int answerOnTerminal(const WindowArguments& parsed)
 {
     QString text;
@@ -25,23 +26,29 @@ int answerOnTerminal(const WindowArguments& parsed)
     case WindowArguments::Action::Run: return -1;
     case WindowArguments::Action::Help: text = WindowHelpText(); break;
     case WindowArguments::Action::Version: text = WindowVersionText(); break;
+    case WindowArguments::Action::UnknownOption:
+        std::fputs(UnknownOptionText(parsed.unknownOption).toLocal8Bit().constData(), stderr);
+        return ExitUsage;
     }
     std::fputs(text.toLocal8Bit().constData(), stdout);
-    return 0;
+    return ExitSuccess;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    // --help and --version need no display: answered before the window system
-    // is reached. Qt's own options before them are known only to QApplication,
-    // which takes them out; the arguments are read again after it.
+    // --help, --version and a mistyped option need no display: answered
+    // before the window system is reached. Qt's own options before them are
+    // known only to QApplication, which takes them out; the arguments are
+    // read again after it.
     QStringList words;
     for (int i = 1; i < argc; ++i)
         words.append(QString::fromLocal8Bit(argv[i]));
     const WindowArguments early = ParseWindowArguments(words);
-    if (const int code = answerOnTerminal(early); code >= 0)
+    const bool perhapsQts =
+        early.action == WindowArguments::Action::UnknownOption && IsToolkitOption(early.unknownOption);
+    if (const int code = perhapsQts ? -1 : answerOnTerminal(early); code >= 0)
         return code;
     // An unattended run need not wait for the window system: it runs on a
     // thread of its own, the walks of its first entry from now on, and the

@@ -133,6 +133,29 @@ private Q_SLOTS:
         QVERIFY(!list.selected(2));
     }
 
+    // A view that selects cells, not rows, selects the row whose first cell
+    // (the one every view shows) it selected; another cell alone does not.
+    void rowIsSelectedWithItsFirstCell_data()
+    {
+        QTest::addColumn<int>("column"); // the cell's column, 0-based
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("the first cell") << 0 << true;
+        QTest::newRow("the second cell alone") << 1 << false;
+    }
+
+    void rowIsSelectedWithItsFirstCell()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, selected);
+        TextListModel list(QStringLiteral("ProfileList"), false);
+        fill(list, {"a|1", "b|2"});
+        list.selectionModel()->select(list.index(1, column), QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(list.selected(2), selected);
+        QVERIFY(!list.selected(1));
+        list.setSelected(2, false);
+        QVERIFY(!list.selected(2));
+    }
+
     void sortKeyAloneReordersNothing()
     {
         TextListModel list(QStringLiteral("ListView1"), true);

@@ -1,11 +1,14 @@
 // Start-up and shutdown: which profile opens, the caption, the View marks, the
 // welcome dialog, the file-type registration and the settings written at the end.
 #include "DesktopEntryParser.h"
+#include "FaultSupport.h"
 #include "SessionFixture.h"
 #include "TestEnvironment.h"
 #include "app/Startup.h"
 #include "app/WindowArguments.h"
+#include "platform/Failure.h"
 #include "profile/DesktopShortcut.h"
+#include "profile/ProfileCommands.h"
 #include "profile/ProfileEntry.h"
 #include "profile/ProfileFile.h"
 #include "session/Registry.h"
@@ -214,7 +217,100 @@ private Q_SLOTS:
         StartUp(*m_session);
         QVERIFY(m_session->currentProfilePath().isEmpty());
         QCOMPARE(m_session->profileList().count(), 0);
+        QCOMPARE(m_host->prompter.notices.size(), size_t(1));
         QCOMPARE(m_host->welcomeMessages.size(), 1);
+    }
+
+    // A profile named on the command line that cannot be opened is told, with
+    // its full path and why; no profile is open, and the last profile the
+    // settings held is kept for the next start.
+    void commandLineProfileThatCannotBeOpenedIsTold_data()
+    {
+        QTest::addColumn<QString>("given"); // below the test's folder
+        QTest::addColumn<QString>("why");
+        QTest::newRow("mistyped") << "dialy.pfl" << SystemErrorText(ENOENT);
+        QTest::newRow("a folder") << "folder.pfl"
+                                  << "It is a folder, not a profile file.";
+        QTest::newRow("a hidden file")
+            << ".hidden.pfl"
+            << "Its name begins with a dot: hidden files are not opened as profiles.";
+        QTest::newRow("below a file") << "daily.pfl/inner.pfl" << SystemErrorText(ENOTDIR);
+        QTest::newRow("unreadable") << "locked.pfl" << SystemErrorText(EACCES);
+    }
+
+    void commandLineProfileThatCannotBeOpenedIsTold()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, why);
+        const QString last = makeProfile(QStringLiteral("daily.pfl"), {"/d"});
+        QDir().mkpath(m_dir->filePath(QStringLiteral("folder.pfl")));
+        makeProfile(QStringLiteral(".hidden.pfl"), {"/h"});
+        const QString locked = makeProfile(QStringLiteral("locked.pfl"), {"/l"});
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+        // Root reads it all the same, unless it gives up that power.
+        const Faults::NoPermissionOverride noOverride;
+        if (given == QLatin1String("locked.pfl") && QFile(locked).open(QIODevice::ReadOnly))
+            QSKIP("this process cannot give up root's power to read any file");
+        storeSetting(QStringLiteral("Last Profile"), last);
+        const QString path = m_dir->filePath(given);
+        m_session->setCommandLine(path);
+        StartUp(*m_session);
+
+        QCOMPARE(m_host->prompter.notices.size(), size_t(1));
+        QCOMPARE(m_host->prompter.notices[0].text,
+                 QStringLiteral("The profile\n%1\ncould not be opened:\n\n%2").arg(path, why));
+        QCOMPARE(m_host->prompter.notices[0].icon, Prompter::Icon::Warning);
+        QVERIFY(m_session->currentProfilePath().isEmpty());
+        QCOMPARE(m_session->profileList().count(), 0);
+        QCOMPARE(m_session->caption(), QStringLiteral("Velmora Backup"));
+        ShutDown(*m_session);
+        QCOMPARE(storedSetting(QStringLiteral("Last Profile")), last);
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    // The last profile kept gives way to one the person opens or saves later;
+    // a new profile never saved leaves it kept.
+    void keptLastProfileGivesWayToAProfileOpenedLater_data()
+    {
+        QTest::addColumn<bool>("openAnother");
+        QTest::newRow("another opened") << true;
+        QTest::newRow("a new profile, not saved") << false;
+    }
+
+    void keptLastProfileGivesWayToAProfileOpenedLater()
+    {
+        QFETCH(bool, openAnother);
+        const QString last = makeProfile(QStringLiteral("daily.pfl"), {"/d"});
+        const QString other = makeProfile(QStringLiteral("other.pfl"), {"/o"});
+        storeSetting(QStringLiteral("Last Profile"), last);
+        m_session->setCommandLine(m_dir->filePath(QStringLiteral("dialy.pfl")));
+        StartUp(*m_session);
+        QCOMPARE(m_host->prompter.notices.size(), size_t(1));
+        if (openAnother) {
+            m_host->prompter.fileChoices.push_back(other);
+            OpenProfile(*m_session);
+        } else {
+            NewProfile(*m_session);
+        }
+        ShutDown(*m_session);
+        QCOMPARE(storedSetting(QStringLiteral("Last Profile")), openAnother ? other : last);
+    }
+
+    // A last profile that is there but cannot be read is told too, and kept.
+    void unreadableLastProfileIsToldAndKept()
+    {
+        const QString last = makeProfile(QStringLiteral("daily.pfl"), {"/d"});
+        QVERIFY(QFile::setPermissions(last, QFileDevice::WriteOwner));
+        const Faults::NoPermissionOverride noOverride;
+        if (QFile(last).open(QIODevice::ReadOnly))
+            QSKIP("this process cannot give up root's power to read any file");
+        storeSetting(QStringLiteral("Last Profile"), last);
+        StartUp(*m_session);
+        QCOMPARE(m_host->prompter.notices.size(), size_t(1));
+        QVERIFY(m_host->prompter.notices[0].text.contains(last));
+        QVERIFY(m_session->currentProfilePath().isEmpty());
+        ShutDown(*m_session);
+        QCOMPARE(storedSetting(QStringLiteral("Last Profile")), last);
     }
 
     void pathsThatNameNoOrdinaryFile_data()
@@ -373,8 +469,14 @@ private Q_SLOTS:
         QTest::newRow("-- then an option's name") << QStringList{"--", "--help"} << 0 << "--help";
         QTest::newRow("-- then a path in words") << QStringList{"--", "-v", "x.pfl"} << 0 << "-v x.pfl";
         QTest::newRow("-- alone") << QStringList{"--"} << 0 << "";
-        QTest::newRow("an unknown option is a path") << QStringList{"--frobnicate"} << 0 << "--frobnicate";
         QTest::newRow("quotes stay") << QStringList{"\"/a b.pfl\""} << 0 << "\"/a b.pfl\"";
+        QTest::newRow("a lone dash is a name") << QStringList{"-"} << 0 << "-";
+        // An option the window does not know, before the path, is refused.
+        QTest::newRow("an unknown option") << QStringList{"--bogus"} << 3 << "";
+        QTest::newRow("an unknown short option") << QStringList{"-x"} << 3 << "";
+        QTest::newRow("an unknown option before a path") << QStringList{"--bogus", "daily.pfl"} << 3 << "";
+        QTest::newRow("a path beginning with a dash, after --")
+            << QStringList{"--", "--bogus"} << 0 << "--bogus";
     }
 
     void windowArguments()
@@ -385,6 +487,38 @@ private Q_SLOTS:
         const WindowArguments parsed = ParseWindowArguments(arguments);
         QCOMPARE(static_cast<int>(parsed.action), action);
         QCOMPARE(parsed.commandLine, commandLine);
+        QCOMPARE(parsed.unknownOption, action == 3 ? arguments.first() : QString());
+    }
+
+    // Before the toolkit has taken its own options out, they look unknown:
+    // those are not refused yet.
+    void toolkitOptions_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("toolkits");
+        QTest::newRow("-platform") << "-platform" << true;
+        QTest::newRow("--platform") << "--platform" << true;
+        QTest::newRow("-style=fusion") << "-style=fusion" << true;
+        QTest::newRow("-reverse") << "-reverse" << true;
+        QTest::newRow("-display") << "-display" << true;
+        QTest::newRow("--bogus") << "--bogus" << false;
+        QTest::newRow("-platformx") << "-platformx" << false;
+        QTest::newRow("a path") << "platform" << false;
+    }
+
+    void toolkitOptions()
+    {
+        QFETCH(QString, word);
+        QFETCH(bool, toolkits);
+        QCOMPARE(IsToolkitOption(word), toolkits);
+    }
+
+    // --help tells the window's exit statuses.
+    void helpListsTheExitStatuses()
+    {
+        const QString help = WindowHelpText();
+        QVERIFY2(help.contains(QStringLiteral("Exit status:\n  0  ")), qPrintable(help));
+        QVERIFY2(help.contains(QStringLiteral("\n  2  the command line was wrong")), qPrintable(help));
     }
 };
 

@@ -10,13 +10,16 @@
 #include "session/ListViewModel.h"
 #include "ui/ErrorsForm.h"
 #include "ui/ListViews.h"
+#include "ui/WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -162,6 +165,87 @@ private Q_SLOTS:
             for (int k = 1; k <= 3; ++k)
                 errors.setSubItem(r, k, row[k]);
         }
+    }
+
+    // The error window can be made larger than its design's size: the list
+    // takes the room, its reasons' column the width, and the buttons move
+    // with the lower right corner. The size it was left at comes back after
+    // a restart of the window.
+    void windowIsEnlargedAndKeepsItsSize()
+    {
+        constexpr QSize Grown(200, 100);
+        QSize left;
+        {
+            GuiHarness first;
+            CreateListColumns(first.session);
+            fillErrors(first.session.errorsList());
+            first.window.show();
+            QSize least;
+            QSize listGrew;
+            int reasonGrew = 0;
+            QPoint okMoved;
+            onNextModal([&](QWidget* modal) {
+                auto* form = qobject_cast<ErrorsForm*>(modal);
+                QVERIFY(form);
+                least = form->minimumSize();
+                QVERIFY(form->maximumSize().width() > least.width() + Grown.width());
+                QVERIFY(form->maximumSize().height() > least.height() + Grown.height());
+                const QSize listBefore = form->errorsList()->size();
+                const int reasonBefore = form->errorsList()->header()->sectionSize(3);
+                const QPoint okBefore = form->okCommand()->pos();
+                form->resize(form->size() + Grown);
+                QTRY_COMPARE_WITH_TIMEOUT(form->size(), least + Grown, WindowWaitMs);
+                listGrew = form->errorsList()->size() - listBefore;
+                reasonGrew = form->errorsList()->header()->sectionSize(3) - reasonBefore;
+                okMoved = form->okCommand()->pos() - okBefore;
+                left = form->size();
+                form->okCommand()->click();
+            });
+            first.window.action(QStringLiteral("ShowErrorsMnu"))->trigger();
+            QCOMPARE(least, QSize(TwipsToPixels(ErrorsForm::DesignWidth, &first.window),
+                                  TwipsToPixels(ErrorsForm::DesignHeight, &first.window)));
+            QCOMPARE(listGrew, Grown);
+            QCOMPARE(reasonGrew, Grown.width());
+            QCOMPARE(okMoved, QPoint(Grown.width(), Grown.height()));
+            first.window.close();
+        }
+
+        GuiHarness second;
+        CreateListColumns(second.session);
+        second.window.show();
+        QSize shown;
+        onNextModal([&shown](QWidget* modal) {
+            shown = modal->size();
+            qobject_cast<ErrorsForm*>(modal)->okCommand()->click();
+        });
+        second.window.action(QStringLiteral("ShowErrorsMnu"))->trigger();
+        QCOMPARE(shown, left);
+    }
+
+    // A size kept from a larger screen is brought onto this one.
+    void sizeKeptFromALargerScreenFitsThisOne()
+    {
+        WriteErrorsWindowSize(QSize(5000, 4000));
+        GuiHarness gui;
+        CreateListColumns(gui.session);
+        gui.window.show();
+        QRect frame;
+        QRect available;
+        onNextModal([&](QWidget* modal) {
+            available = modal->screen()->availableGeometry();
+            // Once the window system has framed it.
+            QTRY_VERIFY_WITH_TIMEOUT(available.contains(modal->frameGeometry()), WindowWaitMs);
+            frame = modal->frameGeometry();
+            qobject_cast<ErrorsForm*>(modal)->okCommand()->click();
+        });
+        gui.window.action(QStringLiteral("ShowErrorsMnu"))->trigger();
+        QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("%1x%2 at %3,%4")
+                                                           .arg(frame.width())
+                                                           .arg(frame.height())
+                                                           .arg(frame.x())
+                                                           .arg(frame.y())));
+        // As large as the screen lets it be.
+        QVERIFY(frame.width() == available.width() || frame.height() == available.height());
     }
 
     // Copy takes the selected rows, or every row when none is selected; Ctrl+C

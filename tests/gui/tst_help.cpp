@@ -1,5 +1,6 @@
 // Help opens the program's own help pages in a window the main window owns;
-// About shows the name, version and Qt version modally.
+// About shows the name, version and Qt version modally, with the licence and
+// where the source and the manual are.
 #include "GuiHarness.h"
 #include "TestEnvironment.h"
 #include "ui/HelpWindow.h"
@@ -142,6 +143,40 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral(VELMORA_VERSION)));
         QVERIFY(text.contains(QString::fromLatin1(qVersion())));
         QVERIFY(text.contains(QStringLiteral("folders in step")));
+    }
+
+    // As a desktop program's About box: the copyright and the licence (its
+    // whole text under the details), where the source is kept and where the
+    // manual is read.
+    void aboutNamesTheLicenceTheSourceAndTheManual_data()
+    {
+        QTest::addColumn<QString>("phrase");
+        QTest::newRow("copyright") << "Copyright (c) 2026 The Velmora Backup authors";
+        QTest::newRow("licence") << "MIT licence";
+        QTest::newRow("source") << "Source code: <a href=\"" VELMORA_HOMEPAGE "\">" VELMORA_HOMEPAGE "</a>";
+        QTest::newRow("the help") << "Help Contents (F1)";
+        QTest::newRow("the manual page") << "man velmora";
+    }
+
+    void aboutNamesTheLicenceTheSourceAndTheManual()
+    {
+        QFETCH(QString, phrase);
+        GuiHarness gui;
+        gui.window.show();
+        QString informative;
+        QString details;
+        onNextModal([&](QWidget* shown) {
+            auto* box = qobject_cast<QMessageBox*>(shown);
+            QVERIFY(box);
+            informative = box->informativeText();
+            details = box->detailedText();
+            box->accept();
+        });
+        gui.window.action(QStringLiteral("AboutMnu"))->trigger();
+        QVERIFY2(informative.contains(phrase), qPrintable(informative));
+        QFile licence(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../LICENSE"));
+        QVERIFY(licence.open(QIODevice::ReadOnly));
+        QCOMPARE(details, QString::fromUtf8(licence.readAll()));
     }
 };
 

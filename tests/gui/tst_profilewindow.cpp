@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -326,6 +327,56 @@ private Q_SLOTS:
         QCOMPARE(person().unexpected, 0);
     }
 
+    // An edit stays unsaved, and asked about, until it is saved or the answer
+    // is No: a cancelled dialog after either answer, or a cancelled Save As,
+    // leaves the profile changed, so the question comes again.
+    void editStaysUnsavedUntilSavedOrAnsweredNo_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QList<Answer>>("answers");
+        QTest::addColumn<int>("cancelledDialogs");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("changedAfter");
+        QTest::newRow("Open: No, Open dialog cancelled")
+            << "OpenProfileMnu" << QList<Answer>{Answer::No} << 1 << 1 << true;
+        QTest::newRow("Open: Yes, Save dialog cancelled, then No, Open dialog cancelled")
+            << "OpenProfileMnu" << QList<Answer>{Answer::Yes, Answer::No} << 2 << 2 << true;
+        // No then goes on with New, which empties the list.
+        QTest::newRow("New: Yes, Save dialog cancelled, then No")
+            << "NewProfileMnu" << QList<Answer>{Answer::Yes, Answer::No} << 1 << 2 << false;
+        QTest::newRow("Save As cancelled") << "SaveProfileAsMnu" << QList<Answer>{} << 1 << 0 << true;
+    }
+
+    void editStaysUnsavedUntilSavedOrAnsweredNo()
+    {
+        QFETCH(QString, command);
+        QFETCH(QList<Answer>, answers);
+        QFETCH(int, cancelledDialogs);
+        QFETCH(int, questions);
+        QFETCH(bool, changedAfter);
+        // A profile never saved: Yes asks for a file name.
+        ProfileEntry entry;
+        entry.source = QStringLiteral("/edited");
+        entry.appendRow(list());
+        session().setProfileChanged(true);
+        person().answers.assign(answers.begin(), answers.end());
+        for (int i = 0; i < cancelledDialogs; ++i)
+            person().fileChoices.push_back(std::nullopt);
+        if (command == QLatin1String("NewProfileMnu"))
+            playEntryDialog([](QWidget* form) { click(form, "Cancelcmd"); });
+        trigger(command.toLatin1().constData());
+        QCOMPARE(person().questions.size(), size_t(questions));
+        QCOMPARE(person().fileRequests.size(), size_t(cancelledDialogs));
+        QCOMPARE(session().profileChanged(), changedAfter);
+        QCOMPARE(list().count(), changedAfter ? 1 : 0);
+        QCOMPARE(person().unexpected, 0);
+
+        // Closing asks about the edit that is still unsaved, and about no other.
+        person().answers = {Answer::No};
+        window().close();
+        QCOMPARE(person().questions.size(), size_t(questions + (changedAfter ? 1 : 0)));
+    }
+
     void failedSaveIsToldAndTheProfileStaysChanged()
     {
         QDir().mkpath(m_dir->filePath(QStringLiteral("sub")));
@@ -469,6 +520,57 @@ private Q_SLOTS:
         QCOMPARE(icon, QMessageBox::Question);
         QCOMPARE(realSession.profileList().count(), 1);
         QVERIFY(!realSession.profileChanged());
+        realWindow.hide();
+        m_gui = std::make_unique<GuiHarness>();
+    }
+
+    // With real file dialogs: Open starts with "*.pfl" in its name box, Save As
+    // with the profile's name less its ".pfl", in the profile's folder.
+    void fileDialogsStartWithTheirNames_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Open") << "OpenProfileMnu"
+                              << "Open File Name"
+                              << "*.pfl";
+        QTest::newRow("Save As") << "SaveProfileAsMnu"
+                                 << "Save to File Name"
+                                 << "daily";
+    }
+
+    void fileDialogsStartWithTheirNames()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, title);
+        QFETCH(QString, name);
+        m_gui.reset();
+        Session realSession;
+        WidgetPrompter prompter;
+        MainForm realWindow(realSession, prompter);
+        prompter.setParent(&realWindow);
+        realWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&realWindow, WindowWaitMs));
+        const QString profile = makeProfile(QStringLiteral("daily.pfl"), {"/d"});
+        realSession.setCurrentProfilePath(profile);
+
+        QString shownTitle;
+        QString shownName;
+        QString shownFolder;
+        onNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            shownTitle = dialog->windowTitle();
+            shownName = requireChild<QLineEdit>(dialog, QStringLiteral("fileNameEdit"))->text();
+            shownFolder = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        realWindow.action(command)->trigger();
+        QCOMPARE(shownTitle, title);
+        QCOMPARE(shownName, name);
+        if (command == QLatin1String("SaveProfileAsMnu"))
+            QCOMPARE(shownFolder, QFileInfo(profile).absolutePath());
+        QCOMPARE(realSession.currentProfilePath(), profile);
         realWindow.hide();
         m_gui = std::make_unique<GuiHarness>();
     }

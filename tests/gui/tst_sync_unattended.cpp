@@ -16,6 +16,20 @@ namespace {
 constexpr qint64 Old = 1000000000;
 constexpr qint64 New = 1100000000;
 
+// Starts the window program with no display to reach and a home of its own.
+void startWithoutADisplay(QProcess& velmora, const QString& buildDir, const QTemporaryDir& home,
+                          const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    velmora.setProcessEnvironment(environment);
+    velmora.start(buildDir + QStringLiteral("/src/velmora"), arguments);
+}
+
 } // namespace
 
 class SyncUnattendedTest : public QObject
@@ -48,23 +62,52 @@ private Q_SLOTS:
         const QByteArray buildDir = qgetenv("VELMORA_BUILD_DIR");
         if (buildDir.isEmpty())
             QSKIP("VELMORA_BUILD_DIR is set by ctest");
-        const QString program = QFile::decodeName(buildDir) + QStringLiteral("/src/velmora");
         QTemporaryDir home;
         QProcess velmora;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(QLatin1String(name));
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        velmora.setProcessEnvironment(environment);
-        velmora.start(program, arguments);
+        startWithoutADisplay(velmora, QFile::decodeName(buildDir), home, arguments);
         QVERIFY(velmora.waitForFinished(60000));
         QCOMPARE(velmora.exitStatus(), QProcess::NormalExit);
         QCOMPARE(velmora.exitCode(), 0);
         const QString out = QString::fromLocal8Bit(velmora.readAllStandardOutput());
         QVERIFY2(out.startsWith(begins), qPrintable(out));
         QCOMPARE(velmora.readAllStandardError(), QByteArray());
+        QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+    }
+
+    // An option the window does not know is told on stderr, and the program
+    // ends with status 2: no window, no settings, no file type, no profile.
+    // Without a display, which it never reaches; after Qt's own options,
+    // which only Qt takes out, once it has started.
+    void unknownOptionIsToldAndOpensNoWindow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("option");
+        QTest::newRow("--bogus") << QStringList{"--bogus"} << "--bogus";
+        QTest::newRow("-x before a path") << QStringList{"-x", "daily.pfl"} << "-x";
+        QTest::newRow("-platform offscreen --bogus")
+            << QStringList{"-platform", "offscreen", "--bogus"} << "--bogus";
+    }
+
+    void unknownOptionIsToldAndOpensNoWindow()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, option);
+        const QByteArray buildDir = qgetenv("VELMORA_BUILD_DIR");
+        if (buildDir.isEmpty())
+            QSKIP("VELMORA_BUILD_DIR is set by ctest");
+        QTemporaryDir home;
+        QProcess velmora;
+        velmora.setWorkingDirectory(home.path());
+        startWithoutADisplay(velmora, QFile::decodeName(buildDir), home, arguments);
+        QVERIFY(velmora.waitForFinished(60000));
+        QCOMPARE(velmora.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(velmora.exitCode(), 2);
+        QCOMPARE(velmora.readAllStandardOutput(), QByteArray());
+        const QString err = QString::fromLocal8Bit(velmora.readAllStandardError());
+        QVERIFY2(err.startsWith(QStringLiteral("velmora: unknown option ") + option + QLatin1Char('\n')),
+                 qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("velmora -- ") + option), qPrintable(err));
         QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
     }

@@ -7,10 +7,13 @@
 #include "TestEnvironment.h"
 #include "app/Startup.h"
 #include "app/UnattendedRun.h"
+#include "platform/Failure.h"
 #include "profile/ProfileEntry.h"
 #include "profile/ProfileFile.h"
+#include "session/Registry.h"
 #include "ui/ErrorsForm.h"
 #include "ui/ListViews.h"
+#include "ui/TipDialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -233,6 +236,53 @@ private Q_SLOTS:
             0);
         QCOMPARE(gui.window.panelLabel(1)->text(), QStringLiteral("Canceled"));
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // `velmora dialy.pfl`, mistyped for daily.pfl: the window says which
+    // profile it could not open and why, over the window, then greets the
+    // person as without a profile; the last profile stays the setting.
+    void mistypedProfileIsToldAndTheLastProfileKept()
+    {
+        TempTree tree;
+        TextListModel list(QStringLiteral("ProfileList"), false);
+        addEntry(list, tree, QStringLiteral("src"), QStringLiteral("dst"));
+        const QString daily = tree.path(QStringLiteral("daily.pfl"));
+        QVERIFY(!WriteProfileFile(daily, list));
+        QFile::remove(Registry::defaultStorePath());
+        {
+            Registry store(Registry::defaultStorePath());
+            store.CreateKey(Registry::SettingsKey);
+            store.SetStringValue(Registry::SettingsKey, QStringLiteral("Last Profile"), daily);
+        }
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(tree.path()));
+        GuiHarness gui;
+        gui.session.setCommandLine(QStringLiteral("dialy.pfl"));
+        bool windowShown = false;
+        gui.prompter.onNotice = [&gui, &windowShown](const Prompter::Notice&) {
+            windowShown = gui.window.isVisible();
+        };
+        bool welcomed = false;
+        onNextModal([&welcomed](QWidget* modal) {
+            welcomed = qobject_cast<TipDialog*>(modal) != nullptr;
+            qobject_cast<QDialog*>(modal)->reject();
+        });
+        StartUp(gui.session, UnattendedRun::Begin(gui.session.commandLine()));
+        QDir::setCurrent(previous);
+
+        QCOMPARE(gui.prompter.notices.size(), size_t(1));
+        QCOMPARE(gui.prompter.notices[0].text,
+                 QStringLiteral("The profile\n%1\ncould not be opened:\n\n%2")
+                     .arg(tree.path(QStringLiteral("dialy.pfl")), SystemErrorText(ENOENT)));
+        QVERIFY(windowShown);
+        QVERIFY(welcomed);
+        QCOMPARE(gui.window.windowTitle(), QStringLiteral("Velmora Backup"));
+        QVERIFY(!tree.exists(QStringLiteral("dialy.pfl")));
+        gui.window.close();
+        QCOMPARE(Registry(Registry::defaultStorePath())
+                     .GetStringValue(Registry::SettingsKey, QStringLiteral("Last Profile")),
+                 daily);
+        QCOMPARE(gui.prompter.unexpected, 0);
     }
 };
 
