@@ -193,8 +193,9 @@ void StartUp(Session& session, std::unique_ptr<UnattendedRun> run)
                !path.isEmpty() && path != OpenPlaceholder) {
         // One that cannot be read is not opened: an empty profile in its
         // place would be saved over it.
-        if (const ProfileReadResult read = ReadProfileFile(session); !read.opened()) {
-            unopened = read.failure->text;
+        // Nor is a file that is no profile: its lines would be taken for folders.
+        if (const ProfileReadResult read = ReadProfileFile(session); !read.isProfile()) {
+            unopened = read.opened() ? NotAProfileText(read) : read.failure->text;
             session.profileList().clear();
             session.setCurrentProfilePath(QString());
         }

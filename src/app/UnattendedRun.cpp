@@ -199,7 +199,7 @@ std::unique_ptr<UnattendedRun> UnattendedRun::Begin(const QString& commandLine)
     // One that cannot be read is left to the window's own start-up, which
     // tells why.
     TextListModel profiles(QStringLiteral("ProfileList"), false);
-    if (!ReadProfileFile(path, profiles).opened())
+    if (!ReadProfileFile(path, profiles).isProfile())
         return nullptr;
     std::unique_ptr<ScanHeadStart> headStart = ScanHeadStart::Begin(profiles);
     std::unique_ptr<UnattendedRun> run(new UnattendedRun(path, profiles.takeRows()));

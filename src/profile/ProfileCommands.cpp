@@ -125,11 +125,11 @@ bool OpenProfileFile(Session& session)
     // Read first, so that a file that cannot be read leaves the open profile as it was.
     TextListModel entries(QStringLiteral("ProfileList"), false);
     const ProfileReadResult read = ReadProfileFile(*chosen, entries);
-    if (!read.opened()) {
+    if (!read.isProfile()) {
         Prompter::Notice notice;
         notice.text =
             QCoreApplication::translate("ProfileCommands", "The profile\n%1\ncould not be opened:\n\n%2")
-                .arg(*chosen, read.failure->text);
+                .arg(*chosen, read.opened() ? NotAProfileText(read) : read.failure->text);
         notice.icon = Prompter::Icon::Critical;
         session.host().showNotice(notice);
         return false;

@@ -6,8 +6,11 @@
 #include "session/Captions.h"
 #include "session/Session.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
+
+#include <algorithm>
 
 ProfileReadResult ReadProfileFile(const QString& path, TextListModel& list)
 {
@@ -82,4 +85,19 @@ MaybeFailure WriteProfileFile(Session& session)
     if (const auto caption = ProfileCaption(session.currentProfilePath()))
         session.setCaption(*caption);
     return failure;
+}
+
+QString NotAProfileText(const ProfileReadResult& result)
+{
+    if (result.isProfile() || !result.opened())
+        return QString();
+    const qint64 first = qint64(result.notAnEntry - 1) * ProfileEntry::RecordLength;
+    const qint64 size = qint64(result.records) * ProfileEntry::RecordLength + result.trailingBytes;
+    const qint64 last = std::min(first + ProfileEntry::RecordLength, size) - 1;
+    return QCoreApplication::translate(
+               "ProfileFile", "It is not a profile: its bytes %1 to %2 do not read as a profile entry "
+                              "(entries are %3 bytes).")
+        .arg(first)
+        .arg(last)
+        .arg(ProfileEntry::RecordLength);
 }

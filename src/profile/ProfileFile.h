@@ -29,6 +29,10 @@ struct ProfileReadResult
     bool isProfile() const { return opened() && notAnEntry == 0; }
 };
 
+// Why a file that opened is no profile ("" for a profile): which of its bytes
+// do not read as an entry.
+QString NotAProfileText(const ProfileReadResult& result);
+
 // Appends one row per whole record of the file to list, in record order, and
 // says whether the file is a profile at all. A file that does not exist is
 // created empty and reads as an empty profile. Never changes an existing file.

@@ -236,6 +236,9 @@ private Q_SLOTS:
             << "Its name begins with a dot: hidden files are not opened as profiles.";
         QTest::newRow("below a file") << "daily.pfl/inner.pfl" << SystemErrorText(ENOTDIR);
         QTest::newRow("unreadable") << "locked.pfl" << SystemErrorText(EACCES);
+        QTest::newRow("no profile at all") << "notes.pfl"
+                                           << "It is not a profile: its bytes 0 to 1225 do not read as a "
+                                              "profile entry (entries are 1226 bytes).";
     }
 
     void commandLineProfileThatCannotBeOpenedIsTold()
@@ -244,6 +247,12 @@ private Q_SLOTS:
         QFETCH(QString, why);
         const QString last = makeProfile(QStringLiteral("daily.pfl"), {"/d"});
         QDir().mkpath(m_dir->filePath(QStringLiteral("folder.pfl")));
+        // Lines of text where records would be: no profile.
+        QFile notes(m_dir->filePath(QStringLiteral("notes.pfl")));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 40; ++i)
+            notes.write("root:x:0:0:root:/root:/bin/bash\n");
+        notes.close();
         makeProfile(QStringLiteral(".hidden.pfl"), {"/h"});
         const QString locked = makeProfile(QStringLiteral("locked.pfl"), {"/l"});
         QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
