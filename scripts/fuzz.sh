@@ -47,6 +47,10 @@ home="$work/home"
 mkdir -p "$home"
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
        XDG_CACHE_HOME="$home/.cache"
+# A saved profile is recorded as trusted in the state folder: that write is
+# the program's own and is kept beside the home, which must stay empty.
+mkdir -p "$work/state"
+export XDG_STATE_HOME="$work/state"
 
 failed=0
 run_target() { # target, corpus name, longest input
