@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Fails when a file under src/ includes a folder that lies above its own: each
 # layer may include itself and the layers before it in this order; ui and cli
-# are both on top and do not include each other.
+# are both on top and do not include each other (both may use desktop).
 set -euo pipefail
 cd "$(dirname "$0")/../src"
-layers=(platform session profile memory reconcile scan sync listcmds app ui cli)
+layers=(platform session profile memory reconcile scan sync listcmds app desktop ui cli)
 declare -A rank
 for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
 rank[cli]=${rank[ui]}

@@ -1,4 +1,4 @@
-#include "ui/DesktopNotification.h"
+#include "desktop/DesktopNotification.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,6 +1,6 @@
 #include "ui/WindowHost.h"
 
-#include "ui/DesktopNotification.h"
+#include "desktop/DesktopNotification.h"
 #include "ui/MainForm.h"
 #include "ui/ProfileOptionsDialog.h"
 
