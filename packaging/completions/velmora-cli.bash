@@ -31,7 +31,7 @@ _velmora_cli()
         prev=${COMP_WORDS[COMP_CWORD - 1]}
     fi
 
-    local commands="scan sync copy-all entries add-entry remove-entry options undo trust help"
+    local commands="scan sync copy-all entries add-entry remove-entry options undo trust ignore help"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
@@ -55,11 +55,15 @@ _velmora_cli()
             _velmora_cli_filedir -d
             return
             ;;
-        --include | --exclude | --keep-versions)
+        --include | --exclude | --keep-versions | --add | --remove)
             return
             ;;
-        --memory)
+        --memory | --empty-folders)
             COMPREPLY=($(compgen -W "on off" -- "$cur"))
+            return
+            ;;
+        --links)
+            COMPREPLY=($(compgen -W "keep follow" -- "$cur"))
             return
             ;;
         --conflicts)
@@ -76,9 +80,10 @@ _velmora_cli()
         entries) options="--json --help" ;;
         add-entry) options="--source --target --include --exclude --no-subfolders --no-source-to-target --no-target-to-source --help" ;;
         remove-entry) options="--help" ;;
-        options) options="--memory --keep-versions --json --help" ;;
+        options) options="--memory --keep-versions --links --empty-folders --json --help" ;;
         undo) options="--json --help" ;;
         trust) options="--revoke --help" ;;
+        ignore) options="--add --remove --list --help" ;;
         help)
             COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
             return

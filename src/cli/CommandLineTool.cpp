@@ -29,7 +29,7 @@ const char ToolUsage[] = QT_TRANSLATE_NOOP(
                    "  entries PROFILE       list the profile's entries\n"
                    "  add-entry PROFILE     append an entry (creates the profile when missing)\n"
                    "  remove-entry PROFILE N  remove entry N\n"
-                   "  options PROFILE       show or set sync memory and versions kept\n"
+                   "  options PROFILE       show or set memory, versions, links, empty folders\n"
                    "  undo PROFILE          revert the last synchronization\n"
                    "  trust PROFILE         let the window run it unasked (--revoke: no more)\n"
                    "  ignore PROFILE N      show or change what entry N leaves out (.velmoraignore)\n"

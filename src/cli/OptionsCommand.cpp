@@ -23,10 +23,20 @@ int OptionsCommand::execute()
                       QCoreApplication::translate(
                           "velmora-cli", "Keep replaced and deleted files for DAYS days (0: keep none)."),
                       QStringLiteral("DAYS")});
+    parser.addOption({QStringLiteral("links"),
+                      QCoreApplication::translate("velmora-cli",
+                                                  "Copy what symbolic links point to (follow), or let every "
+                                                  "link travel as a link, never followed (keep)."),
+                      QStringLiteral("keep|follow")});
+    parser.addOption(
+        {QStringLiteral("empty-folders"),
+         QCoreApplication::translate("velmora-cli", "Let folders that hold nothing travel both ways (on), or "
+                                                    "not (off)."),
+         QStringLiteral("on|off")});
     if (!parse(parser,
                QCoreApplication::translate(
-                   "velmora-cli", "Shows a profile's sync memory and versions options, or sets them with "
-                                  "--memory and --keep-versions."),
+                   "velmora-cli", "Shows a profile's options, or sets them with --memory, --keep-versions, "
+                                  "--links and --empty-folders."),
                1))
         return m_exit;
     const QString profile = profilePath(parser);
@@ -55,6 +65,24 @@ int OptionsCommand::execute()
         options.keepVersionsDays = days;
         change = true;
     }
+    // An option that takes one of two words.
+    auto choice = [&](const char* name, const char* yes, const char* no, bool* value) -> bool {
+        const QString option = QLatin1String(name);
+        if (!parser.isSet(option))
+            return true;
+        const QString given = parser.value(option);
+        if (given != QLatin1String(yes) && given != QLatin1String(no))
+            return false;
+        *value = given == QLatin1String(yes);
+        change = true;
+        return true;
+    };
+    if (!choice("links", "keep", "follow", &options.keepLinks))
+        return fail(QCoreApplication::translate("velmora-cli", "--links takes keep or follow, not '%1'")
+                        .arg(parser.value(QStringLiteral("links"))));
+    if (!choice("empty-folders", "on", "off", &options.emptyFolders))
+        return fail(QCoreApplication::translate("velmora-cli", "--empty-folders takes on or off, not '%1'")
+                        .arg(parser.value(QStringLiteral("empty-folders"))));
     if (change) {
         if (MaybeFailure failure = memory.setOptions(profile, options))
             return fail(failure->text);
@@ -63,16 +91,21 @@ int OptionsCommand::execute()
         const QJsonObject document{{QStringLiteral("profile"), profile},
                                    {QStringLiteral("memory"), options.memory},
                                    {QStringLiteral("keepVersionsDays"), options.keepVersionsDays},
+                                   {QStringLiteral("keepLinks"), options.keepLinks},
+                                   {QStringLiteral("emptyFolders"), options.emptyFolders},
                                    {QStringLiteral("schemaVersion"), JsonSchemaVersion}};
         print(stdout, QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented)));
     } else {
         print(
             stdout,
-            QCoreApplication::translate("velmora-cli", "Sync memory: %1\nVersions kept: %2\n")
+            QCoreApplication::translate(
+                "velmora-cli", "Sync memory: %1\nVersions kept: %2\nSymbolic links: %3\nEmpty folders: %4\n")
                 .arg(options.memory ? QStringLiteral("on") : QStringLiteral("off"),
                      options.keepsVersions()
                          ? QCoreApplication::translate("velmora-cli", "%1 days").arg(options.keepVersionsDays)
-                         : QStringLiteral("none")));
+                         : QStringLiteral("none"),
+                     options.keepLinks ? QStringLiteral("keep") : QStringLiteral("follow"),
+                     options.emptyFolders ? QStringLiteral("on") : QStringLiteral("off")));
     }
     return ExitDone;
 }

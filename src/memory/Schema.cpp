@@ -10,12 +10,13 @@ namespace {
 // The tables as this version keeps them. PRAGMA user_version tells which
 // version of them a database holds: a change of the tables is a step of
 // upgradeSchema from the version before.
-constexpr int SchemaVersion = 3;
+constexpr int SchemaVersion = 4;
 
 constexpr const char* Tables = R"(
 CREATE TABLE IF NOT EXISTS profiles(
     id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE,
-    memory INTEGER NOT NULL DEFAULT 0, keep_days INTEGER NOT NULL DEFAULT 0);
+    memory INTEGER NOT NULL DEFAULT 0, keep_days INTEGER NOT NULL DEFAULT 0,
+    keep_links INTEGER NOT NULL DEFAULT 0, empty_folders INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS entries(
     id INTEGER PRIMARY KEY, profile INTEGER NOT NULL, source BLOB NOT NULL, target BLOB NOT NULL,
     recorded INTEGER NOT NULL DEFAULT 0, file_count INTEGER NOT NULL DEFAULT 0,
@@ -84,6 +85,13 @@ MaybeFailure SyncMemory::upgradeSchema()
     for (const char* column : {"source_mark", "target_mark"}) {
         const QByteArray add = QByteArray("ALTER TABLE entries ADD COLUMN ") + column + " BLOB";
         if (version < 3 && !hasColumn("entries", column) && exec(add.constData()))
+            return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "opened")));
+    }
+    // Version 4: how links and empty folders travel, off for every profile there is.
+    for (const char* column : {"keep_links", "empty_folders"}) {
+        const QByteArray add =
+            QByteArray("ALTER TABLE profiles ADD COLUMN ") + column + " INTEGER NOT NULL DEFAULT 0";
+        if (version < 4 && !hasColumn("profiles", column) && exec(add.constData()))
             return rollBack(failure(QT_TRANSLATE_NOOP("SyncMemory", "opened")));
     }
     const QByteArray setVersion = "PRAGMA user_version = " + QByteArray::number(SchemaVersion);

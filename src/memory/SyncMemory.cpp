@@ -244,7 +244,8 @@ MaybeFailure SyncMemory::options(const QString& profile, ProfileOptions* options
         return why;
     if (profileRow < 0)
         return std::nullopt;
-    SqlStatement find(m_db, "SELECT memory, keep_days FROM profiles WHERE id = ?1");
+    SqlStatement find(m_db,
+                      "SELECT memory, keep_days, keep_links, empty_folders FROM profiles WHERE id = ?1");
     if (!find.ok())
         return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
     find.bind(1, profileRow);
@@ -252,6 +253,8 @@ MaybeFailure SyncMemory::options(const QString& profile, ProfileOptions* options
     if (found == SQLITE_ROW) {
         options->memory = find.integer(0) != 0;
         options->keepVersionsDays = int(std::clamp<qint64>(find.integer(1), 0, 36500));
+        options->keepLinks = find.integer(2) != 0;
+        options->emptyFolders = find.integer(3) != 0;
     } else if (found != SQLITE_DONE) {
         return failure(QT_TRANSLATE_NOOP("SyncMemory", "read"));
     }
@@ -265,10 +268,13 @@ MaybeFailure SyncMemory::setOptions(const QString& profile, const ProfileOptions
     qint64 id = -1;
     if (MaybeFailure why = profileId(profile, true, &id))
         return why;
-    SqlStatement set(m_db, "UPDATE profiles SET memory = ?2, keep_days = ?3 WHERE id = ?1");
+    SqlStatement set(m_db, "UPDATE profiles SET memory = ?2, keep_days = ?3, keep_links = ?4, "
+                           "empty_folders = ?5 WHERE id = ?1");
     set.bind(1, id);
     set.bind(2, options.memory ? 1 : 0);
     set.bind(3, options.keepVersionsDays);
+    set.bind(4, options.keepLinks ? 1 : 0);
+    set.bind(5, options.emptyFolders ? 1 : 0);
     if (!set.ok() || !set.run())
         return failure(QT_TRANSLATE_NOOP("SyncMemory", "written"));
     return std::nullopt;

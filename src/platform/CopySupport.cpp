@@ -111,6 +111,13 @@ Failure DestinationIsALink()
         "Copy", "The destination is a symbolic link: not written through, and not replaced"));
 }
 
+Failure LinksNotHeldAtDestination()
+{
+    return Failure::withText(QCoreApplication::translate(
+        "Copy", "The destination's file system cannot hold symbolic links (FAT, exFAT): this link "
+                "was not copied"));
+}
+
 Failure LinkLeadsNowhere()
 {
     return Failure::withText(

@@ -23,6 +23,8 @@ Failure SourceChangedSinceScan();
 Failure CaseTwinAtDestination();
 Failure CaseTwinFolderAtDestination();
 Failure FolderWithFilesAtDestination();
+// A link that is to travel as a link, to a file system that holds none (FAT, exFAT).
+Failure LinksNotHeldAtDestination();
 
 // Whether the file system holding the folder may find a name spelled in
 // another letter case (FAT, exFAT, NTFS, Windows shares).

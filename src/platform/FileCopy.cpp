@@ -117,8 +117,11 @@ void FileCopier::makeFolderPath(const QByteArray& path, qsizetype rootLength, co
             struct stat st
             {
             };
-            if (modelFolder.valid() && ::fstat(modelFolder.get(), &st) == 0)
+            if (modelFolder.valid() && ::fstat(modelFolder.get(), &st) == 0) {
                 TakeFolderLook(folder, st, m_root);
+                if (m_keepFolderTimes)
+                    m_madeFolders.push_back({path.left(end), rootLength, st.st_atim, st.st_mtim});
+            }
         };
     }
     MaybeFailure failure;
@@ -571,6 +574,7 @@ const CopyTraits& FileCopier::traitsFor(const QByteArray& path, int folderFd)
     const TimeKeeping times = TimeKeepingOf(path);
     m_traits->fat = times.fat;
     m_traits->dosRange = times.dosRange;
+    m_traits->keepLinks = m_keepLinks;
     // A folder written to is on a file system to make durable at the end.
     touched(folderFd);
     return *m_traits;
@@ -588,8 +592,28 @@ void FileCopier::touched(int folderFd)
         m_touched.emplace(st.st_dev, std::move(readable));
 }
 
+MaybeFailure FileCopier::makeFolderTree(const QByteArray& path, qsizetype rootLength, const QByteArray& model,
+                                        qsizetype modelRootLength)
+{
+    makeFolderPath(path, rootLength, model, modelRootLength);
+    if (const auto unmade = m_unmadeFolders.find(path); unmade != m_unmadeFolders.end())
+        return unmade->second;
+    return std::nullopt;
+}
+
 void FileCopier::finish()
 {
+    // Deepest first, though a folder's time changes only with its own entries.
+    for (auto made = m_madeFolders.rbegin(); made != m_madeFolders.rend(); ++made) {
+        MaybeFailure unused;
+        const FileDescriptor folder = m_folders.openPath(made->path, false, &unused, made->rootLength);
+        const FileDescriptor readable(
+            folder.valid() ? ::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+        const struct timespec times[2] = {made->accessed, made->modified};
+        if (readable.valid())
+            ::futimens(readable.get(), times);
+    }
+    m_madeFolders.clear();
     for (auto& [device, folder] : m_touched)
         ::syncfs(folder.get());
     m_touched.clear();

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -159,7 +160,20 @@ public:
     void makeFolderPath(const QByteArray& path, qsizetype rootLength = -1, const QByteArray& model = {},
                         qsizetype modelRootLength = -1);
 
-    // Makes the copies durable: one syncfs for each destination file system written to.
+    // Makes path as makeFolderPath does (a folder that is to be there even
+    // when empty), and says why it could not be made.
+    MaybeFailure makeFolderTree(const QByteArray& path, qsizetype rootLength, const QByteArray& model,
+                                qsizetype modelRootLength);
+
+    // Links seen as links by the scan travel as links (never followed, never
+    // written through), rather than as the files they lead to.
+    void keepLinks(bool keep) { m_keepLinks = keep; }
+    // Folders made after a model get the model's times at finish(), once the
+    // copies into them are done (which change a folder's time).
+    void keepFolderTimes(bool keep) { m_keepFolderTimes = keep; }
+
+    // Makes the copies durable: one syncfs for each destination file system
+    // written to (the folders made take their models' times first).
     void finish();
 
     // For tests: runs after a file's data is copied, before the copy is put in place.
@@ -209,6 +223,17 @@ private:
     std::map<dev_t, FileDescriptor> m_touched;
     // Folders makeFolderPath could not make, and why.
     std::map<QByteArray, Failure> m_unmadeFolders;
+    bool m_keepLinks = false;
+    bool m_keepFolderTimes = false;
+    // The folders made after a model, with the model's times, in the order made.
+    struct MadeFolder
+    {
+        QByteArray path;
+        qsizetype rootLength = -1;
+        struct timespec accessed = {};
+        struct timespec modified = {};
+    };
+    std::vector<MadeFolder> m_madeFolders;
     std::function<void(const QByteArray&)> m_beforeCommit;
     const VersionKeeper* m_versions = nullptr;
     // Per root and file system written to: the top of it inside the root, where its versions go.

@@ -178,7 +178,8 @@ class Walker
 {
 public:
     Walker(bool subFolders, FolderWalkVisitor& visitor)
-        : m_subFolders(subFolders), m_visitor(visitor), m_buffer(ReadBufferSize)
+        : m_subFolders(subFolders), m_keepLinks(visitor.keepsLinks()), m_visitor(visitor),
+          m_buffer(ReadBufferSize)
     {}
 
     bool run(const QByteArray& root)
@@ -313,10 +314,13 @@ private:
         const uint32_t folder = m_levels[depth].folder;
         m_foundNames.clear();
         m_found.clear();
+        bool holdsAnything = false;
         for (;;) {
             const ssize_t got = ::getdents64(fd, m_buffer.data(), m_buffer.size());
-            if (got < 0)
+            if (got < 0) {
                 m_visitor.unreadableFolder(folder, "", 0, errno);
+                holdsAnything = true; // not known
+            }
             if (got <= 0)
                 break;
             for (ssize_t at = 0; at < got;) {
@@ -331,9 +335,12 @@ private:
                 const size_t length = TrimAtNul(name, capacity);
                 if (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.')))
                     continue;
+                holdsAnything = true;
                 handleEntry(fd, folder, entry->d_type, name, length, m_levels[depth].keepsVersions);
             }
         }
+        if (!holdsAnything)
+            m_visitor.emptyFolder(folder);
         // Sub-folders wait in reverse order, so that the first one found is walked first.
         for (size_t i = m_found.size(); i-- > 0;) {
             const auto [offset, length] = m_found[i];
@@ -404,6 +411,18 @@ private:
             }
             if (m_visitor.leavesOut(folder, name, length, false))
                 return;
+            // Taken as it is: what it leads to is no part of the tree.
+            if (m_keepLinks) {
+                if (!m_visitor.wantsFile(folder, name, length))
+                    return;
+                if (!statusRead && !statusOf(fd, name, false, &st)) {
+                    m_visitor.unexaminable(folder, name, length, errno);
+                    return;
+                }
+                if (!S_ISLNK(st.mode))
+                    return; // changed since it was listed: the next scan sees it
+                break;
+            }
             // A link to a folder (or to nothing) is looked at whatever its name:
             // what lies beyond it is not walked, and so not known to be gone.
             const bool followed = statusOf(fd, name, true, &st);
@@ -440,6 +459,7 @@ private:
     }
 
     bool m_subFolders;
+    bool m_keepLinks;
     FolderWalkVisitor& m_visitor;
     std::vector<char> m_buffer;
     std::vector<Level> m_levels;

@@ -33,8 +33,12 @@ public:
         Q_UNUSED(isFolder);
         return false;
     }
+    // Whether symbolic links are taken as they are: each one an entry of its
+    // own, with its own time and the length of its target text as its size,
+    // whatever it leads to, never followed. Asked once, as the walk begins.
+    virtual bool keepsLinks() const { return false; }
     // A wanted file: a regular file, or a symbolic link to one (isLink, with
-    // the target's time and size).
+    // the target's time and size; with keepsLinks, any link, as it is).
     virtual void file(uint32_t folder, const char* name, size_t length, int64_t modifiedNs, int64_t sizeBytes,
                       bool isLink) = 0;
     // A folder: the root (parent NoFolder, empty name) or a sub-folder about to
@@ -49,6 +53,8 @@ public:
         Q_UNUSED(length);
         Q_UNUSED(error);
     }
+    // A folder whose listing held nothing at all, once it was read whole.
+    virtual void emptyFolder(uint32_t folder) { Q_UNUSED(folder); }
     // A sub-folder on which a file system is mounted, about to be walked.
     virtual void mountPoint(uint32_t parent, const char* name, size_t length)
     {

@@ -82,6 +82,8 @@ MaybeFailure SingleFileCopy::run(int sourceDir, const QByteArray& sourceName, in
 {
     m_seen = seen;
     m_version = version;
+    if (m_traits.keepLinks && seen && seen->sourceIsLink)
+        return runLink(sourceDir, sourceName, targetDir, targetName);
     if (MaybeFailure failure = openSource(sourceDir, sourceName, followLink))
         return failure;
     if (MaybeFailure failure = resolveDestination(targetDir, targetName))
@@ -109,6 +111,68 @@ MaybeFailure SingleFileCopy::run(int sourceDir, const QByteArray& sourceName, in
     m_temporaryLock.reset();
     if (!m_exists)
         m_caseIndex.remember(m_dir, m_name);
+    return std::nullopt;
+}
+
+MaybeFailure SingleFileCopy::runLink(int sourceDir, const QByteArray& sourceName, int targetDir,
+                                     const QByteArray& targetName)
+{
+    // The link itself, as the scan saw it: its target text is read, never followed.
+    if (::fstatat(sourceDir, sourceName.constData(), &m_source, AT_SYMLINK_NOFOLLOW) != 0)
+        return Failure::fromErrno(errno);
+    if (!S_ISLNK(m_source.st_mode) ||
+        (m_seen->sourceSizeBytes >= 0 && (m_source.st_size != m_seen->sourceSizeBytes ||
+                                          Nanoseconds(m_source.st_mtim) != m_seen->sourceModifiedNs)))
+        return SourceChangedSinceScan();
+    QByteArray text(qsizetype(m_source.st_size) + 1, '\0');
+    const ssize_t length = ::readlinkat(sourceDir, sourceName.constData(), text.data(), size_t(text.size()));
+    if (length < 0)
+        return Failure::fromErrno(errno);
+    if (length != m_source.st_size)
+        return SourceChangedSinceScan();
+    text.truncate(qsizetype(length));
+    if (MaybeFailure failure = resolveDestination(targetDir, targetName))
+        return failure;
+    if (m_exists) {
+        if (MaybeFailure failure = refusal(m_destination))
+            return failure;
+    }
+    if (MaybeFailure failure = createTemporaryLink(text))
+        return failure;
+    MaybeFailure failure = putInPlace();
+    if (failure) {
+        dropTemporary();
+        return failure;
+    }
+    m_heldModifiedNs = Nanoseconds(m_source.st_mtim);
+    if (!m_exists)
+        m_caseIndex.remember(m_dir, m_name);
+    return std::nullopt;
+}
+
+MaybeFailure SingleFileCopy::createTemporaryLink(const QByteArray& text)
+{
+    for (int attempt = 0;; ++attempt) {
+        m_temporary = NewTemporaryName();
+        if (::symlinkat(text.constData(), m_dir, m_temporary.constData()) == 0)
+            break;
+        if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS)
+            return LinksNotHeldAtDestination();
+        if (errno != EEXIST || attempt == 2)
+            return Failure::fromErrno(errno);
+    }
+    // The owner a copy of a file would get; a link's permission bits mean nothing.
+    if (m_traits.root) {
+        const uid_t owner = m_exists ? m_destination.st_uid : m_source.st_uid;
+        const gid_t group = m_exists ? m_destination.st_gid : m_source.st_gid;
+        ::fchownat(m_dir, m_temporary.constData(), owner, group, AT_SYMLINK_NOFOLLOW);
+    }
+    const std::array<struct timespec, 2> times{m_source.st_atim, m_source.st_mtim};
+    if (::utimensat(m_dir, m_temporary.constData(), times.data(), AT_SYMLINK_NOFOLLOW) != 0) {
+        const int error = errno;
+        dropTemporary();
+        return Failure::fromErrno(error);
+    }
     return std::nullopt;
 }
 
@@ -169,8 +233,9 @@ MaybeFailure SingleFileCopy::resolveDestination(int dir, const QByteArray& name)
     if (m_exists && (!m_seen || !m_seen->existed) && !m_caseIndex.lists(m_dir, m_name))
         return CaseTwinAtDestination();
     // A link is never written through: where it points may lie outside the
-    // pair, or be another file of it.
-    if (m_exists && S_ISLNK(m_destination.st_mode))
+    // pair, or be another file of it. Where links travel as links, one is
+    // replaced as a file is.
+    if (m_exists && S_ISLNK(m_destination.st_mode) && !m_traits.keepLinks)
         return DestinationIsALink();
     return std::nullopt;
 }
@@ -180,10 +245,11 @@ MaybeFailure SingleFileCopy::refusal(const struct stat& destination) const
 {
     if (S_ISDIR(destination.st_mode))
         return Failure::fromErrno(EISDIR);
-    if (!S_ISREG(destination.st_mode))
+    const bool link = m_traits.keepLinks && S_ISLNK(destination.st_mode);
+    if (!S_ISREG(destination.st_mode) && !link)
         return NotARegularFile();
-    // Read-only for its owner: kept, even for root.
-    if (!(destination.st_mode & S_IWUSR))
+    // Read-only for its owner: kept, even for root. (A link's bits mean nothing.)
+    if (!link && !(destination.st_mode & S_IWUSR))
         return Failure::fromErrno(EACCES);
     if (m_seen) {
         const bool changed = !m_seen->existed || Nanoseconds(destination.st_mtim) != m_seen->modifiedNs ||

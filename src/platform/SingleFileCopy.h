@@ -37,6 +37,9 @@ struct CopyTraits
     bool fat = false;
     // The destination holds times from 1980 to 2107 only (FAT, exFAT).
     bool dosRange = false;
+    // Links travel as links: a source seen as a link is copied as one, and a
+    // link at the destination is replaced (never written through).
+    bool keepLinks = false;
 };
 
 // One file copied the safe way, step by step: the source is opened (never a
@@ -78,6 +81,11 @@ public:
     qint64 modifiedNs() const { return m_heldModifiedNs; }
 
 private:
+    // The symbolic link sourceDir/sourceName put in place as a link of the
+    // same target text and time, the way a file is.
+    MaybeFailure runLink(int sourceDir, const QByteArray& sourceName, int targetDir,
+                         const QByteArray& targetName);
+    MaybeFailure createTemporaryLink(const QByteArray& text);
     MaybeFailure openSource(int dir, const QByteArray& name, bool followLink);
     MaybeFailure keepOwnerAndRights(int out);
     MaybeFailure resolveDestination(int dir, const QByteArray& name);

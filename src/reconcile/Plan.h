@@ -42,6 +42,18 @@ struct PlannedFile
     std::optional<FileState> written;
 };
 
+// A folder of one side that holds nothing and that the other side lacks,
+// with where a synchronisation makes it (after the folder it copies: its
+// look and times), and how much of each path is its root.
+struct FolderToMake
+{
+    QByteArray from;
+    QByteArray to;
+    qsizetype fromRootLength = -1;
+    qsizetype toRootLength = -1;
+    bool toTarget = true;
+};
+
 // One entry of the plan.
 struct EntryPlan
 {
@@ -66,6 +78,8 @@ struct EntryPlan
     // The entry's listed files: plan.files[firstFile] up to plan.files[endFile].
     size_t firstFile = 0;
     size_t endFile = 0;
+    // With empty folders travelling: those to make on either side.
+    std::vector<FolderToMake> foldersToMake;
     // Nothing listed, every recorded file unchanged and the disks as recorded:
     // the record on disk already says what a synchronisation would write.
     bool recordAsStored = false;

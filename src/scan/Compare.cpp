@@ -210,6 +210,12 @@ public:
         }
         if (m_memory)
             decideRecordedFilesNotFound();
+        if (m_source.table.walkStyle().emptyFolders) {
+            if (m_wide.sourceToTarget)
+                planEmptyFolders(m_source, m_target, true);
+            if (m_wide.targetToSource)
+                planEmptyFolders(m_target, m_source, false);
+        }
         EntryPlan& planned = entryPlan();
         if (m_memory)
             FinishEntryPlan(planned, m_guards->recordKnown(), m_guards->disksAsRecorded());
@@ -219,6 +225,26 @@ public:
 
 private:
     EntryPlan& entryPlan() { return m_plan.entries[m_entryIndex]; }
+
+    // The folders of from that hold nothing and that to lacks are made
+    // there, unless a file of to is in the way (the folder stays apart, as a
+    // file does that meets a folder).
+    void planEmptyFolders(Side& from, Side& to, bool toTarget)
+    {
+        if (from.table.emptyFolders().empty())
+            return;
+        if (!from.toOther)
+            from.toOther.emplace(from.table, to.table);
+        Pairing& pairing = *from.toOther;
+        for (const uint32_t folder : from.table.emptyFolders()) {
+            if (from.table.parentOf(folder) == FileTable::NoFolder ||
+                pairing.folderPartnerOf(folder) != FileTable::NoFolder || pairing.fileInPlaceOfFolder(folder))
+                continue;
+            entryPlan().foldersToMake.push_back({JoinRoot(from.root, from.table.folderPath(folder)),
+                                                 JoinRoot(to.root, pairing.folderDestinationOf(folder)),
+                                                 from.rootLength, to.rootLength, toTarget});
+        }
+    }
 
     PathGuards guardsAt(std::string_view relPath) const
     {

@@ -139,6 +139,14 @@ public:
         m_report.unreadable.push_back({relPathOf(parent, name, length), error});
     }
 
+    bool keepsLinks() const override { return m_table.walkStyle().keepLinks; }
+
+    void emptyFolder(uint32_t folder) override
+    {
+        if (m_table.walkStyle().emptyFolders)
+            m_table.markEmptyFolder(folder);
+    }
+
     void linkNotFollowed(uint32_t parent, const char* name, size_t length) override
     {
         m_report.linksNotFollowed.push_back(relPathOf(parent, name, length));

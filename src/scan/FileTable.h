@@ -64,6 +64,16 @@ public:
         int16_t copyOrNot = 0;
     };
 
+    // How the walk that fills the table takes symbolic links (each one as it
+    // is, or as what it leads to) and whether it notes the folders that hold
+    // nothing.
+    struct WalkStyle
+    {
+        bool keepLinks = false;
+        bool emptyFolders = false;
+        bool operator==(const WalkStyle&) const = default;
+    };
+
     FileTable();
     ~FileTable();
     FileTable(FileTable&&) noexcept;
@@ -98,6 +108,12 @@ public:
     // midnight, local time by the given offset) and the KB grouped by the locale.
     QString ModifiedText(size_t row, const QLocale& locale, int utcOffsetSeconds) const;
     QString SizeKBText(size_t row, const QLocale& locale) const;
+
+    void setWalkStyle(WalkStyle style) { m_style = style; }
+    WalkStyle walkStyle() const { return m_style; }
+    // The folders whose listing held nothing, as the walk met them.
+    void markEmptyFolder(uint32_t folder) { m_emptyFolders.push_back(folder); }
+    const std::vector<uint32_t>& emptyFolders() const { return m_emptyFolders; }
 
     // Folders.
     size_t folderCount() const { return m_folders.size(); }
@@ -143,6 +159,8 @@ private:
     // The copy flag from each first row on, until the next.
     std::vector<std::pair<size_t, int16_t>> m_copyOrNot;
     std::vector<Folder> m_folders;
+    WalkStyle m_style;
+    std::vector<uint32_t> m_emptyFolders;
     // Names live in chunks that never move, so that a growing table copies no name.
     std::vector<std::unique_ptr<char[]>> m_chunks;
     size_t m_chunkUsed = 0;

@@ -189,6 +189,25 @@ public:
         return folder.isEmpty() ? own : folder + '/' + own;
     }
 
+    // Where folder f of A is in B, its path below B's root: its partner's,
+    // or where it would be made.
+    QByteArray folderDestinationOf(uint32_t f)
+    {
+        return m_a.parentOf(f) == FileTable::NoFolder ? QByteArray() : destinationFolder(f);
+    }
+    uint32_t folderPartnerOf(uint32_t f) const { return m_folderPartner[f]; }
+    // Whether B holds a file where folder f of A, or the nearest folder above
+    // it that B lacks, would go.
+    bool fileInPlaceOfFolder(uint32_t f)
+    {
+        for (uint32_t g = f; m_a.parentOf(g) != FileTable::NoFolder; g = m_a.parentOf(g)) {
+            const uint32_t parentB = m_folderPartner[m_a.parentOf(g)];
+            if (parentB != FileTable::NoFolder)
+                return filesNamedLike(m_b, parentB, m_a.folderName(g));
+        }
+        return false;
+    }
+
 private:
     // Whether folder holds a file whose name folds like name.
     bool filesNamedLike(const FileTable& table, uint32_t folder, std::string_view name)

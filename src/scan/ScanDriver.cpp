@@ -367,6 +367,8 @@ void walkEntry(Session& session, const EntryWalkPlan& plan, const std::shared_pt
         walked.reports = std::move(*headStartReports);
         return;
     }
+    walked.source.setWalkStyle(plan.style);
+    walked.target.setWalkStyle(plan.style);
     walked.reports =
         FillFileTables(session, {plan.sourceRoot, &walked.source, plan.sourceToTarget, plan.targetId},
                        {plan.targetRoot, &walked.target, plan.targetToSource, plan.sourceId}, plan.patterns,
@@ -419,7 +421,8 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
     QString target;
     if (!entryReady(session, row, &source, &target))
         return;
-    const EntryWalkPlan plan = PlanEntryWalk(session.profileList(), row);
+    EntryWalkPlan plan = PlanEntryWalk(session.profileList(), row);
+    plan.style = {session.plan()->options.keepLinks, session.plan()->options.emptyFolders};
     if (EntryFoldersOverlap(plan)) {
         showOverlapNotice(session, source, target);
         return;

@@ -96,6 +96,8 @@ std::unique_ptr<ScanHeadStart> ScanHeadStart::Begin(const TextListModel& profile
 
 ScanHeadStart::ScanHeadStart(EntryWalkPlan plan) : m_plan(std::move(plan))
 {
+    m_source.setWalkStyle(m_plan.style);
+    m_target.setWalkStyle(m_plan.style);
     m_walks = std::make_unique<EntryWalks>(
         nullptr, SideToFill{m_plan.sourceRoot, &m_source, m_plan.sourceToTarget, m_plan.targetId},
         SideToFill{m_plan.targetRoot, &m_target, m_plan.targetToSource, m_plan.sourceId}, m_plan.patterns,

@@ -33,6 +33,8 @@ struct EntryWalkPlan
     QByteArray sourceIgnore;
     QByteArray targetIgnore;
     QString ignoreUnreadable;
+    // How links and empty folders are walked (the profile's options).
+    FileTable::WalkStyle style;
 
     bool operator==(const EntryWalkPlan&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/FileCopy.h"
 #include "platform/NativePath.h"
+#include "reconcile/Plan.h"
 #include "session/Captions.h"
 #include "session/DateTimeText.h"
 #include "session/Session.h"
@@ -172,6 +173,38 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, 
     travelRows(session, list, copier, journal, meter, false, unrecorded, nullptr);
 }
 
+// The folders that hold nothing on one side and that the other lacks, made
+// there once the files have travelled; one that cannot be made is an error
+// row of its own.
+void makeEmptyFolders(Session& session, FileCopier& copier, bool toTarget)
+{
+    const ScanPlan* plan = session.plan();
+    if (!plan)
+        return;
+    for (const EntryPlan& entry : plan->entries) {
+        for (const FolderToMake& folder : entry.foldersToMake) {
+            if (session.cancelRequested())
+                return;
+            if (folder.toTarget != toTarget)
+                continue;
+            const MaybeFailure failure =
+                copier.makeFolderTree(folder.to, folder.toRootLength, folder.from, folder.fromRootLength);
+            if (!failure)
+                continue;
+            TextListModel& errors = session.errorsList();
+            const qsizetype slash = folder.from.lastIndexOf('/');
+            const int r = errors.add(displayPath(folder.from.mid(slash + 1) + '/'));
+            errors.setSubItem(r, 1, displayPath(folder.from.left(std::max<qsizetype>(slash, 0))));
+            errors.setSubItem(
+                r, 2, displayPath(folder.to.left(std::max<qsizetype>(folder.to.lastIndexOf('/'), 0))));
+            errors.setSubItem(r, 3, failure->text);
+            ++session.counters().syncErrorCount;
+            Q_EMIT session.copyFailed(folder.from, folder.to, failure->text);
+            showCounters(session);
+        }
+    }
+}
+
 // The bytes the run is to copy: the checked rows that travel.
 qint64 bytesToCopy(Session& session)
 {
@@ -253,6 +286,10 @@ void SynchronizeUpdatedFiles(Session& session)
     session.setPanel(4, QString());
 
     FileCopier copier;
+    if (const ScanPlan* plan = session.plan()) {
+        copier.keepLinks(plan->options.keepLinks);
+        copier.keepFolderTimes(plan->options.emptyFolders);
+    }
     RunJournal journal(session);
     journal.attach(copier);
     // The run is recorded as begun before it changes a file (a run with
@@ -276,11 +313,15 @@ void SynchronizeUpdatedFiles(Session& session)
     session.listView2().clearOutcomes();
     TransferMeter meter(session, bytesToCopy(session));
     copier.onWritten([&meter](qint64 bytes) { meter.add(bytes); });
-    if (session.marks().copySourceFiles)
+    if (session.marks().copySourceFiles) {
         copyListFiles(session, session.listView1(), copier, journal, meter, unrecorded);
+        makeEmptyFolders(session, copier, true);
+    }
     session.setPanel(2, QCoreApplication::translate("Synchronize", "From Target to Source"));
-    if (session.marks().copyTargetFiles)
+    if (session.marks().copyTargetFiles) {
         copyListFiles(session, session.listView2(), copier, journal, meter, unrecorded);
+        makeEmptyFolders(session, copier, false);
+    }
     copier.onWritten({});
     meter.finish();
     tellWhatWasNotDone(session.listView1(), session.marks().copySourceFiles);

@@ -1388,6 +1388,31 @@ private Q_SLOTS:
         QVERIFY(!memory.options(two, &read));
         QCOMPARE(read, ProfileOptions{});
     }
+
+    // Options kept by a version before links and empty folders had theirs
+    // read as before, with both off, and take the new ones once set.
+    void olderOptionsGainLinksAndEmptyFoldersOff()
+    {
+        const QString one = m_tree->path(QStringLiteral("one.pfl"));
+        QVERIFY(!SyncMemory().setOptions(one, {true, 14, true, true}));
+        {
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(SyncMemory::defaultFile()).constData(), &db), SQLITE_OK);
+            const auto closeDb = qScopeGuard([db] { sqlite3_close(db); });
+            QCOMPARE(sqlite3_exec(db,
+                                  "ALTER TABLE profiles DROP COLUMN keep_links;"
+                                  "ALTER TABLE profiles DROP COLUMN empty_folders;"
+                                  "PRAGMA user_version = 3;",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+        }
+        ProfileOptions read;
+        QVERIFY(!SyncMemory().options(one, &read));
+        QCOMPARE(read, (ProfileOptions{true, 14, false, false}));
+        QVERIFY(!SyncMemory().setOptions(one, {false, 0, true, false}));
+        QVERIFY(!SyncMemory().options(one, &read));
+        QCOMPARE(read, (ProfileOptions{false, 0, true, false}));
+    }
 };
 
 QTEST_GUILESS_MAIN(SyncMemoryTest)
