@@ -55,9 +55,9 @@ int ScheduleCommand::execute()
                QCoreApplication::translate(
                    "velmora-cli",
                    "Shows or sets when a profile runs by itself: systemd user units under "
-                   "$XDG_CONFIG_HOME/systemd/user run 'velmora-cli sync --notify-errors PROFILE', enabled "
-                   "through 'systemctl --user'. Without user systemd the units are still written, the cron "
-                   "line to use instead is printed and the exit code is 1."),
+                   "$XDG_CONFIG_HOME/systemd/user run velmora-cli sync on it, and systemctl enables them. "
+                   "Without user systemd the units are still written, the cron line to use instead is "
+                   "printed and the exit code is 1."),
                1))
         return m_exit;
 
