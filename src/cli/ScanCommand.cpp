@@ -39,6 +39,18 @@ void ScanCommand::notifyFailure(int exit)
         message.summary =
             QCoreApplication::translate("velmora-cli", "Velmora Backup: %1 not synchronised").arg(profile);
     }
+    // What the terminal would have shown on stderr: the entries passed over
+    // and the warnings, the first few of them.
+    QStringList told;
+    for (const QString& question : m_host.refusedQuestions())
+        told << QCoreApplication::translate("velmora-cli", "skipped: %1").arg(question);
+    told << m_host.notices();
+    constexpr int Shown = 3;
+    for (int i = 0; i < told.size() && i < Shown; ++i)
+        message.body += (message.body.isEmpty() ? QString() : QStringLiteral("\n")) + told[i];
+    if (told.size() > Shown)
+        message.body +=
+            QCoreApplication::translate("velmora-cli", "\n… and %1 more").arg(told.size() - Shown);
     QString detail =
         QCoreApplication::translate("velmora-cli", "velmora-cli sync ended with exit code %1.").arg(exit);
     // Where its messages went: a run that systemd started logs into the journal.
@@ -47,7 +59,7 @@ void ScanCommand::notifyFailure(int exit)
                       .arg(ScheduleUnitName(m_profile));
     message.body = message.body.isEmpty() ? detail : message.body + QLatin1Char('\n') + detail;
     // Without a session bus (cron, a console login) nobody is there to see it.
-    SendDesktopNotification(message.summary, message.body);
+    SendDesktopNotification(message.summary, message.body, NotificationDelivery::Awaited);
 }
 
 int ScanCommand::scanAndCopy()
