@@ -31,11 +31,11 @@ _velmora_cli()
         prev=${COMP_WORDS[COMP_CWORD - 1]}
     fi
 
-    local commands="scan sync copy-all entries add-entry remove-entry options undo trust ignore help"
+    local commands="scan sync copy-all entries add-entry remove-entry options schedule undo trust ignore help"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            scan | sync | copy-all | entries | add-entry | remove-entry | options | undo | trust | help)
+            scan | sync | copy-all | entries | add-entry | remove-entry | options | schedule | undo | trust | help)
                 command=${words[i]}
                 break
                 ;;
@@ -55,7 +55,7 @@ _velmora_cli()
             _velmora_cli_filedir -d
             return
             ;;
-        --include | --exclude | --keep-versions | --add | --remove)
+        --include | --exclude | --keep-versions | --daily | --add | --remove)
             return
             ;;
         --memory | --empty-folders)
@@ -75,12 +75,13 @@ _velmora_cli()
     local options=""
     case $command in
         scan) options="--entry --json --quiet -q --verbose -v --create-missing --no-create-missing --help" ;;
-        sync) options="--entry --json --quiet -q --verbose -v --create-missing --no-create-missing --dry-run --conflicts --help" ;;
+        sync) options="--entry --json --quiet -q --verbose -v --create-missing --no-create-missing --dry-run --conflicts --notify-errors --help" ;;
         copy-all) options="--to-target --to-source --entry --json --quiet -q --verbose -v --help" ;;
         entries) options="--json --help" ;;
         add-entry) options="--source --target --include --exclude --no-subfolders --no-source-to-target --no-target-to-source --help" ;;
         remove-entry) options="--help" ;;
         options) options="--memory --keep-versions --links --empty-folders --json --help" ;;
+        schedule) options="--hourly --daily --at-login --when-plugged --off --show --json --help" ;;
         undo) options="--json --help" ;;
         trust) options="--revoke --help" ;;
         ignore) options="--add --remove --list --help" ;;

@@ -242,7 +242,7 @@ void StartUp(Session& session, std::unique_ptr<UnattendedRun> run)
     }
 }
 
-void NotifyRunEnded(Session& session)
+RunEndedMessage RunEndedText(Session& session)
 {
     const Session::SyncCounters& c = session.counters();
     const QString profile = QFileInfo(session.currentProfilePath()).completeBaseName();
@@ -264,8 +264,13 @@ void NotifyRunEnded(Session& session)
     }
     if (errors.count() > Shown)
         body += QCoreApplication::translate("Startup", "\n… and %1 more").arg(errors.count() - Shown);
-    session.host().notifyRunEnded(
-        QCoreApplication::translate("Startup", "%1: %2 synchronised").arg(AppTitle, profile), body);
+    return {QCoreApplication::translate("Startup", "%1: %2 synchronised").arg(AppTitle, profile), body};
+}
+
+void NotifyRunEnded(Session& session)
+{
+    const RunEndedMessage message = RunEndedText(session);
+    session.host().notifyRunEnded(message.summary, message.body);
 }
 
 void ShutDown(Session& session)

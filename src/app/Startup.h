@@ -42,6 +42,13 @@ void ShutDown(Session& session);
 // Tells the desktop that the unattended run ended: the counts, and the first
 // errors when there were some.
 void NotifyRunEnded(Session& session);
+// What that notification says.
+struct RunEndedMessage
+{
+    QString summary;
+    QString body;
+};
+RunEndedMessage RunEndedText(Session& session);
 // The settings the window keeps: the last profile and the two View marks.
 void WriteSettings(Session& session);
 

@@ -7,6 +7,7 @@
 #include "cli/OptionsCommand.h"
 #include "cli/RemoveEntryCommand.h"
 #include "cli/ScanCommand.h"
+#include "cli/ScheduleCommand.h"
 #include "cli/TrustCommand.h"
 #include "cli/UndoCommand.h"
 
@@ -30,6 +31,7 @@ const char ToolUsage[] = QT_TRANSLATE_NOOP(
                    "  add-entry PROFILE     append an entry (creates the profile when missing)\n"
                    "  remove-entry PROFILE N  remove entry N\n"
                    "  options PROFILE       show or set memory, versions, links, empty folders\n"
+                   "  schedule PROFILE      show or set when it runs by itself (systemd user units)\n"
                    "  undo PROFILE          revert the last synchronization\n"
                    "  trust PROFILE         let the window run it unasked (--revoke: no more)\n"
                    "  ignore PROFILE N      show or change what entry N leaves out (.velmoraignore)\n"
@@ -65,6 +67,8 @@ std::unique_ptr<Command> commandNamed(const QString& name, const QStringList& ar
         return std::make_unique<RemoveEntryCommand>(arguments);
     if (name == QLatin1String("options"))
         return std::make_unique<OptionsCommand>(arguments);
+    if (name == QLatin1String("schedule"))
+        return std::make_unique<ScheduleCommand>(arguments);
     if (name == QLatin1String("undo"))
         return std::make_unique<UndoCommand>(arguments);
     if (name == QLatin1String("trust"))

@@ -1,7 +1,10 @@
 #include "cli/ScanCommand.h"
 
+#include "app/Startup.h"
+#include "desktop/DesktopNotification.h"
 #include "memory/RunLock.h"
 #include "platform/NativePath.h"
+#include "platform/UserSchedule.h"
 #include "reconcile/Plan.h"
 #include "scan/ScanDriver.h"
 #include "session/DateTimeText.h"
@@ -10,6 +13,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -17,6 +21,48 @@
 ScanCommand::ScanCommand(const QStringList& arguments, Then then) : Command(arguments), m_then(then) {}
 
 int ScanCommand::execute()
+{
+    const int exit = scanAndCopy();
+    // A stop asked for (Ctrl-C, systemctl stop) is no failure to be told of.
+    if (m_notifyErrors && exit != ExitDone && !interrupted())
+        notifyFailure(exit);
+    return exit;
+}
+
+void ScanCommand::notifyFailure(int exit)
+{
+    RunEndedMessage message;
+    if (m_synchronised) {
+        message = RunEndedText(m_session);
+    } else {
+        const QString profile = QFileInfo(m_profile).completeBaseName();
+        message.summary =
+            QCoreApplication::translate("velmora-cli", "Velmora Backup: %1 not synchronised").arg(profile);
+    }
+    // What the terminal would have shown on stderr: the entries passed over
+    // and the warnings, the first few of them.
+    QStringList told;
+    for (const QString& question : m_host.refusedQuestions())
+        told << QCoreApplication::translate("velmora-cli", "skipped: %1").arg(question);
+    told << m_host.notices();
+    constexpr int Shown = 3;
+    for (int i = 0; i < told.size() && i < Shown; ++i)
+        message.body += (message.body.isEmpty() ? QString() : QStringLiteral("\n")) + told[i];
+    if (told.size() > Shown)
+        message.body +=
+            QCoreApplication::translate("velmora-cli", "\n… and %1 more").arg(told.size() - Shown);
+    QString detail =
+        QCoreApplication::translate("velmora-cli", "velmora-cli sync ended with exit code %1.").arg(exit);
+    // Where its messages went: a run that systemd started logs into the journal.
+    if (!ScheduleUnitFiles(m_profile).isEmpty())
+        detail += QCoreApplication::translate("velmora-cli", " Its messages: journalctl --user -u %1.service")
+                      .arg(ScheduleUnitName(m_profile));
+    message.body = message.body.isEmpty() ? detail : message.body + QLatin1Char('\n') + detail;
+    // Without a session bus (cron, a console login) nobody is there to see it.
+    SendDesktopNotification(message.summary, message.body, NotificationDelivery::Awaited);
+}
+
+int ScanCommand::scanAndCopy()
 {
     const bool sync = m_then == Then::Synchronize;
     QCommandLineParser parser;
@@ -43,6 +89,10 @@ int ScanCommand::execute()
                                          "(keep, the default, and the exit code is 1) or the newer one wins "
                                          "(newer)."),
              QStringLiteral("keep|newer"), QStringLiteral("keep")});
+        parser.addOption({QStringLiteral("notify-errors"),
+                          QCoreApplication::translate(
+                              "velmora-cli", "When the run ends with errors or cannot run, say so in a "
+                                             "desktop notification (for scheduled runs).")});
     }
     const QString synopsis =
         sync ? QCoreApplication::translate("velmora-cli",
@@ -52,6 +102,8 @@ int ScanCommand::execute()
                                            "Lists the files that are new or newer on either side.");
     if (!parse(parser, synopsis, 1))
         return m_exit;
+    m_notifyErrors = sync && parser.isSet(QStringLiteral("notify-errors"));
+    m_profile = profilePath(parser);
     if (parser.isSet(QStringLiteral("create-missing")) && parser.isSet(QStringLiteral("no-create-missing")))
         return fail(QCoreApplication::translate(
             "velmora-cli", "--create-missing and --no-create-missing exclude each other"));
@@ -145,6 +197,7 @@ int ScanCommand::execute()
             }
         }
         runJob(SynchronizeUpdatedFiles);
+        m_synchronised = true;
         for (size_t i = 0; i < keptConflicts.size(); ++i)
             print(stderr,
                   (folderInTheWay[i] ? QStringLiteral("velmora-cli: conflict, a folder holding files has "

@@ -15,5 +15,12 @@ protected:
     int execute() override;
 
 private:
+    int scanAndCopy();
+    // With --notify-errors: a desktop notification of a run that failed.
+    void notifyFailure(int exit);
+
     Then m_then;
+    bool m_notifyErrors = false;
+    bool m_synchronised = false;
+    QString m_profile; // its full path
 };

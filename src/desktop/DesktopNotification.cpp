@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-bool SendDesktopNotification(const QString& summary, const QString& body)
+bool SendDesktopNotification(const QString& summary, const QString& body, NotificationDelivery delivery)
 {
     static const QString Service = QStringLiteral("org.freedesktop.Notifications");
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -22,5 +22,8 @@ bool SendDesktopNotification(const QString& summary, const QString& body)
     // actions, no hints, the server's own timeout.
     message << QStringLiteral("Velmora Backup") << 0u << QStringLiteral("com.korvane.Velmora") << summary
             << body << QStringList() << QVariantMap() << -1;
-    return bus.send(message);
+    if (delivery == NotificationDelivery::Queued)
+        return bus.send(message);
+    constexpr int AnswerWaitMs = 5000;
+    return bus.call(message, QDBus::Block, AnswerWaitMs).type() == QDBusMessage::ReplyMessage;
 }

@@ -177,6 +177,28 @@ QByteArray UnmountedMountPoint(const QByteArray& path)
     return UnmountedMountPointIn(resolved(path), readAll("/etc/fstab"), readAll("/proc/self/mountinfo"));
 }
 
+QByteArray MountPointIn(const QByteArray& path, const QByteArray& mountInfo)
+{
+    // The fifth field of a line is where it is mounted; the deepest mount
+    // point at or above path holds it.
+    QByteArray deepest = "/";
+    for (const QByteArray& line : mountInfo.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 5)
+            continue;
+        const QByteArray mountPoint = mountPath(fields[4]);
+        if (!mountPoint.isEmpty() && mountPoint.size() > deepest.size() && atOrBelow(path, mountPoint))
+            deepest = mountPoint;
+    }
+    return deepest;
+}
+
+QByteArray MountPointOf(const QByteArray& folder)
+{
+    const QByteArray real = realPath(folder);
+    return real.isEmpty() ? QByteArray() : MountPointIn(real, readAll("/proc/self/mountinfo"));
+}
+
 MountedFileSystem MountedWithNumber(const QByteArray& majorMinor, const QByteArray& mountInfo)
 {
     // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw": the

@@ -25,6 +25,13 @@ QByteArray UnmountedMountPointIn(const QByteArray& path, const QByteArray& fstab
 // tmpfs).
 QByteArray FileSystemIdentity(const QByteArray& folder);
 
+// Where the file system that holds folder is mounted (symbolic links in
+// folder followed): "/media/ann/STICK", "/" for the root file system; empty
+// when folder does not exist. The same for a path free of links, with the
+// /proc/self/mountinfo text given.
+QByteArray MountPointOf(const QByteArray& folder);
+QByteArray MountPointIn(const QByteArray& path, const QByteArray& mountInfo);
+
 // The kind of file system that holds folder: the mount table's ("ext4",
 // "vfat", "fuse.fusefat"), and for one that a FUSE driver mounts from a
 // block device ("fuseblk") the kind its superblock is of ("exfat", "ntfs"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/UserSchedule.h"
 #include "session/ProfileOptions.h"
 #include "session/Prompter.h"
 
@@ -45,11 +46,14 @@ public:
     virtual void showHelp() = 0;
     virtual void showAbout() = 0;
 
-    // The Profile Options dialog on options; true when the person chose OK.
-    // Faces without a window have none.
-    virtual bool editProfileOptions(ProfileOptions& options)
+    // The Profile Options dialog on options and on when the profile runs by
+    // itself (the kind and the time of day: the disk of a run when plugged is
+    // the caller's to find); true when the person chose OK. Faces without a
+    // window have none.
+    virtual bool editProfileOptions(ProfileOptions& options, RunSchedule& schedule)
     {
         Q_UNUSED(options);
+        Q_UNUSED(schedule);
         return false;
     }
 

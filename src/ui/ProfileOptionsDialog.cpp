@@ -1,17 +1,21 @@
 #include "ui/ProfileOptionsDialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
-ProfileOptionsDialog::ProfileOptionsDialog(const ProfileOptions& options, QWidget* parent)
+ProfileOptionsDialog::ProfileOptionsDialog(const ProfileOptions& options, const RunSchedule& schedule,
+                                           QWidget* parent)
     : QDialog(parent), m_memory(new QCheckBox(tr("&Remember the last synchronization"), this)),
       m_versions(new QCheckBox(tr("&Keep versions of replaced and deleted files for"), this)),
-      m_days(new QSpinBox(this))
+      m_days(new QSpinBox(this)), m_runs(new QComboBox(this)), m_at(new QTimeEdit(this)), m_schedule(schedule)
 {
     setObjectName(QStringLiteral("ProfileOptionsForm"));
     setWindowTitle(tr("Profile Options"));
@@ -38,6 +42,34 @@ ProfileOptionsDialog::ProfileOptionsDialog(const ProfileOptions& options, QWidge
     versionsRow->addWidget(m_days);
     versionsRow->addStretch();
 
+    // When the profile runs by itself, through the desktop's own scheduler.
+    m_runs->setObjectName(QStringLiteral("RunAutomatically"));
+    m_runs->addItem(tr("Never"), int(RunSchedule::When::Never));
+    m_runs->addItem(tr("Every hour"), int(RunSchedule::When::Hourly));
+    m_runs->addItem(tr("Every day at"), int(RunSchedule::When::Daily));
+    m_runs->addItem(tr("At login"), int(RunSchedule::When::AtLogin));
+    m_runs->addItem(tr("When its disk is plugged in"), int(RunSchedule::When::WhenMounted));
+    m_at->setObjectName(QStringLiteral("RunAtTime"));
+    m_at->setDisplayFormat(QStringLiteral("HH:mm"));
+    auto* runsGroup = new QGroupBox(tr("Run automatically"), this);
+    runsGroup->setObjectName(QStringLiteral("RunAutomaticallyGroup"));
+    auto* runsRow = new QHBoxLayout;
+    runsRow->addWidget(m_runs);
+    runsRow->addWidget(m_at);
+    runsRow->addStretch();
+    auto* runsText = new QLabel(
+        tr("Runs without the window, as velmora-cli sync does, and tells the desktop when a run ends "
+           "with errors. A run when plugged in follows the disk of the first entry's target folder (else "
+           "its source folder): that very disk, wherever it is mounted now."),
+        runsGroup);
+    runsText->setWordWrap(true);
+    auto* runsLayout = new QVBoxLayout(runsGroup);
+    runsLayout->addLayout(runsRow);
+    runsLayout->addWidget(runsText);
+    auto* runsLabel = new QLabel(tr("R&un:"), runsGroup);
+    runsLabel->setBuddy(m_runs);
+    runsRow->insertWidget(0, runsLabel);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -48,6 +80,8 @@ ProfileOptionsDialog::ProfileOptionsDialog(const ProfileOptions& options, QWidge
     layout->addSpacing(8);
     layout->addLayout(versionsRow);
     layout->addWidget(versionsText);
+    layout->addSpacing(8);
+    layout->addWidget(runsGroup);
     layout->addStretch();
     layout->addWidget(buttons);
 
@@ -56,10 +90,31 @@ ProfileOptionsDialog::ProfileOptionsDialog(const ProfileOptions& options, QWidge
     m_days->setValue(options.keepsVersions() ? options.keepVersionsDays : ProfileOptions::DefaultKeepDays);
     m_days->setEnabled(options.keepsVersions());
     connect(m_versions, &QCheckBox::toggled, m_days, &QWidget::setEnabled);
+    m_runs->setCurrentIndex(m_runs->findData(int(schedule.when)));
+    m_at->setTime(schedule.at);
+    const auto showTime = [this] {
+        m_at->setEnabled(m_runs->currentData().toInt() == int(RunSchedule::When::Daily));
+    };
+    showTime();
+    connect(m_runs, &QComboBox::currentIndexChanged, this, showTime);
     setMinimumWidth(fontMetrics().averageCharWidth() * 60);
 }
 
 ProfileOptions ProfileOptionsDialog::options() const
 {
     return {m_memory->isChecked(), m_versions->isChecked() ? m_days->value() : 0};
+}
+
+RunSchedule ProfileOptionsDialog::schedule() const
+{
+    RunSchedule chosen = m_schedule;
+    chosen.when = RunSchedule::When(m_runs->currentData().toInt());
+    if (chosen.when == RunSchedule::When::Daily)
+        chosen.at = QTime(m_at->time().hour(), m_at->time().minute());
+    // Another kind drops the disk the last one followed: it is found anew.
+    if (chosen.when != m_schedule.when) {
+        chosen.mountPoint.clear();
+        chosen.uuid.clear();
+    }
+    return chosen;
 }

@@ -113,12 +113,13 @@ void WindowHost::notifyRunEnded(const QString& summary, const QString& body)
     SendDesktopNotification(summary, body);
 }
 
-bool WindowHost::editProfileOptions(ProfileOptions& options)
+bool WindowHost::editProfileOptions(ProfileOptions& options, RunSchedule& schedule)
 {
     showPending();
-    ProfileOptionsDialog dialog(options, &m_window);
+    ProfileOptionsDialog dialog(options, schedule, &m_window);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     options = dialog.options();
+    schedule = dialog.schedule();
     return true;
 }

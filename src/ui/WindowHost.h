@@ -63,7 +63,7 @@ public:
     void showHelp() override;
     void showAbout() override;
     void notifyRunEnded(const QString& summary, const QString& body) override;
-    bool editProfileOptions(ProfileOptions& options) override;
+    bool editProfileOptions(ProfileOptions& options, RunSchedule& schedule) override;
 
 private:
     // Draws the panels and the progress that changed since they were last drawn.

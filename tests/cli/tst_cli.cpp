@@ -698,7 +698,7 @@ private Q_SLOTS:
                          qPrintable(command + QStringLiteral(" --") + option));
         }
         QCOMPARE(commands, (QStringList{"scan", "sync", "copy-all", "entries", "add-entry", "remove-entry",
-                                        "options", "undo", "trust", "ignore"}));
+                                        "options", "schedule", "undo", "trust", "ignore"}));
         // The tool's own options and help COMMAND.
         QVERIFY(synopsis.contains(QStringLiteral(".B help")));
         QVERIFY(synopsis.contains(QStringLiteral("-V")));

@@ -73,10 +73,26 @@ private Q_SLOTS:
     void helpTellsTheEssentials_data()
     {
         QTest::addColumn<QString>("phrase");
-        for (const char* phrase : {"profile", "entries", "Scan Updated Files", "Source Files", "Target Files",
-                                   "Synchronize Updated Files", "Copy All Source Files to Target", "Ctrl+A",
-                                   "Ctrl+U", "Ctrl+I", "Shift+Del", "Esc", "velmora /home", "velmora-cli",
-                                   "Create Shortcut", "Show Errors", "permanent"})
+        for (const char* phrase : {"profile",
+                                   "entries",
+                                   "Scan Updated Files",
+                                   "Source Files",
+                                   "Target Files",
+                                   "Synchronize Updated Files",
+                                   "Copy All Source Files to Target",
+                                   "Ctrl+A",
+                                   "Ctrl+U",
+                                   "Ctrl+I",
+                                   "Shift+Del",
+                                   "Esc",
+                                   "velmora /home",
+                                   "velmora-cli",
+                                   "Create Shortcut",
+                                   "Show Errors",
+                                   "permanent",
+                                   "Run automatically",
+                                   "velmora-cli schedule",
+                                   "crontab"})
             QTest::newRow(phrase) << QString::fromLatin1(phrase);
     }
 

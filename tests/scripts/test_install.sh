@@ -103,7 +103,7 @@ if [[ -x $build/src/velmora-cli ]]; then
     "$share/metainfo/$app.metainfo.xml"
   help=$("$build/src/velmora-cli" --help 2>&1)
   manual=$(MANWIDTH=80 man -l "$build/packaging/man/velmora-cli.1" 2>/dev/null | col -b)
-  for command in scan sync copy-all entries add-entry remove-entry; do
+  for command in scan sync copy-all entries add-entry remove-entry schedule; do
     check "velmora-cli --help names '$command'" grep -qw -- "$command" <<<"$help"
     check "velmora-cli(1) describes '$command'" grep -qE "^       $command( |$)" <<<"$manual"
   done
@@ -132,7 +132,7 @@ if [[ -x $build/src/velmora-cli ]]; then
   check "the bash completion, sourced alone, offers folders for --source" \
     test "$(completed "$bash_completion" "$work/completion" "velmora-cli add-entry daily.pfl --source ")" = "folder "
   # Each command completes exactly the long options its --help lists.
-  for command in scan sync copy-all entries add-entry remove-entry trust; do
+  for command in scan sync copy-all entries add-entry remove-entry schedule trust; do
     listed=$(sed -n "s/^ *$command) options=\"\(.*\)\" ;;\$/\1/p" "$bash_completion" | tr ' ' '\n' |
              grep '^--' | sort -u | tr '\n' ' ')
     offered=$("$build/src/velmora-cli" "$command" --help | sed -n '/^Arguments:/q;p' |
