@@ -15,7 +15,9 @@ ProfileOptionsDialog::ProfileOptionsDialog(const ProfileOptions& options, const 
                                            QWidget* parent)
     : QDialog(parent), m_memory(new QCheckBox(tr("&Remember the last synchronization"), this)),
       m_versions(new QCheckBox(tr("&Keep versions of replaced and deleted files for"), this)),
-      m_days(new QSpinBox(this)), m_runs(new QComboBox(this)), m_at(new QTimeEdit(this)), m_schedule(schedule)
+      m_days(new QSpinBox(this)), m_links(new QComboBox(this)),
+      m_emptyFolders(new QCheckBox(tr("Let &empty folders travel both ways"), this)),
+      m_runs(new QComboBox(this)), m_at(new QTimeEdit(this)), m_schedule(schedule)
 {
     setObjectName(QStringLiteral("ProfileOptionsForm"));
     setWindowTitle(tr("Profile Options"));
@@ -41,6 +43,23 @@ ProfileOptionsDialog::ProfileOptionsDialog(const ProfileOptions& options, const 
     versionsRow->addWidget(m_versions);
     versionsRow->addWidget(m_days);
     versionsRow->addStretch();
+
+    // How the tree travels: links as links or as what they lead to, and empty folders.
+    m_links->setObjectName(QStringLiteral("LinksCombo"));
+    m_links->addItem(tr("copy what they point to"), false);
+    m_links->addItem(tr("keep them as links"), true);
+    m_emptyFolders->setObjectName(QStringLiteral("EmptyFoldersCheck"));
+    auto* linksLabel = new QLabel(tr("Symbolic &links:"), this);
+    linksLabel->setBuddy(m_links);
+    auto* linksRow = new QHBoxLayout;
+    linksRow->addWidget(linksLabel);
+    linksRow->addWidget(m_links);
+    linksRow->addStretch();
+    auto* treeText = new QLabel(tr("Links kept as links travel with their own target text and time, and are "
+                                   "never followed; a FAT or exFAT stick holds none. Folders a "
+                                   "synchronization makes get the times of the folders they copy."),
+                                this);
+    treeText->setWordWrap(true);
 
     // When the profile runs by itself, through the desktop's own scheduler.
     m_runs->setObjectName(QStringLiteral("RunAutomatically"));
@@ -81,6 +100,10 @@ ProfileOptionsDialog::ProfileOptionsDialog(const ProfileOptions& options, const 
     layout->addLayout(versionsRow);
     layout->addWidget(versionsText);
     layout->addSpacing(8);
+    layout->addLayout(linksRow);
+    layout->addWidget(m_emptyFolders);
+    layout->addWidget(treeText);
+    layout->addSpacing(8);
     layout->addWidget(runsGroup);
     layout->addStretch();
     layout->addWidget(buttons);
@@ -90,6 +113,8 @@ ProfileOptionsDialog::ProfileOptionsDialog(const ProfileOptions& options, const 
     m_days->setValue(options.keepsVersions() ? options.keepVersionsDays : ProfileOptions::DefaultKeepDays);
     m_days->setEnabled(options.keepsVersions());
     connect(m_versions, &QCheckBox::toggled, m_days, &QWidget::setEnabled);
+    m_links->setCurrentIndex(options.keepLinks ? 1 : 0);
+    m_emptyFolders->setChecked(options.emptyFolders);
     m_runs->setCurrentIndex(m_runs->findData(int(schedule.when)));
     m_at->setTime(schedule.at);
     const auto showTime = [this] {
@@ -102,7 +127,8 @@ ProfileOptionsDialog::ProfileOptionsDialog(const ProfileOptions& options, const 
 
 ProfileOptions ProfileOptionsDialog::options() const
 {
-    return {m_memory->isChecked(), m_versions->isChecked() ? m_days->value() : 0};
+    return {m_memory->isChecked(), m_versions->isChecked() ? m_days->value() : 0,
+            m_links->currentData().toBool(), m_emptyFolders->isChecked()};
 }
 
 RunSchedule ProfileOptionsDialog::schedule() const

@@ -12,7 +12,8 @@ class QTimeEdit;
 
 // Profile Options: whether scans of the profile remember the last run, and
 // whether (and for how long) replaced and deleted files are kept as versions,
-// and when the profile runs by itself.
+// how symbolic links and empty folders travel, and when the profile runs by
+// itself.
 class ProfileOptionsDialog : public QDialog
 {
     Q_OBJECT
@@ -28,6 +29,8 @@ private:
     QCheckBox* m_memory;
     QCheckBox* m_versions;
     QSpinBox* m_days;
+    QComboBox* m_links;
+    QCheckBox* m_emptyFolders;
     QComboBox* m_runs;
     QTimeEdit* m_at;
     RunSchedule m_schedule;

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -117,6 +118,12 @@ private Q_SLOTS:
             versions->click();
             QVERIFY(days->isEnabled());
             days->setValue(9);
+            auto* links = requireChild<QComboBox>(dialog, QStringLiteral("LinksCombo"));
+            auto* emptyFolders = requireChild<QCheckBox>(dialog, QStringLiteral("EmptyFoldersCheck"));
+            QCOMPARE(links->currentText(), QStringLiteral("copy what they point to"));
+            QVERIFY(!emptyFolders->isChecked());
+            links->setCurrentIndex(links->findText(QStringLiteral("keep them as links")));
+            emptyFolders->click();
             auto* buttons = dialog->findChild<QDialogButtonBox*>();
             buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
         });
@@ -125,7 +132,7 @@ private Q_SLOTS:
         SyncMemory memory;
         ProfileOptions options;
         QVERIFY(!memory.options(profile(), &options));
-        QCOMPARE(options, accept ? (ProfileOptions{true, 9}) : ProfileOptions{});
+        QCOMPARE(options, accept ? (ProfileOptions{true, 9, true, true}) : ProfileOptions{});
     }
 
     void profileNotSavedHasNoOptions()
