@@ -114,6 +114,9 @@ Command::Command(const QStringList& arguments) : m_arguments(arguments), m_comma
                      });
     QObject::connect(&m_session, &Session::fileDeleted,
                      [this](const QByteArray& path) { m_log.deleted.push_back(path); });
+    QObject::connect(&m_session, &Session::fileMoved, [this](const QByteArray& from, const QByteArray& to) {
+        m_log.moved.emplace_back(from, to);
+    });
 }
 
 Command::~Command() = default;

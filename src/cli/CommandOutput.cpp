@@ -19,6 +19,8 @@ QString isoTime(qint64 ns)
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
 }
 
+} // namespace
+
 // A path or a name for a script: its text, and beside it under key + "Bytes",
 // when that text does not give its exact bytes back (a name that is not valid
 // UTF-8 shows U+FFFD for what it cannot decode), the bytes in base64.
@@ -29,8 +31,6 @@ void insertPath(QJsonObject& object, const QString& key, const QByteArray& nativ
     if (text.toUtf8() != native)
         object.insert(key + QStringLiteral("Bytes"), QString::fromLatin1(native.toBase64()));
 }
-
-} // namespace
 
 void insertPathList(QJsonObject& document, const QString& key, const std::vector<QByteArray>& paths)
 {
@@ -57,6 +57,7 @@ QString StatusCode(ResultStatus status)
     case ResultStatus::Conflict: return QStringLiteral("conflict");
     case ResultStatus::Delete: return QStringLiteral("delete");
     case ResultStatus::Rename: return QStringLiteral("rename");
+    case ResultStatus::Move: return QStringLiteral("move");
     case ResultStatus::NewFile: break;
     }
     return QStringLiteral("new");
@@ -116,6 +117,8 @@ QJsonArray rowsJson(const ResultListModel& list)
         insertPath(object, QStringLiteral("name"), row.name);
         insertPath(object, QStringLiteral("from"), row.sourceFolder);
         insertPath(object, QStringLiteral("to"), row.targetFolder);
+        if (!row.movedFrom.isEmpty())
+            insertPath(object, QStringLiteral("movedFrom"), row.movedFrom);
         rows.append(object);
     }
     return rows;
@@ -216,8 +219,18 @@ void printCopies(const QString& heading, const CopyLog& log)
     print(stdout, heading);
     for (const QByteArray& path : log.deleted)
         print(stdout, QCoreApplication::translate("velmora-cli", "deleted: %1\n").arg(displayPath(path)));
-    for (const auto& copy : log.copies)
-        print(stdout, QStringLiteral("copied  %1 -> %2\n").arg(displayPath(copy.from), displayPath(copy.to)));
+    for (const auto& [from, to] : log.moved)
+        print(stdout, QCoreApplication::translate("velmora-cli", "moved: %1 -> %2\n")
+                          .arg(displayPath(from), displayPath(to)));
+    // A move is told once, as a move.
+    QSet<QByteArray> movedTo;
+    for (const auto& move : log.moved)
+        movedTo.insert(move.second);
+    for (const auto& copy : log.copies) {
+        if (!movedTo.contains(copy.to))
+            print(stdout,
+                  QStringLiteral("copied  %1 -> %2\n").arg(displayPath(copy.from), displayPath(copy.to)));
+    }
 }
 
 void printFailures(const std::vector<CopyLog::Failure>& failures)

@@ -41,6 +41,8 @@ QString table(const QStringList& header, const std::vector<QStringList>& rows);
 // "<field>Bytes" beside it, its exact bytes in base64, so that a script can
 // find the file again.
 
+// A path or a name under key, as insertPathList gives each one.
+void insertPath(QJsonObject& object, const QString& key, const QByteArray& native);
 // A result list (ListView1 or ListView2), a row a file.
 QJsonArray rowsJson(const ResultListModel& list);
 // A list of paths under key, as texts; where one is not valid UTF-8, a twin
@@ -72,6 +74,8 @@ struct CopyLog
     std::vector<Failure> failures;
     // Files removed because their deletion travelled (sync memory).
     std::vector<QByteArray> deleted;
+    // Files renamed or moved as their counterparts were: from, to.
+    std::vector<std::pair<QByteArray, QByteArray>> moved;
 };
 
 // The failed copies of a run, from the log or else from the error list.

@@ -180,7 +180,7 @@ int ScanCommand::scanAndCopy()
         const ScanPlan* plan = m_session.plan();
         for (ResultListModel* list : {&m_session.listView1(), &m_session.listView2()}) {
             for (int i = 1; i <= list->count(); ++i) {
-                if (list->row(i).status == ResultStatus::Rename)
+                if (list->row(i).status == ResultStatus::Rename || list->row(i).status == ResultStatus::Move)
                     renamedFrom.insert(list->row(i).sourceFolder + '/' + list->row(i).name);
                 if (list->row(i).status != ResultStatus::Conflict)
                     continue;
@@ -210,6 +210,14 @@ int ScanCommand::scanAndCopy()
         if (json) {
             insertPathList(document, QStringLiteral("conflictsLeft"), conflictPaths);
             insertPathList(document, QStringLiteral("deleted"), m_log.deleted);
+            QJsonArray moved;
+            for (const auto& [from, to] : m_log.moved) {
+                QJsonObject object;
+                insertPath(object, QStringLiteral("from"), from);
+                insertPath(object, QStringLiteral("to"), to);
+                moved.append(object);
+            }
+            document.insert(QStringLiteral("moved"), moved);
         }
         m_host.endProgress();
         const Session::SyncCounters& c = m_session.counters();

@@ -10,10 +10,15 @@
 
 // A file's state on one side as the sync memory keeps it: its size and its
 // last-write time to the nanosecond; a size of -1 says the file is not there.
+// Where the side's file system keeps a file's number (inode) from one mount
+// to the next, that too, so that a file renamed or moved is known again
+// under its new name (0: not known). The number is no part of the state's
+// equality: a file copied anew is the same file to the comparison.
 struct FileState
 {
     qint64 sizeBytes = -1;
     qint64 modifiedNs = 0;
+    quint64 inode = 0;
 
     bool present() const { return sizeBytes >= 0; }
     friend bool operator==(const FileState& a, const FileState& b)

@@ -13,11 +13,14 @@ namespace {
 
 // An entry's record as one blob: a mark, the number of files, then per file
 // the length of its path (its top bit set where the sides spell the name
-// otherwise, RecordedFile::namesDiffer), the path, and its size and time on
-// each side (-1 for a side without it), little-endian.
-constexpr char RecordMark[4] = {'V', 'R', 'C', '1'};
+// otherwise, RecordedFile::namesDiffer), the path, and its size, time and
+// number (inode) on each side (-1 for a side without it), little-endian.
+// The first form, still read, kept no numbers.
+constexpr char RecordMark[4] = {'V', 'R', 'C', '2'};
+constexpr char FirstRecordMark[4] = {'V', 'R', 'C', '1'};
 constexpr size_t RecordHeaderBytes = sizeof(RecordMark) + 8;
-constexpr size_t FileFixedBytes = 4 + 4 * 8;
+constexpr size_t FileFixedBytes = 4 + 6 * 8;
+constexpr size_t FirstFileFixedBytes = 4 + 4 * 8;
 constexpr quint32 NamesDifferBit = 0x80000000u;
 // Pieces a blob is written and read in.
 constexpr size_t PieceBytes = 1 << 16;
@@ -26,14 +29,21 @@ void putState(char* at, const FileState& state)
 {
     qToLittleEndian<qint64>(state.present() ? state.sizeBytes : -1, at);
     qToLittleEndian<qint64>(state.present() ? state.modifiedNs : 0, at + 8);
+    qToLittleEndian<quint64>(state.present() ? state.inode : 0, at + 16);
 }
 
-FileState stateAt(const char* at)
+FileState stateAt(const char* at, bool withInode)
 {
     const qint64 size = qFromLittleEndian<qint64>(at);
     if (size < 0)
         return {};
-    return {size, qFromLittleEndian<qint64>(at + 8)};
+    return {size, qFromLittleEndian<qint64>(at + 8), withInode ? qFromLittleEndian<quint64>(at + 16) : 0};
+}
+
+bool isRecordMark(const char* header)
+{
+    return std::equal(RecordMark, RecordMark + sizeof(RecordMark), header) ||
+           std::equal(FirstRecordMark, FirstRecordMark + sizeof(FirstRecordMark), header);
 }
 
 } // namespace
@@ -46,7 +56,7 @@ bool SyncMemory::readRecordCount(qint64 entryRow, quint64* count)
                       sqlite3_blob_bytes(blob) >= int(RecordHeaderBytes) &&
                       sqlite3_blob_read(blob, header, int(RecordHeaderBytes), 0) == SQLITE_OK;
     sqlite3_blob_close(blob);
-    if (!read || !std::equal(RecordMark, RecordMark + sizeof(RecordMark), header))
+    if (!read || !isRecordMark(header))
         return false;
     *count = qFromLittleEndian<quint64>(header + sizeof(RecordMark));
     return true;
@@ -94,7 +104,7 @@ MaybeFailure SyncMemory::writeRecordBlob(qint64 entryRow, const std::vector<Reco
         qToLittleEndian<quint32>(quint32(file.relPath.size()) | (file.namesDiffer ? NamesDifferBit : 0),
                                  fixed);
         putState(fixed + 4, file.source);
-        putState(fixed + 20, file.target);
+        putState(fixed + 28, file.target);
         piece.append(fixed, 4);
         piece.append(file.relPath.constData(), size_t(file.relPath.size()));
         piece.append(fixed + 4, FileFixedBytes - 4);
@@ -157,23 +167,25 @@ MaybeFailure SyncMemory::readRecordBlob(qint64 entryRow, RecordTable* files)
         return at;
     };
     bool ok = false;
-    if (const char* header = take(RecordHeaderBytes);
-        header && std::equal(RecordMark, RecordMark + sizeof(RecordMark), header)) {
+    if (const char* header = take(RecordHeaderBytes); header && isRecordMark(header)) {
+        const bool withInodes = std::equal(RecordMark, RecordMark + sizeof(RecordMark), header);
+        const size_t fixedBytes = withInodes ? FileFixedBytes : FirstFileFixedBytes;
+        const size_t stateBytes = withInodes ? 24 : 16;
         const quint64 count = qFromLittleEndian<quint64>(header + sizeof(RecordMark));
         // Each file takes at least its fixed part: a count past that is damage.
-        ok = count <= quint64(total) / FileFixedBytes;
+        ok = count <= quint64(total) / fixedBytes;
         for (quint64 i = 0; ok && i < count; ++i) {
             const char* lengthAt = take(4);
             const quint32 lengthField = lengthAt ? qFromLittleEndian<quint32>(lengthAt) : 0;
             const size_t length = lengthField & ~NamesDifferBit;
             // The path and the states in one take: a later take may move the piece.
-            const char* file = lengthAt ? take(length + FileFixedBytes - 4) : nullptr;
+            const char* file = lengthAt ? take(length + fixedBytes - 4) : nullptr;
             if (!file) {
                 ok = false;
                 break;
             }
-            files->add(std::string_view(file, length), stateAt(file + length), stateAt(file + length + 16),
-                       (lengthField & NamesDifferBit) != 0);
+            files->add(std::string_view(file, length), stateAt(file + length, withInodes),
+                       stateAt(file + length + stateBytes, withInodes), (lengthField & NamesDifferBit) != 0);
         }
         ok = ok && offset == total && used == filled;
     }

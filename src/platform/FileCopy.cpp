@@ -461,13 +461,25 @@ MaybeFailure FileCopier::undo(const CopyStep& step)
     const QByteArray name = step.path.mid(step.path.lastIndexOf('/') + 1);
     if (step.kind == CopyStep::Kind::Renamed) {
         const DestinationSeen asTheRunLeftIt{true, step.modifiedNs, step.sizeBytes};
-        const Outcome back = renameFile(folder, name, step.keptAs.mid(step.keptAs.lastIndexOf('/') + 1),
-                                        &asTheRunLeftIt, step.rootLength);
+        const QByteArray keptFolder = step.keptAs.left(step.keptAs.lastIndexOf('/'));
+        const QByteArray keptName = step.keptAs.mid(step.keptAs.lastIndexOf('/') + 1);
+        // A change of case stays in its folder; a move goes back where it was.
+        const Outcome back =
+            keptFolder == folder
+                ? renameFile(folder, name, keptName, &asTheRunLeftIt, step.rootLength)
+                : moveFile(folder, name, keptFolder, keptName, &asTheRunLeftIt, step.rootLength);
         if (!back.ok())
             return back.failure->error == ENOENT || back.failure->text == ChangedSinceScan().text
                        ? Failure::withText(QCoreApplication::translate(
                              "Copy", "The file changed after that synchronization: left as it is"))
                        : back.failure;
+        // The folders the move made for it go too, as far as they are empty now.
+        for (QByteArray empty = folder; keptFolder != folder && step.rootLength >= 0 &&
+                                        empty.size() > step.rootLength && !keptFolder.startsWith(empty + '/');
+             empty.truncate(qMax<qsizetype>(0, empty.lastIndexOf('/')))) {
+            if (::rmdir(empty.constData()) != 0)
+                break;
+        }
         return std::nullopt;
     }
     MaybeFailure failure;

@@ -55,6 +55,7 @@ struct CopyStep
     QByteArray keptAs;
     qint64 sizeBytes = 0;
     qint64 modifiedNs = 0;
+    quint64 inode = 0;         // the number of the file the run left there (0: not known)
     qsizetype rootLength = -1; // how much of path is the root: below it no link is followed
 };
 
@@ -109,6 +110,33 @@ public:
     // file seen (the same size and time), and never over another file.
     Outcome renameFile(const QByteArray& folder, const QByteArray& from, const QByteArray& to,
                        const DestinationSeen* seen, qsizetype rootLength = -1);
+
+    // Moves fromFolder/fromName to toFolder/toName within one side (below
+    // the first rootLength bytes no link is followed), making the folders of
+    // toFolder that are missing: only the file seen (the same size and
+    // time), never over another file, in one rename, so that its data is
+    // neither copied nor ever out of place. Recorded as a rename, for Undo.
+    Outcome moveFile(const QByteArray& fromFolder, const QByteArray& fromName, const QByteArray& toFolder,
+                     const QByteArray& toName, const DestinationSeen* seen, qsizetype rootLength = -1);
+    // A file below a folder that moves as a whole, as the scan saw it.
+    struct MovedFile
+    {
+        QByteArray relPath; // below the folder
+        qint64 sizeBytes = 0;
+        qint64 modifiedNs = 0;
+    };
+    // Moves the folder from to to (both below the first rootLength bytes,
+    // the folders above to made where missing), in one rename, when it holds
+    // exactly the files expected, as seen, and to is free. Its files are
+    // then each told with confirmMoved, which records the move of each one
+    // for Undo and for the record.
+    MaybeFailure moveFolder(const QByteArray& from, const QByteArray& to, std::vector<MovedFile> expected,
+                            qsizetype rootLength);
+    Outcome confirmMoved(const QByteArray& from, const QByteArray& to, const DestinationSeen* seen,
+                         qsizetype rootLength);
+    // Whether a move failed only as the file system cannot make it in one
+    // rename (another disk, a name it cannot hold): a copy and a removal can.
+    static bool MoveNeedsACopy(const Failure& failure);
 
     // After files were removed from folder because they are gone from the
     // other side: removes folder, and each folder above it below the root,

@@ -92,6 +92,30 @@ TimeKeeping TimeKeepingOf(const QByteArray& folder)
     return {stepShownBy({sx.stx_mtime, sx.stx_ctime, sx.stx_atime}), false, false};
 }
 
+bool KeepsFileNumbers(const QByteArray& folder)
+{
+    struct statfs fs
+    {
+    };
+    if (::statfs(folder.constData(), &fs) != 0)
+        return false;
+    constexpr decltype(fs.f_type) ExfatMagic = 0x2011BAB0;
+    constexpr decltype(fs.f_type) CifsMagic = decltype(fs.f_type)(0xFF534D42);
+    constexpr decltype(fs.f_type) Smb2Magic = decltype(fs.f_type)(0xFE534D42);
+    constexpr decltype(fs.f_type) SmbMagic = 0x517B;
+    constexpr decltype(fs.f_type) NfsMagic = 0x6969;
+    switch (fs.f_type) {
+    case MSDOS_SUPER_MAGIC:
+    case ExfatMagic:
+    case FUSE_SUPER_MAGIC:
+    case CifsMagic:
+    case Smb2Magic:
+    case SmbMagic:
+    case NfsMagic: return false;
+    default: return true;
+    }
+}
+
 qint64 TimeFatCanHold(qint64 ns)
 {
     constexpr qint64 Second = 1000000000;

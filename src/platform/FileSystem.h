@@ -33,6 +33,13 @@ struct TimeKeeping
 // none but whole ones).
 TimeKeeping TimeKeepingOf(const QByteArray& folder);
 
+// Whether the file system holding folder keeps a file's number (inode) for
+// as long as the file lives, from one mount to the next: the disks of the
+// computer do. FAT and exFAT make numbers up from where an entry lies, FUSE
+// drivers and shares number files as they meet them: a number there tells
+// no file, and a file renamed there is taken as one gone and one new.
+bool KeepsFileNumbers(const QByteArray& folder);
+
 // FAT and exFAT hold times from 1980 to 2107 only (in local time). A time
 // outside that span is kept as the nearest one inside it, a day in from
 // either end for any time zone: a driver left to itself may wrap it round

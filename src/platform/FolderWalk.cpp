@@ -58,6 +58,7 @@ struct EntryStatus
     mode_t mode = 0;
     int64_t sizeBytes = 0;
     int64_t modifiedNs = 0;
+    uint64_t inode = 0;
 };
 
 // The status of name in the folder, of the link itself or of what it points
@@ -71,8 +72,9 @@ bool statusOf(int folderFd, const char* name, bool followLink, EntryStatus* stat
         struct statx sx
         {
         };
-        if (::statx(folderFd, name, flags, STATX_TYPE | STATX_SIZE | STATX_MTIME, &sx) == 0) {
+        if (::statx(folderFd, name, flags, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_INO, &sx) == 0) {
             status->mode = sx.stx_mode;
+            status->inode = sx.stx_ino;
             status->sizeBytes = static_cast<int64_t>(sx.stx_size);
             status->modifiedNs = nanoseconds(sx.stx_mtime);
             return true;
@@ -87,6 +89,7 @@ bool statusOf(int folderFd, const char* name, bool followLink, EntryStatus* stat
     if (::fstatat(folderFd, name, &st, flags) != 0)
         return false;
     status->mode = st.st_mode;
+    status->inode = st.st_ino;
     status->sizeBytes = static_cast<int64_t>(st.st_size);
     status->modifiedNs = nanoseconds(st.st_mtim);
     return true;
@@ -455,7 +458,7 @@ private:
                 m_visitor.passedOver(folder, name, length, PassedOver::NotAFile);
             return;
         }
-        m_visitor.file(folder, name, length, st.modifiedNs, st.sizeBytes, type == DT_LNK);
+        m_visitor.file(folder, name, length, st.modifiedNs, st.sizeBytes, type == DT_LNK, st.inode);
     }
 
     bool m_subFolders;

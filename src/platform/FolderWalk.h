@@ -39,8 +39,10 @@ public:
     virtual bool keepsLinks() const { return false; }
     // A wanted file: a regular file, or a symbolic link to one (isLink, with
     // the target's time and size; with keepsLinks, any link, as it is).
+    // inode is the file's number on its file system (of the link itself
+    // where links are kept).
     virtual void file(uint32_t folder, const char* name, size_t length, int64_t modifiedNs, int64_t sizeBytes,
-                      bool isLink) = 0;
+                      bool isLink, uint64_t inode) = 0;
     // A folder: the root (parent NoFolder, empty name) or a sub-folder about to
     // be walked. Returns the number by which the walk names it from then on.
     virtual uint32_t folder(uint32_t parent, const char* name, size_t length) = 0;

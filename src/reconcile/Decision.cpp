@@ -181,6 +181,34 @@ Decision Decide(const KnownState* record, const SideState& source, const SideSta
     return decision;
 }
 
+std::optional<Decision> DecideMove(const MoveCase& move, const TimeRule& times)
+{
+    const FileState& here = move.movedOnSource ? move.record.source : move.record.target;
+    const FileState& there = move.movedOnSource ? move.record.target : move.record.source;
+    const PathGuards& old = move.atOld;
+    const bool travels = move.movedOnSource ? old.sourceToTarget : old.targetToSource;
+    const bool otherUnseenOrBlind = move.movedOnSource
+                                        ? old.targetUnseen || old.targetBlind || move.atNew.targetBlind
+                                        : old.sourceUnseen || old.sourceBlind || move.atNew.sourceBlind;
+    // Only the very file recorded: its number, and its size and time unchanged.
+    if (here.inode == 0 || move.found.inode != here.inode || !move.found.present() ||
+        move.found.sizeBytes != here.sizeBytes || move.found.modifiedNs != here.modifiedNs)
+        return std::nullopt;
+    if (move.otherMovedToo)
+        return Decision{Action::Conflict, Reason::MovedOnBothSides, move.movedOnSource};
+    // Renamed over another recorded file, or where the other side has a file
+    // at the new path: the files at both paths are decided as they stand.
+    if (move.newPathKnown || move.otherAtNew.present() || !travels || otherUnseenOrBlind ||
+        old.notMountedNow || move.atNew.notMountedNow)
+        return std::nullopt;
+    // The other side's file must be the one recorded, untouched since.
+    if (!move.otherAtOld.present() || move.otherAtOld.sizeBytes != there.sizeBytes ||
+        NewerOf(move.otherAtOld.modifiedNs, there.modifiedNs, times) != 0)
+        return std::nullopt;
+    return move.movedOnSource ? Decision{Action::MoveOnTarget, Reason::MovedOnOneSide, true}
+                              : Decision{Action::MoveOnSource, Reason::MovedOnOneSide, false};
+}
+
 bool IsListed(const Decision& decision)
 {
     return decision.action != Action::InStep && decision.action != Action::LeaveAlone;
@@ -191,10 +219,12 @@ bool TravelsFromSource(const Decision& decision)
     switch (decision.action) {
     case Action::CopyToTarget:
     case Action::DeleteOnTarget:
-    case Action::RenameOnTarget: return true;
+    case Action::RenameOnTarget:
+    case Action::MoveOnTarget: return true;
     case Action::CopyToSource:
     case Action::DeleteOnSource:
-    case Action::RenameOnSource: return false;
+    case Action::RenameOnSource:
+    case Action::MoveOnSource: return false;
     case Action::Conflict:
     case Action::InStep:
     case Action::LeaveAlone: break;
@@ -212,6 +242,11 @@ bool IsRename(const Decision& decision)
     return decision.action == Action::RenameOnTarget || decision.action == Action::RenameOnSource;
 }
 
+bool IsMove(const Decision& decision)
+{
+    return decision.action == Action::MoveOnTarget || decision.action == Action::MoveOnSource;
+}
+
 Decision Mirrored(const Decision& decision)
 {
     Decision mirrored = decision;
@@ -223,6 +258,8 @@ Decision Mirrored(const Decision& decision)
     case Action::DeleteOnSource: mirrored.action = Action::DeleteOnTarget; break;
     case Action::RenameOnTarget: mirrored.action = Action::RenameOnSource; break;
     case Action::RenameOnSource: mirrored.action = Action::RenameOnTarget; break;
+    case Action::MoveOnTarget: mirrored.action = Action::MoveOnSource; break;
+    case Action::MoveOnSource: mirrored.action = Action::MoveOnTarget; break;
     case Action::Conflict: break;
     case Action::InStep:
     case Action::LeaveAlone: mirrored.fromSource = decision.fromSource; break;
@@ -240,6 +277,8 @@ const char* ActionName(Action action)
     case Action::DeleteOnSource: return "delete on source";
     case Action::RenameOnTarget: return "rename on target";
     case Action::RenameOnSource: return "rename on source";
+    case Action::MoveOnTarget: return "move on target";
+    case Action::MoveOnSource: return "move on source";
     case Action::Conflict: return "conflict";
     case Action::LeaveAlone: return "leave alone";
     }
@@ -266,6 +305,8 @@ const char* ReasonName(Reason reason)
     case Reason::NotSeen: return "not seen";
     case Reason::SideVanished: return "side vanished";
     case Reason::NotMountedNow: return "not mounted now";
+    case Reason::MovedOnOneSide: return "moved on one side";
+    case Reason::MovedOnBothSides: return "moved on both sides";
     }
     return "?";
 }

@@ -3,6 +3,7 @@
 #include "memory/Record.h"
 
 #include <cstdint>
+#include <optional>
 
 // The two-way rule: what should happen to one path of an entry, decided from
 // what the record of the last run knows of it (or nothing), what each side
@@ -24,15 +25,17 @@ struct SideState
     // Whether the record knows the file by this side's spelling of its path
     // (with a record: the two sides may spell a name in other letter cases).
     bool spelledAsRecorded = true;
+    // The file's number on its side's file system, where that keeps it (0: not known).
+    quint64 inode = 0;
 
     static SideState absent() { return {}; }
-    static SideState file(qint64 sizeBytes, qint64 modifiedNs, bool link = false)
+    static SideState file(qint64 sizeBytes, qint64 modifiedNs, bool link = false, quint64 inode = 0)
     {
-        return {link ? Kind::Link : Kind::File, sizeBytes, modifiedNs};
+        return {link ? Kind::Link : Kind::File, sizeBytes, modifiedNs, true, inode};
     }
     bool present() const { return kind != Kind::Absent; }
     // The state as the record keeps it.
-    FileState recorded() const { return present() ? FileState{sizeBytes, modifiedNs} : FileState{}; }
+    FileState recorded() const { return present() ? FileState{sizeBytes, modifiedNs, inode} : FileState{}; }
 };
 
 // What the record of the last run knows of a path: each side's state then.
@@ -92,6 +95,8 @@ enum class Action : quint8 {
     DeleteOnSource,
     RenameOnTarget, // the source's name changed in letter case only: the change travels
     RenameOnSource,
+    MoveOnTarget, // the source's file was renamed or moved: the target's is renamed or moved alike
+    MoveOnSource,
     Conflict,   // changed on both sides: listed unchecked, the newer wins if checked
     LeaveAlone, // out of step, but nothing may be done about it now
 };
@@ -114,6 +119,8 @@ enum class Reason : quint8 {
     NotSeen,             // left alone: missing where a side could not be seen, not known to be gone
     SideVanished,        // left alone: deleted on a side that lost most of its files
     NotMountedNow,       // left alone: new, below a folder whose disk is not mounted now
+    MovedOnOneSide,      // renamed or moved on one side, unchanged, and in step at its old path on the other
+    MovedOnBothSides,    // conflict: renamed or moved on both sides, to other paths
 };
 
 struct Decision
@@ -139,12 +146,41 @@ int NewerOf(int64_t aNs, int64_t bNs, const TimeRule& rule);
 Decision Decide(const KnownState* record, const SideState& source, const SideState& target,
                 const PathGuards& guards, const TimeRule& times);
 
+// A file the record knows at one path (its old path) that one side, the
+// moving side, no longer holds there, while that side holds a file of the
+// same number (inode) at another path (its new path): what the moving side
+// holds there, and what the other side holds at both paths.
+struct MoveCase
+{
+    bool movedOnSource = true;
+    KnownState record;         // the old path's record
+    SideState found;           // the moving side at the new path
+    bool newPathKnown = false; // the record knows the new path too (a rename over another file)
+    SideState otherAtOld;      // the other side at the old path
+    SideState otherAtNew;      // the other side at the new path
+    // The other side no longer holds the old path either, and holds its
+    // recorded file under another new path.
+    bool otherMovedToo = false;
+    // The guards of the old path and of the new path.
+    PathGuards atOld;
+    PathGuards atNew;
+};
+
+// The rename rule, beside Decide: a move on the other side where the moving
+// side's file is the very file recorded (its number, size and time) and the
+// other side still holds the old path as recorded and nothing at the new
+// one; a conflict where both sides moved it to other paths. Anything else is
+// no move (nullopt): both paths are decided by Decide as they stand, which
+// copies the new path and deletes the old, never losing a file.
+std::optional<Decision> DecideMove(const MoveCase& move, const TimeRule& times);
+
 // Whether the decision puts the path in a result list.
 bool IsListed(const Decision& decision);
 // Whether the file listed travels from the source (ListView1) or from the target (ListView2).
 bool TravelsFromSource(const Decision& decision);
 bool IsDeletion(const Decision& decision);
 bool IsRename(const Decision& decision);
+bool IsMove(const Decision& decision);
 
 // The decision with source and target swapped: the rule has no favourite
 // side, except where it breaks a tie.

@@ -18,6 +18,9 @@ ResultStatus StatusOf(const Decision& decision, const SideState& destination)
     case Action::DeleteOnSource: return ResultStatus::Delete;
     case Action::RenameOnTarget:
     case Action::RenameOnSource: return ResultStatus::Rename;
+    // Told apart by the caller, which knows both paths.
+    case Action::MoveOnTarget:
+    case Action::MoveOnSource: return ResultStatus::Move;
     case Action::CopyToTarget:
     case Action::CopyToSource:
     case Action::InStep:

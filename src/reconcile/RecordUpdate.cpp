@@ -53,7 +53,7 @@ void MarkDone(PlannedFile& file, const CopyStep& step)
     // and a copy recorded with the source's would look changed since the run
     // at the next scan.
     if (!IsDeletion(file.decision) && step.kind != CopyStep::Kind::Removed)
-        file.written = FileState{step.sizeBytes, step.modifiedNs};
+        file.written = FileState{step.sizeBytes, step.modifiedNs, step.inode};
 }
 
 std::optional<RecordedFile> RecordOfListed(const EntryPlan& entry, const PlannedFile& file)
@@ -71,9 +71,9 @@ std::optional<RecordedFile> RecordOfListed(const EntryPlan& entry, const Planned
             return std::nullopt;
         const bool fromSource = TravelsFromSource(file.decision);
         const FileState copied = (fromSource ? file.source : file.target).recorded();
-        // A rename done: both sides hold the file under its new spelling. A
-        // copy keeps the name of the file it replaced.
-        const bool rename = IsRename(file.decision);
+        // A rename or a move done: both sides hold the file under its new
+        // path. A copy keeps the name of the file it replaced.
+        const bool rename = IsRename(file.decision) || IsMove(file.decision);
         RecordedFile after{rename ? file.relPath : recordPath(entry, file), copied, copied,
                            !rename && file.namesDiffer};
         if (file.written)

@@ -111,6 +111,7 @@ struct Side
     FileTable& table;
     const QByteArray& root;
     qsizetype rootLength;
+    bool keepsNumbers = false; // the record keeps its files' numbers (inodes)
     std::shared_ptr<const RecordPlaces> places;
     FolderText folder;      // of its rows
     FolderText destination; // of the folders its rows without a partner go into
@@ -133,9 +134,25 @@ class Comparison
 public:
     Comparison(ScanPlan& plan, FileTable& source, FileTable& target, const EntryToCompare& entry,
                ComparisonProgress& progress)
-        : m_plan(plan), m_entry(entry), m_progress(progress), m_guards(entry.guards),
-          m_source{source, entry.sourceRoot, rootLength(entry.sourceRoot), {}, {}, {}, {}, {}},
-          m_target{target, entry.targetRoot, rootLength(entry.targetRoot), {}, {}, {}, {}, {}}
+        : m_plan(plan), m_entry(entry), m_progress(progress),
+          m_guards(entry.guards), m_source{source,
+                                           entry.sourceRoot,
+                                           rootLength(entry.sourceRoot),
+                                           entry.sourceKeepsNumbers,
+                                           {},
+                                           {},
+                                           {},
+                                           {},
+                                           {}},
+          m_target{target,
+                   entry.targetRoot,
+                   rootLength(entry.targetRoot),
+                   entry.targetKeepsNumbers,
+                   {},
+                   {},
+                   {},
+                   {},
+                   {}}
     {
         m_entryIndex = uint32_t(plan.entries.size());
         EntryPlan& planned = plan.entries.emplace_back();
@@ -177,6 +194,8 @@ public:
             m_used.assign(m_record->size(), false);
         }
         m_source.toOther.emplace(m_source.table, m_target.table);
+        if (m_memory && m_entry.moved && !m_entry.moved->empty())
+            planMoves(*m_entry.moved);
         for (size_t s = 0; s < m_source.table.count(); ++s) {
             if (m_source.table.Done(s))
                 continue;
@@ -270,7 +289,88 @@ private:
     {
         if (row == NoRow)
             return SideState::absent();
-        return SideState::file(side.table.sizeBytes(row), side.table.Modified(row), side.table.isLink(row));
+        return SideState::file(side.table.sizeBytes(row), side.table.Modified(row), side.table.isLink(row),
+                               side.keepsNumbers ? side.table.inode(row) : 0);
+    }
+
+    // Per file of the record, its row in the side's table (NoRow: not there).
+    static std::vector<uint32_t> rowsOfRecord(const Side& side, size_t recordSize)
+    {
+        std::vector<uint32_t> rows(recordSize, NoRow);
+        for (size_t row = 0; row < side.places->recordOfRow.size(); ++row) {
+            if (const uint32_t recorded = side.places->recordOfRow[row]; recorded != NoRecord)
+                rows[recorded] = uint32_t(row);
+        }
+        return rows;
+    }
+
+    // The recorded files found moved on one side: each one the rename rule
+    // takes as a move is planned first, its two rows done; the others are
+    // decided path by path as any file is.
+    void planMoves(const MovedFiles& moved)
+    {
+        const std::vector<uint32_t> sourceRows = rowsOfRecord(m_source, m_record->size());
+        const std::vector<uint32_t> targetRows = rowsOfRecord(m_target, m_record->size());
+        std::vector<bool> movedOnSource(m_record->size(), false);
+        std::vector<bool> movedOnTarget(m_record->size(), false);
+        for (const MovedFiles::Found& found : moved.onSource)
+            movedOnSource[found.record] = true;
+        for (const MovedFiles::Found& found : moved.onTarget)
+            movedOnTarget[found.record] = true;
+        if (!m_target.toOther)
+            m_target.toOther.emplace(m_target.table, m_source.table);
+        for (const bool onSource : {true, false}) {
+            Side& here = onSource ? m_source : m_target;
+            Side& other = onSource ? m_target : m_source;
+            const std::vector<uint32_t>& otherRows = onSource ? targetRows : sourceRows;
+            for (const MovedFiles::Found& found : onSource ? moved.onSource : moved.onTarget) {
+                if (here.table.Done(found.row))
+                    continue;
+                const uint32_t otherOld = otherRows[found.record];
+                if (otherOld != NoRow && other.table.Done(otherOld))
+                    continue;
+                const uint32_t otherNew = here.toOther->partnerOf(found.row);
+                const QByteArray newPath = here.table.RelPath(found.row);
+                const std::string_view oldPath = m_record->relPath(found.record);
+                MoveCase move;
+                move.movedOnSource = onSource;
+                move.record = {m_record->source(found.record), m_record->target(found.record)};
+                move.found = stateOf(here, found.row);
+                move.newPathKnown = recordOf(here, found.row) != NoRecord;
+                move.otherAtOld = stateOf(other, otherOld);
+                move.otherAtNew = stateOf(other, otherNew);
+                move.otherMovedToo = (onSource ? movedOnTarget : movedOnSource)[found.record];
+                move.atOld = m_watchesFolders ? guardsAt(oldPath) : m_wide;
+                move.atNew = m_watchesFolders
+                                 ? guardsAt(std::string_view(newPath.constData(), size_t(newPath.size())))
+                                 : m_wide;
+                const std::optional<Decision> decision = DecideMove(move, m_entry.times);
+                if (!decision)
+                    continue;
+                if (decision->action == Action::Conflict) {
+                    // Each side's new path is listed as a conflict, the record
+                    // of the old path kept until one is chosen.
+                    here.table.setDone(found.row);
+                    if (!m_used[found.record])
+                        entryPlan().unchanged.push_back(found.record);
+                    use(found.record);
+                    const Met met{found.row, NoRecord};
+                    plan(*decision, onSource ? met : Met{}, onSource ? Met{} : met,
+                         onSource ? move.found : SideState::absent(),
+                         onSource ? SideState::absent() : move.found, NoRecord, false, false);
+                    m_plan.files.back().relPath = newPath;
+                    continue;
+                }
+                here.table.setDone(found.row);
+                other.table.setDone(otherOld);
+                use(found.record);
+                const Met met{found.row, NoRecord};
+                const Met otherMet{otherOld, found.record};
+                plan(*decision, onSource ? met : otherMet, onSource ? otherMet : met,
+                     onSource ? move.found : move.otherAtOld, onSource ? move.otherAtOld : move.found,
+                     found.record, false, false);
+            }
+        }
     }
 
     // The path of the row a file was met by, the record's own where the
@@ -388,6 +488,8 @@ private:
             if (recorded != NoRecord && met.recordedAs == recorded &&
                 sourceState.recorded() == m_record->source(recorded) &&
                 targetState.recorded() == m_record->target(recorded) &&
+                sourceState.inode == m_record->source(recorded).inode &&
+                targetState.inode == m_record->target(recorded).inode &&
                 m_record->namesDiffer(recorded) == namesDiffer)
                 planned.unchanged.push_back(recorded);
             else
@@ -446,7 +548,27 @@ private:
         const Met& fromMet = fromSource ? source : target;
         const Met& toMet = fromSource ? target : source;
         ResultRow& row = file.row;
-        if (IsDeletion(decision)) {
+        if (IsMove(decision)) {
+            // The other side's file at the old path takes the new one: the
+            // row names the new path, and the file it moves.
+            const SideState& moving = fromSource ? sourceState : targetState;
+            const SideState& old = fromSource ? targetState : sourceState;
+            if (!from.toOther)
+                from.toOther.emplace(from.table, to.table);
+            row.name = nameOf(from.table, fromMet.row);
+            row.sourceFolder = folderOf(from, fromMet.row);
+            row.targetFolder = ParentFolder(JoinRoot(to.root, from.toOther->destinationOf(fromMet.row)));
+            row.movedFrom = JoinRoot(to.root, to.table.RelPath(toMet.row));
+            row.modifiedNs = moving.modifiedNs;
+            row.sizeBytes = moving.sizeBytes;
+            row.copyOrNot = from.table.CopyOrNot(fromMet.row);
+            // What the scan saw of the file that moves there.
+            row.destinationExisted = false;
+            row.destinationModifiedNs = old.modifiedNs;
+            row.destinationSizeBytes = old.sizeBytes;
+            row.sourceIsLink = moving.kind == SideState::Kind::Link;
+            file.relPath = from.table.RelPath(fromMet.row);
+        } else if (IsDeletion(decision)) {
             // The deletion of a file gone from one side travels to the other
             // side, where its row is.
             const SideState& other = fromSource ? targetState : sourceState;
@@ -491,6 +613,9 @@ private:
                 file.relPath = from.table.RelPath(fromMet.row);
         }
         row.status = StatusOf(decision, fromSource ? targetState : sourceState);
+        // Within one folder a move is a rename.
+        if (row.status == ResultStatus::Move && ParentFolder(row.movedFrom) == row.targetFolder)
+            row.status = ResultStatus::Rename;
         row.sizeKB = SizeKBOf(row.sizeBytes);
         row.checked = decision.action != Action::Conflict;
         row.sourceRootLength = from.rootLength;

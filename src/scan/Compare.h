@@ -4,6 +4,7 @@
 #include "reconcile/Guards.h"
 #include "reconcile/Plan.h"
 #include "scan/FileTable.h"
+#include "scan/MovedFiles.h"
 
 #include <QByteArray>
 
@@ -44,6 +45,11 @@ struct EntryToCompare
     const EntryGuards* guards = nullptr;
     // What the entry's .velmoraignore files leave out: its record stays as it is.
     const IgnoreRules* ignore = nullptr;
+    // With sync memory: whether each side's file system keeps files' numbers
+    // (which the record then keeps), and the recorded files found moved.
+    bool sourceKeepsNumbers = false;
+    bool targetKeepsNumbers = false;
+    const MovedFiles* moved = nullptr;
 };
 
 // Compares an entry's two tables into the plan: it matches their rows by

@@ -202,10 +202,10 @@ public:
     }
 
     void file(uint32_t folder, const char* name, size_t length, int64_t modifiedNs, int64_t sizeBytes,
-              bool isLink) override
+              bool isLink, uint64_t inode) override
     {
         const FileTable::Row row =
-            m_table.makeRow(folder, name, length, modifiedNs, sizeBytes, m_copyOrNot, isLink);
+            m_table.makeRow(folder, name, length, modifiedNs, sizeBytes, m_copyOrNot, isLink, inode);
         // The first pattern's rows go straight into the table; the others wait
         // for the walk to end, to follow in pattern order.
         if (m_group == 0)

@@ -77,9 +77,10 @@ uint32_t FileTable::addFolder(uint32_t parent, const char* name, size_t length)
 }
 
 FileTable::Row FileTable::makeRow(uint32_t folder, const char* name, size_t length, int64_t modifiedNs,
-                                  int64_t sizeBytes, int16_t copyOrNot, bool isLink)
+                                  int64_t sizeBytes, int16_t copyOrNot, bool isLink, uint64_t inode)
 {
     Row row;
+    row.inode = inode;
     row.name = storeName(name, length);
     row.modifiedNs = modifiedNs;
     row.sizeBytes = sizeBytes;
@@ -96,6 +97,7 @@ void FileTable::appendRow(const Row& row)
     m_modified.push_back(row.modifiedNs);
     m_sizes.push_back(row.sizeBytes);
     m_folderAndFlags.push_back(row.folderAndFlags);
+    m_inodes.push_back(row.inode);
 }
 
 void FileTable::appendRows(const std::vector<Row>& rows)
@@ -104,7 +106,8 @@ void FileTable::appendRows(const std::vector<Row>& rows)
         appendRow(row);
 }
 
-void FileTable::addRow(const QByteArray& relPath, int64_t modifiedNs, int64_t sizeBytes, int16_t copyOrNot)
+void FileTable::addRow(const QByteArray& relPath, int64_t modifiedNs, int64_t sizeBytes, int16_t copyOrNot,
+                       uint64_t inode)
 {
     // Folders are shared between rows by their path, as a walk would share them.
     uint32_t folder = NoFolder;
@@ -136,7 +139,7 @@ void FileTable::addRow(const QByteArray& relPath, int64_t modifiedNs, int64_t si
     }
     const QByteArray name = relPath.mid(start);
     appendRow(makeRow(folder, name.constData(), static_cast<size_t>(name.size()), modifiedNs, sizeBytes,
-                      copyOrNot));
+                      copyOrNot, false, inode));
 }
 
 int16_t FileTable::CopyOrNot(size_t row) const

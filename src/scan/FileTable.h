@@ -62,6 +62,7 @@ public:
         int64_t sizeBytes = 0;
         uint32_t folderAndFlags = 0;
         int16_t copyOrNot = 0;
+        uint64_t inode = 0;
     };
 
     // How the walk that fills the table takes symbolic links (each one as it
@@ -84,11 +85,12 @@ public:
     uint32_t addFolder(uint32_t parent, const char* name, size_t length);
     // A row for a file of folder, not yet in the table (see appendRow).
     Row makeRow(uint32_t folder, const char* name, size_t length, int64_t modifiedNs, int64_t sizeBytes,
-                int16_t copyOrNot, bool isLink = false);
+                int16_t copyOrNot, bool isLink = false, uint64_t inode = 0);
     void appendRow(const Row& row);
     void appendRows(const std::vector<Row>& rows);
     // A row given by its RelPath ("sub/deeper/a.txt"), for tables made by hand.
-    void addRow(const QByteArray& relPath, int64_t modifiedNs, int64_t sizeBytes, int16_t copyOrNot);
+    void addRow(const QByteArray& relPath, int64_t modifiedNs, int64_t sizeBytes, int16_t copyOrNot,
+                uint64_t inode = 0);
 
     size_t count() const { return m_folderAndFlags.size(); }
 
@@ -103,6 +105,9 @@ public:
     void setDone(size_t row) { m_folderAndFlags[row] |= DoneBit; }
     uint32_t folderOf(size_t row) const { return m_folderAndFlags[row] & FolderMask; }
     bool isLink(size_t row) const { return (m_folderAndFlags[row] & LinkBit) != 0; }
+    // The file's number on its file system (inode), for the sync memory to
+    // know a file renamed or moved; 0 where the walk kept none.
+    uint64_t inode(size_t row) const { return row < m_inodes.size() ? m_inodes[row] : 0; }
 
     // The texts of the cells: the locale's general date-time (the date alone at
     // midnight, local time by the given offset) and the KB grouped by the locale.
@@ -156,6 +161,7 @@ private:
     BlockArray<int64_t> m_modified;
     BlockArray<int64_t> m_sizes;
     BlockArray<uint32_t> m_folderAndFlags;
+    BlockArray<uint64_t> m_inodes;
     // The copy flag from each first row on, until the next.
     std::vector<std::pair<size_t, int16_t>> m_copyOrNot;
     std::vector<Folder> m_folders;

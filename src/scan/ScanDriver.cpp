@@ -343,6 +343,7 @@ struct WalkedEntry
     EntryReports reports;
     std::shared_ptr<const RecordPlaces> sourcePlaces;
     std::shared_ptr<const RecordPlaces> targetPlaces;
+    MovedFiles moved;
 };
 
 // The two folders are walked at the same time, each into its own table,
@@ -401,8 +402,13 @@ std::optional<EntryGuards> guardsOf(Session& session, const RecordLoad& record, 
         walked.sourcePlaces = std::make_shared<RecordPlaces>(PlacesInTable(walked.source, files));
     if (!walked.targetPlaces)
         walked.targetPlaces = std::make_shared<RecordPlaces>(PlacesInTable(walked.target, files));
+    // A file found again under another name on its side is no file lost there.
+    walked.moved.onSource = FindMovedFiles(files, true, walked.source, *walked.sourcePlaces);
+    walked.moved.onTarget = FindMovedFiles(files, false, walked.target, *walked.targetPlaces);
     EntryGuards guards = EntryGuards::of({record.files(), record.known(), record.disks()},
-                                         walked.sourcePlaces, walked.targetPlaces, sourceSide, targetSide,
+                                         PlacesWithMovedFiles(walked.sourcePlaces, walked.moved.onSource),
+                                         PlacesWithMovedFiles(walked.targetPlaces, walked.moved.onTarget),
+                                         sourceSide, targetSide,
                                          {FileSystemIdentity(plan.sourceRoot),
                                           FileSystemIdentity(plan.targetRoot),
                                           {},
@@ -478,6 +484,11 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
                                             : EntryGuards::ofWalks(sourceSide, targetSide);
     }
     entry.guards = &*guards;
+    if (guards->memory()) {
+        entry.sourceKeepsNumbers = KeepsFileNumbers(plan.sourceRoot);
+        entry.targetKeepsNumbers = KeepsFileNumbers(plan.targetRoot);
+        entry.moved = &walked.moved;
+    }
     CompareTables(session, walked.source, walked.target, entry);
     session.setProgressValue(maximum * 3 / 4);
 }

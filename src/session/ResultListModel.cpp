@@ -142,6 +142,7 @@ QString ResultListModel::statusText(ResultStatus status)
     case ResultStatus::Conflict: return QCoreApplication::translate("ResultList", "Conflict");
     case ResultStatus::Delete: return QCoreApplication::translate("ResultList", "Delete");
     case ResultStatus::Rename: return QCoreApplication::translate("ResultList", "Rename");
+    case ResultStatus::Move: return QCoreApplication::translate("ResultList", "Move");
     case ResultStatus::NewFile: break;
     }
     return QCoreApplication::translate("ResultList", "New File");

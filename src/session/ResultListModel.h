@@ -13,7 +13,7 @@
 // Conflict and Delete come only from a scan with sync memory: a file changed
 // on both sides, and a file whose deletion travels to the other side.
 // Rename: a name changed in letter case only on one side travels to the other.
-enum class ResultStatus : quint8 { NewFile, OverWrite, Conflict, Delete, Rename };
+enum class ResultStatus : quint8 { NewFile, OverWrite, Conflict, Delete, Rename, Move };
 
 // One file the last scan found to travel: it is copied from
 // sourceFolder + "/" + name to targetFolder + "/" + name. The paths are kept
@@ -46,6 +46,9 @@ struct ResultRow
     // copy read it through a link.
     bool sourceIsLink = false;
     qsizetype targetRootLength = -1;
+    // For a file renamed or moved on the other side (status Rename or Move):
+    // the path of the destination's file that takes the new path, "" otherwise.
+    QByteArray movedFrom;
 
     const QByteArray& nameAtDestination() const { return destinationName.isEmpty() ? name : destinationName; }
 };

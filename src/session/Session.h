@@ -250,6 +250,9 @@ Q_SIGNALS:
     void copyFailed(const QByteArray& from, const QByteArray& to, const QString& reason);
     // A deletion that travelled with the sync memory: the file removed.
     void fileDeleted(const QByteArray& path);
+    // A file renamed or moved within its side, after its counterpart on the
+    // other side (it is also told as a file copied, of no bytes).
+    void fileMoved(const QByteArray& from, const QByteArray& to);
 
 private:
     Host* m_host = nullptr;

@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <limits>
+#include <map>
 #include <vector>
 
 namespace {
@@ -58,11 +59,95 @@ Failure notWithoutRecord()
         "Synchronize", "Not deleted: the sync memory cannot be written, and no deletion travels without it"));
 }
 
+// A file renamed or moved on the other side: the destination's own file
+// moves alike, in one rename. Where its file system cannot make that rename
+// (another disk below the folder, a name it cannot hold), the file is copied
+// to its new path and then removed from its old one, never the other way
+// round: a file is never lost on the way.
+// (premoved: the files whose folder moved as a whole before, by their old paths.)
+FileCopier::Outcome moveRow(const ResultRow& row, FileCopier& copier, RunJournal& journal, qint32 planFile,
+                            const QSet<QByteArray>& premoved)
+{
+    const qsizetype slash = row.movedFrom.lastIndexOf('/');
+    const QByteArray oldFolder = row.movedFrom.left(slash);
+    const QByteArray oldName = row.movedFrom.mid(slash + 1);
+    const DestinationSeen old{true, row.destinationModifiedNs, row.destinationSizeBytes};
+    if (premoved.contains(row.movedFrom))
+        return copier.confirmMoved(row.movedFrom, row.targetFolder + '/' + row.name, &old,
+                                   row.targetRootLength);
+    FileCopier::Outcome outcome =
+        copier.moveFile(oldFolder, oldName, row.targetFolder, row.name, &old, row.targetRootLength);
+    if (outcome.ok() || !FileCopier::MoveNeedsACopy(*outcome.failure))
+        return outcome;
+    const DestinationSeen none{false, 0, 0, row.modifiedNs, row.sizeBytes, row.sourceIsLink};
+    outcome = copier.copyFile(row.sourceFolder, row.name, row.targetFolder, &none,
+                              {row.sourceRootLength, row.targetRootLength});
+    if (!outcome.ok())
+        return outcome;
+    journal.rowDone(planFile, copier);
+    const FileCopier::Outcome removed = copier.removeFile(oldFolder, oldName, &old, row.targetRootLength);
+    if (!removed.ok())
+        return removed;
+    return outcome;
+}
+
+// A folder renamed or moved as a whole on one side moves alike on the other
+// in one rename, not file by file: the checked move rows that share one
+// folder on both sides (their paths alike below it), where that folder
+// holds nothing else. The files it took along, by their old paths.
+QSet<QByteArray> moveWholeFolders(Session& session, ResultListModel& list, FileCopier& copier)
+{
+    struct Group
+    {
+        qsizetype rootLength = -1;
+        std::vector<FileCopier::MovedFile> files;
+        std::vector<QByteArray> oldPaths;
+    };
+    std::map<std::pair<QByteArray, QByteArray>, Group> groups;
+    for (int i = 1; i <= list.count(); ++i) {
+        const ResultRow& row = list.row(i);
+        if (row.movedFrom.isEmpty() || !list.checked(i) || row.copyOrNot != 1 || row.targetRootLength < 0)
+            continue;
+        QByteArray from = row.movedFrom;
+        QByteArray to = row.targetFolder + '/' + row.name;
+        // The folders above the file that both paths share, from the file up.
+        QByteArray below;
+        for (;;) {
+            const qsizetype a = from.lastIndexOf('/');
+            const qsizetype b = to.lastIndexOf('/');
+            if (a <= row.targetRootLength || b <= row.targetRootLength || from.mid(a) != to.mid(b))
+                break;
+            below = below.isEmpty() ? from.mid(a + 1) : from.mid(a + 1) + '/' + below;
+            from.truncate(a);
+            to.truncate(b);
+        }
+        // The file's own name changed: it moves by itself.
+        if (below.isEmpty())
+            continue;
+        Group& group = groups[{from, to}];
+        group.rootLength = row.targetRootLength;
+        group.files.push_back({below, row.destinationSizeBytes, row.destinationModifiedNs});
+        group.oldPaths.push_back(row.movedFrom);
+    }
+    QSet<QByteArray> moved;
+    for (auto& [folders, group] : groups) {
+        if (session.cancelRequested())
+            break;
+        const std::vector<QByteArray> oldPaths = group.oldPaths;
+        if (copier.moveFolder(folders.first, folders.second, std::move(group.files), group.rootLength))
+            continue;
+        for (const QByteArray& path : oldPaths)
+            moved.insert(path);
+    }
+    return moved;
+}
+
 // Copies the checked rows the entry lets travel, or with deletions, removes
 // the files of its checked Delete rows; every row of the pass updates the
 // panels once. Without a record of the run (unrecorded) no deletion is made.
 void travelRows(Session& session, ResultListModel& list, FileCopier& copier, RunJournal& journal,
-                TransferMeter& meter, bool deletions, bool unrecorded, std::vector<EmptiedFolder>* emptied)
+                TransferMeter& meter, bool deletions, bool unrecorded, std::vector<EmptiedFolder>* emptied,
+                const QSet<QByteArray>& premoved = {})
 {
     const int n = list.count();
     Session::SyncCounters& c = session.counters();
@@ -97,17 +182,20 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
             const DestinationSeen seen{
                 row.destinationExisted, row.destinationModifiedNs, row.destinationSizeBytes, row.modifiedNs,
                 row.sizeBytes,          row.sourceIsLink};
+            const bool move = !row.movedFrom.isEmpty();
             const FileCopier::Outcome outcome =
                 deletion ? copier.removeFile(row.targetFolder, row.nameAtDestination(), &seen,
                                              row.targetRootLength)
+                : move   ? moveRow(row, copier, journal, planFile, premoved)
                 : row.status == ResultStatus::Rename
                     ? copier.renameFile(row.targetFolder, row.nameAtDestination(), row.name, &seen,
                                         row.targetRootLength)
                     : copier.copyFile(row.sourceFolder, row.name, row.targetFolder, &seen,
                                       {row.sourceRootLength, row.targetRootLength}, row.destinationName);
             const QByteArray from = row.sourceFolder + '/' + row.name;
+            const bool renamed = row.status == ResultStatus::Rename || move;
             if (!deletion)
-                meter.fileEnded(row.status == ResultStatus::Rename ? 0 : row.sizeBytes);
+                meter.fileEnded(renamed ? 0 : row.sizeBytes);
             if (outcome.ok() && deletion) {
                 tell(RowOutcome::Deleted);
                 journal.rowDone(planFile, copier);
@@ -118,10 +206,24 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
                 Q_EMIT session.fileDeleted(outcome.destination);
                 session.yieldSometimes();
             } else if (outcome.ok()) {
-                tell(row.status == ResultStatus::Rename ? RowOutcome::Renamed : RowOutcome::Copied);
-                journal.rowDone(planFile, copier);
+                tell(renamed ? RowOutcome::Renamed : RowOutcome::Copied);
+                if (move)
+                    Q_EMIT session.fileMoved(row.movedFrom, outcome.destination);
+                // (A move made as a copy and a removal was recorded at its copy.)
+                if (!move || copier.steps().back().kind == CopyStep::Kind::Renamed)
+                    journal.rowDone(planFile, copier);
+                // The folder a move left empty goes, where the other side has none.
+                if (move && emptied) {
+                    const QByteArray oldFolder = row.movedFrom.left(row.movedFrom.lastIndexOf('/'));
+                    if (row.targetRootLength >= 0 && row.sourceRootLength >= 0 &&
+                        oldFolder.size() > row.targetRootLength)
+                        emptied->push_back({oldFolder, row.targetRootLength,
+                                            row.sourceFolder.left(row.sourceRootLength) +
+                                                oldFolder.mid(row.targetRootLength),
+                                            row.sourceRootLength});
+                }
                 // A rename counts as a file copied, of no bytes moved.
-                const qint64 sizeKB = row.status == ResultStatus::Rename ? 0 : row.sizeKB;
+                const qint64 sizeKB = renamed ? 0 : row.sizeKB;
                 Q_EMIT session.fileCopied(from, outcome.destination, outcome.sizeBytes);
                 // The window's turn: rows may be deleted or re-sorted meanwhile,
                 // so nothing of the row is used after it.
@@ -155,6 +257,8 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, 
     for (const EmptiedFolder& each : emptied)
         copier.removeEmptiedFolders(each.folder, each.rootLength, each.origin, each.originRootLength);
 
+    const QSet<QByteArray> premoved = moveWholeFolders(session, list, copier);
+
     // Folder pass: every row's Target, checked or not, where the entry lets
     // files travel that way: a side the entry protects gets no new folders.
     // Rows of one folder follow one another, so each folder is made once.
@@ -170,7 +274,10 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, 
         copier.makeFolderPath(target, list.row(i).targetRootLength, list.row(i).sourceFolder,
                               list.row(i).sourceRootLength);
     }
-    travelRows(session, list, copier, journal, meter, false, unrecorded, nullptr);
+    std::vector<EmptiedFolder> leftByMoves;
+    travelRows(session, list, copier, journal, meter, false, unrecorded, &leftByMoves, premoved);
+    for (const EmptiedFolder& each : leftByMoves)
+        copier.removeEmptiedFolders(each.folder, each.rootLength, each.origin, each.originRootLength);
 }
 
 // The folders that hold nothing on one side and that the other lacks, made
@@ -216,7 +323,7 @@ qint64 bytesToCopy(Session& session)
         for (int i = 1; travels && i <= list->count(); ++i) {
             const ResultRow& row = list->row(i);
             if (list->checked(i) && row.copyOrNot == 1 && row.status != ResultStatus::Delete &&
-                row.status != ResultStatus::Rename)
+                row.status != ResultStatus::Rename && row.status != ResultStatus::Move)
                 total += std::max<qint64>(row.sizeBytes, 0);
         }
     }

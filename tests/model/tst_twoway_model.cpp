@@ -496,6 +496,9 @@ private:
             const SideChange toTarget = changeOf(targetBefore, targetAfter, dst);
             const int copies = toSource.copies + toTarget.copies;
             QStringList removed = toSource.removed + toTarget.removed;
+            // A file moved as its counterpart was is no deletion: it lives on at its new path.
+            for (const QJsonValue& move : json.value(QStringLiteral("moved")).toArray())
+                removed.removeOne(move.toObject().value(QStringLiteral("from")).toString());
             QStringList deleted = texts(json, "deleted");
             removed.sort();
             deleted.sort();
