@@ -191,6 +191,7 @@ MaybeFailure FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int
     step.keptAs = copy.keptAs();
     step.sizeBytes = copy.sizeBytes();
     step.modifiedNs = copy.modifiedNs();
+    step.inode = copy.inode();
     step.rootLength = keep ? place.rootLength : m_stepRootLength;
     m_steps.push_back(std::move(step));
     return std::nullopt;

@@ -145,6 +145,11 @@ MaybeFailure SingleFileCopy::runLink(int sourceDir, const QByteArray& sourceName
         return failure;
     }
     m_heldModifiedNs = Nanoseconds(m_source.st_mtim);
+    struct stat placed
+    {
+    };
+    if (::fstatat(m_dir, m_name.constData(), &placed, AT_SYMLINK_NOFOLLOW) == 0)
+        m_inode = placed.st_ino;
     if (!m_exists)
         m_caseIndex.remember(m_dir, m_name);
     return std::nullopt;
@@ -498,6 +503,7 @@ void SingleFileCopy::settleTime()
     };
     if (!m_temporaryLock.valid() || ::fstat(m_temporaryLock.get(), &now) != 0)
         return;
+    m_inode = now.st_ino;
     const qint64 drift = Nanoseconds(now.st_mtim) - m_heldModifiedNs;
     if (m_traits.renameMayStamp && (drift < -2000000000 || drift > 2000000000)) {
         if (::futimens(m_temporaryLock.get(), times.data()) != 0 || ::fstat(m_temporaryLock.get(), &now) != 0)

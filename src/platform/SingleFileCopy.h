@@ -79,6 +79,8 @@ public:
     const QByteArray& keptAs() const { return m_keptAs; }
     // The time the copy holds: the source's, as far as the destination keeps times.
     qint64 modifiedNs() const { return m_heldModifiedNs; }
+    // The copy's number on its file system (0: not known).
+    quint64 inode() const { return m_inode; }
 
 private:
     // The symbolic link sourceDir/sourceName put in place as a link of the
@@ -111,6 +113,7 @@ private:
     FileDescriptor m_in;
     struct stat m_source = {}; // the source as it was opened
     qint64 m_heldModifiedNs = 0;
+    quint64 m_inode = 0;
     int m_dir = -1;    // the destination's folder
     QByteArray m_name; // the destination's name in it
     struct stat m_destination = {};

@@ -20,11 +20,17 @@ constexpr qint64 Base = 1600000000 * Second;
 // "-" for no file, "10@1000" for 10 bytes last written 1000 s after Base,
 // "10@1000.3" within that second, "10@=170812800" at that many seconds after
 // 1970, "L10@1000" for a link to such a file, "~10@1000" for a file whose
-// name this side now spells in other letter cases than the record.
+// name this side now spells in other letter cases than the record, and
+// "10@1000#7" for one whose number (inode) on its file system is 7.
 SideState side(QString text)
 {
     if (text == QLatin1String("-"))
         return SideState::absent();
+    quint64 inode = 0;
+    if (const qsizetype hash = text.indexOf(QLatin1Char('#')); hash >= 0) {
+        inode = text.mid(hash + 1).toULongLong();
+        text.truncate(hash);
+    }
     const bool renamed = text.startsWith(QLatin1Char('~'));
     if (renamed)
         text.remove(0, 1);
@@ -33,7 +39,7 @@ SideState side(QString text)
     const bool sinceBase = !parts[1].startsWith(QLatin1Char('='));
     const double seconds = parts[1].mid(sinceBase ? 0 : 1).toDouble();
     const qint64 ns = (sinceBase ? Base : 0) + qint64(seconds * 1000) * (Second / 1000);
-    SideState state = SideState::file(parts[0].toLongLong(), ns, link);
+    SideState state = SideState::file(parts[0].toLongLong(), ns, link, inode);
     state.spelledAsRecorded = !renamed;
     return state;
 }
@@ -306,6 +312,120 @@ private Q_SLOTS:
             Decide(swappedRecord ? &*swappedRecord : nullptr, side(target), side(source), swapped(g), step);
         QCOMPARE(text(back), text(mirrored));
         QCOMPARE(back, mirrored);
+    }
+
+    // The rename rule: a recorded file that the moving side (here the
+    // source; each row also runs the other way round) no longer holds at
+    // its old path, and a file of its number at a new path. A case-only
+    // rename is no move: the decision's own table has it (renamed on one
+    // side), as the two spellings pair as one path.
+    void decideMove_data()
+    {
+        QTest::addColumn<QString>("known");
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<bool>("newPathKnown");
+        QTest::addColumn<QString>("otherAtOld");
+        QTest::addColumn<QString>("otherAtNew");
+        QTest::addColumn<bool>("otherMovedToo");
+        QTest::addColumn<QString>("guardWords");
+        QTest::addColumn<QString>("times");
+        QTest::addColumn<QString>("expected");
+        const char* both = "10@1000#7|10@1000#9";
+        auto row = [](const char* name, const char* known, const char* found, bool newPathKnown,
+                      const char* otherAtOld, const char* otherAtNew, bool otherMovedToo,
+                      const char* guardWords, const char* times, const char* expected) {
+            QTest::newRow(name) << QString::fromLatin1(known) << QString::fromLatin1(found) << newPathKnown
+                                << QString::fromLatin1(otherAtOld) << QString::fromLatin1(otherAtNew)
+                                << otherMovedToo << QString::fromLatin1(guardWords)
+                                << QString::fromLatin1(times) << QString::fromLatin1(expected);
+        };
+        row("renamed or moved on one side", both, "10@1000#7", false, "10@1000#9", "-", false, "", "ns",
+            "move on target, moved on one side");
+        row("the other side on a stick, its time to 2 s", "10@1000.5#7|10@1000#9", "10@1000.5#7", false,
+            "10@1001", "-", false, "", "fat", "move on target, moved on one side");
+        row("renamed while edited", both, "12@1005#7", false, "10@1000#9", "-", false, "", "ns", "no move");
+        row("renamed on both sides to other paths", both, "10@1000#7", false, "-", "-", true, "", "ns",
+            "conflict, moved on both sides");
+        row("renamed over another recorded file", both, "10@1000#7", true, "10@1000#9", "10@900#4", false, "",
+            "ns", "no move");
+        row("the other side has a file at the new path", both, "10@1000#7", false, "10@1000#9", "10@1000#4",
+            false, "", "ns", "no move");
+        row("changed at its old path on the other side", both, "10@1000#7", false, "11@1200#9", "-", false,
+            "", "ns", "no move");
+        row("deleted at its old path on the other side", both, "10@1000#7", false, "-", "-", false, "", "ns",
+            "no move");
+        row("another file of the same size and time", both, "10@1000#8", false, "10@1000#9", "-", false, "",
+            "ns", "no move");
+        row("no numbers kept (a stick)", "10@1000|10@1000", "10@1000", false, "10@1000", "-", false, "",
+            "fat", "no move");
+        row("the entry copies nothing that way", both, "10@1000#7", false, "10@1000#9", "-", false,
+            "no-source-to-target", "ns", "no move");
+        row("the other side's old path not seen", both, "10@1000#7", false, "10@1000#9", "-", false,
+            "target-unseen", "ns", "no move");
+        row("the new path below a folder not mounted", both, "10@1000#7", false, "10@1000#9", "-", false,
+            "not-mounted", "ns", "no move");
+    }
+
+    void decideMove()
+    {
+        QFETCH(QString, known);
+        QFETCH(QString, found);
+        QFETCH(bool, newPathKnown);
+        QFETCH(QString, otherAtOld);
+        QFETCH(QString, otherAtNew);
+        QFETCH(bool, otherMovedToo);
+        QFETCH(QString, guardWords);
+        QFETCH(QString, times);
+        QFETCH(QString, expected);
+        const KnownState rec = *record(known);
+        for (const bool onSource : {true, false}) {
+            MoveCase move;
+            move.movedOnSource = onSource;
+            move.record = onSource ? rec : KnownState{rec.target, rec.source};
+            move.found = side(found);
+            move.newPathKnown = newPathKnown;
+            move.otherAtOld = side(otherAtOld);
+            move.otherAtNew = side(otherAtNew);
+            move.otherMovedToo = otherMovedToo;
+            move.atOld = onSource ? guards(guardWords) : swapped(guards(guardWords));
+            move.atNew = move.atOld;
+            const std::optional<Decision> got = DecideMove(move, timeRule(times));
+            QString want = expected;
+            if (!onSource)
+                want.replace(QLatin1String("on target"), QLatin1String("on source"));
+            QString gotText = got ? text(*got) : QStringLiteral("no move");
+            // Which side's file wins a conflict is not the rule's here: both are listed.
+            gotText.remove(QStringLiteral(", the source's wins"))
+                .remove(QStringLiteral(", the target's wins"));
+            QCOMPARE(gotText, want);
+            if (got && IsMove(*got))
+                QCOMPARE(TravelsFromSource(*got), onSource);
+        }
+    }
+
+    // A move done is recorded under its new path, with both sides' files
+    // (the other side's as the move left it, its number too); one left
+    // undone keeps its old path's record.
+    void recordOfAMove()
+    {
+        EntryPlan entry;
+        RecordTable table;
+        table.add("old/a.txt", side("10@1000#7").recorded(), side("10@1000#9").recorded());
+        entry.recorded = std::make_shared<const RecordTable>(table);
+        PlannedFile file =
+            listed({Action::MoveOnTarget, Reason::MovedOnOneSide, true}, "10@1000#7", "10@1000#9", 0);
+        file.relPath = "new/a.txt";
+        QCOMPARE(recordText(RecordOfListed(entry, file)), QStringLiteral("old/a.txt 10@1000|10@1000"));
+        CopyStep step;
+        step.kind = CopyStep::Kind::Renamed;
+        step.sizeBytes = 10;
+        step.modifiedNs = Base + 1000 * Second;
+        step.inode = 9;
+        MarkDone(file, step);
+        const std::optional<RecordedFile> after = RecordOfListed(entry, file);
+        QCOMPARE(recordText(after), QStringLiteral("new/a.txt 10@1000|10@1000"));
+        QCOMPARE(after->source.inode, quint64(7));
+        QCOMPARE(after->target.inode, quint64(9));
     }
 
     // Which list a decision puts its file in, and which are deletions.
