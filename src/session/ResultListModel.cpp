@@ -180,6 +180,11 @@ QString ResultListModel::toolTip(int row0, int column0) const
             tip += QStringLiteral(": ") + outcomeReason(row0 + 1);
         tip += QLatin1Char('\n');
     }
+    // A move names the file it moves, and where it goes.
+    if (!r.movedFrom.isEmpty())
+        return tip +
+               QCoreApplication::translate("ResultList", "Renamed or moved on this side.\nFrom: %1\nTo: %2")
+                   .arg(displayPath(r.movedFrom), displayPath(r.targetFolder + '/' + r.name));
     if (r.status != ResultStatus::Conflict && r.status != ResultStatus::OverWrite)
         return tip + ListViewModel::toolTip(row0, column0);
     // Both sides, so that the person sees what is replaced by what.

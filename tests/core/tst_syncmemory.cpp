@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTest>
+#include <QtEndian>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -620,9 +621,9 @@ private Q_SLOTS:
         for (int i = 0; i < 40000; ++i) {
             RecordedFile file;
             file.relPath = "folder " + QByteArray::number(i / 100) + "/f" + QByteArray::number(i);
-            file.source = {i, qint64(i) * 1000000007 - 5000000000000};
+            file.source = {i, qint64(i) * 1000000007 - 5000000000000, quint64(i) * 11};
             if (i % 7 != 0)
-                file.target = {i + 1, qint64(i) * 3};
+                file.target = {i + 1, qint64(i) * 3, quint64(i) + (quint64(1) << 40)};
             files.push_back(file);
         }
         files[1].relPath = QByteArray("odd\nname\xff\x01");
@@ -639,7 +640,9 @@ private Q_SLOTS:
         for (size_t i = 0; i < files.size(); ++i) {
             const RecordedFile back = record.file(i);
             QCOMPARE(back.relPath, files[i].relPath);
-            QVERIFY2(back.source == files[i].source && back.target == files[i].target,
+            QVERIFY2(back.source == files[i].source && back.target == files[i].target &&
+                         back.source.inode == files[i].source.inode &&
+                         back.target.inode == files[i].target.inode,
                      back.relPath.constData());
         }
 
@@ -684,6 +687,36 @@ private Q_SLOTS:
         QCOMPARE(exec(older), SQLITE_OK);
         QVERIFY(!load(&record));
         QCOMPARE(record.size(), files.size());
+
+        // The first form of a whole record kept no file numbers: read as it is, without them.
+        {
+            QByteArray first("VRC1");
+            char number[8];
+            qToLittleEndian<quint64>(1, number);
+            first.append(number, 8);
+            char length[4];
+            qToLittleEndian<quint32>(9, length);
+            first.append(length, 4).append("first.txt");
+            for (const qint64 value : {qint64(5), qint64(1000), qint64(-1), qint64(0)}) {
+                qToLittleEndian<qint64>(value, number);
+                first.append(number, 8);
+            }
+            sqlite3_stmt* statement = nullptr;
+            QCOMPARE(sqlite3_prepare_v2(db, "UPDATE entries SET record = ?1, file_count = 1 WHERE id = 1", -1,
+                                        &statement, nullptr),
+                     SQLITE_OK);
+            sqlite3_bind_blob(statement, 1, first.constData(), int(first.size()), SQLITE_TRANSIENT);
+            QCOMPARE(sqlite3_step(statement), SQLITE_DONE);
+            sqlite3_finalize(statement);
+            QVERIFY(!load(&record));
+            QCOMPARE(record.size(), size_t(1));
+            QCOMPARE(record.file(0).relPath, QByteArray("first.txt"));
+            QCOMPARE(record.file(0).source.sizeBytes, qint64(5));
+            QCOMPARE(record.file(0).source.modifiedNs, qint64(1000));
+            QCOMPARE(record.file(0).source.inode, quint64(0));
+            QVERIFY(!record.file(0).target.present());
+            QVERIFY(!SyncMemory().saveRun(profile, {{entry, files, {}}}, {}, false));
+        }
 
         // Damaged: cut short after its count.
         QCOMPARE(exec("UPDATE entries SET record = substr(record, 1, 40) WHERE id = 1"), SQLITE_OK);

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QSpinBox>
@@ -167,6 +168,32 @@ private Q_SLOTS:
         QVERIFY(!m_tree->exists(QStringLiteral("dst/b.txt")));
         QCOMPARE(m_tree->read(QStringLiteral("src/a.txt")), QByteArray("source edit"));
         QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("target edit"));
+    }
+
+    // A file moved on one side is one Move row, checked, whose tooltip names
+    // both paths; the run moves the other side's file alike.
+    void aMovedFileIsOneMoveRow()
+    {
+        startInStep({true, 0});
+        QVERIFY(QDir().mkpath(m_tree->path(QStringLiteral("src/docs"))));
+        QVERIFY(QFile::rename(m_tree->path(QStringLiteral("src/a.txt")),
+                              m_tree->path(QStringLiteral("src/docs/a-moved.txt"))));
+        trigger("ScanCmd");
+        QCOMPARE(m_gui->session.listView1().count(), 1);
+        QCOMPARE(m_gui->session.listView2().count(), 0);
+        QCOMPARE(cell(1, 1, 0, Qt::DisplayRole).toString(), QStringLiteral("a-moved.txt"));
+        QCOMPARE(cell(1, 1, 3, Qt::DisplayRole).toString(), QStringLiteral("Move"));
+        QCOMPARE(cell(1, 1, 0, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        const QString tip = cell(1, 1, 0, Qt::ToolTipRole).toString();
+        QVERIFY2(tip.contains(m_tree->path(QStringLiteral("dst/a.txt"))) &&
+                     tip.contains(m_tree->path(QStringLiteral("dst/docs/a-moved.txt"))),
+                 qPrintable(tip));
+        trigger("SyncCmd");
+        QVERIFY(!m_tree->exists(QStringLiteral("dst/a.txt")));
+        QCOMPARE(m_tree->read(QStringLiteral("dst/docs/a-moved.txt")), QByteArray("first"));
+        // The row's outcome comes first in its tooltip.
+        QVERIFY2(cell(1, 1, 0, Qt::ToolTipRole).toString().startsWith(QStringLiteral("Renamed\n")),
+                 qPrintable(cell(1, 1, 0, Qt::ToolTipRole).toString()));
     }
 
     // Undo asks first, naming the run's time and what it would do, No the
