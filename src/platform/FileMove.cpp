@@ -183,13 +183,13 @@ FileCopier::Outcome FileCopier::confirmMoved(const QByteArray& from, const QByte
     Outcome outcome;
     outcome.destination = to;
     const qsizetype slash = to.lastIndexOf('/');
-    MaybeFailure failure;
-    const FileDescriptor folder = m_folders.openPath(to.left(slash), false, &failure, rootLength);
+    // The files of one folder follow one another: it is opened once for them.
+    const OpenFolder& folder = targetFolder(to.left(slash), rootLength);
     struct stat st
     {
     };
-    if (!folder.valid() ||
-        ::fstatat(folder.get(), to.mid(slash + 1).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (!folder.fd.valid() ||
+        ::fstatat(folder.fd.get(), to.mid(slash + 1).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         (seen && (st.st_size != seen->sizeBytes || Nanoseconds(st.st_mtim) != seen->modifiedNs))) {
         outcome.failure = ChangedSinceScan();
         return outcome;

@@ -216,7 +216,8 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
                 if (move && emptied) {
                     const QByteArray oldFolder = row.movedFrom.left(row.movedFrom.lastIndexOf('/'));
                     if (row.targetRootLength >= 0 && row.sourceRootLength >= 0 &&
-                        oldFolder.size() > row.targetRootLength)
+                        oldFolder.size() > row.targetRootLength &&
+                        (emptied->empty() || emptied->back().folder != oldFolder))
                         emptied->push_back({oldFolder, row.targetRootLength,
                                             row.sourceFolder.left(row.sourceRootLength) +
                                                 oldFolder.mid(row.targetRootLength),
