@@ -464,6 +464,9 @@ MaybeFailure SyncMemory::addSteps(qint64 profileRow, qint64 run, qint64 seq,
                          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)");
     if (!addStep.ok())
         return failure(QT_TRANSLATE_NOOP("SyncMemory", "written"));
+    // The steps of one entry follow one another: its row is looked up once for them.
+    const EntryKey* lastEntry = nullptr;
+    qint64 lastEntryRow = -1;
     for (const RunStep& step : steps) {
         addStep.bind(1, run);
         addStep.bind(2, seq++);
@@ -474,10 +477,13 @@ MaybeFailure SyncMemory::addSteps(qint64 profileRow, qint64 run, qint64 seq,
         addStep.bind(7, step.step.modifiedNs);
         addStep.bind(8, qint64(step.step.rootLength));
         if (step.hasEntry) {
-            qint64 entryRow = -1;
-            if (MaybeFailure why = entryId(profileRow, step.entry, true, &entryRow))
-                return why;
-            addStep.bind(9, entryRow);
+            if (!lastEntry || lastEntry->source != step.entry.source ||
+                lastEntry->target != step.entry.target) {
+                if (MaybeFailure why = entryId(profileRow, step.entry, true, &lastEntryRow))
+                    return why;
+                lastEntry = &step.entry;
+            }
+            addStep.bind(9, lastEntryRow);
             addStep.bind(10, step.before.relPath);
             // Bit 1: the record knew the file; bit 2: by names that differ in case.
             addStep.bind(11, qint64(step.hadRecord ? 1 : 0) | (step.before.namesDiffer ? 2 : 0));
