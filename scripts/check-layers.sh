@@ -4,7 +4,7 @@
 # are both on top and do not include each other (both may use desktop).
 set -euo pipefail
 cd "$(dirname "$0")/../src"
-layers=(platform session profile memory reconcile scan sync listcmds app desktop ui cli)
+layers=(platform session profile memory reconcile scan remote sync listcmds app desktop ui cli)
 declare -A rank
 for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
 rank[cli]=${rank[ui]}
