@@ -8,6 +8,7 @@
 #include "cli/RemoveEntryCommand.h"
 #include "cli/ScanCommand.h"
 #include "cli/ScheduleCommand.h"
+#include "cli/ServeCommand.h"
 #include "cli/TrustCommand.h"
 #include "cli/UndoCommand.h"
 
@@ -35,6 +36,8 @@ const char ToolUsage[] = QT_TRANSLATE_NOOP(
                    "  undo PROFILE          revert the last synchronization\n"
                    "  trust PROFILE         let the window run it unasked (--revoke: no more)\n"
                    "  ignore PROFILE N      show or change what entry N leaves out (.velmoraignore)\n"
+                   "  serve FOLDER          the far side of a folder on another computer (started\n"
+                   "                        over ssh by Velmora Backup, not by hand)\n"
                    "\n"
                    "  help [COMMAND]        this help, or that command's own\n"
                    "\n"
@@ -87,6 +90,11 @@ int RunCommandLineTool(const QStringList& arguments)
         return ExitUsage;
     }
     const QString& name = arguments.at(1);
+    // The far side answers on standard output with no session of its own.
+    if (name == QLatin1String("serve"))
+        return RunServeCommand(arguments);
+    if (name == QLatin1String("help") && arguments.size() > 2 && arguments.at(2) == QLatin1String("serve"))
+        return RunServeCommand({arguments.at(0), arguments.at(2), QStringLiteral("--help")});
     // help COMMAND: that command's own help, as COMMAND --help gives it.
     if (name == QLatin1String("help") && arguments.size() > 2 &&
         !arguments.at(2).startsWith(QLatin1Char('-'))) {

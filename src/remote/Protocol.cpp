@@ -163,10 +163,15 @@ MaybeFailure SendFrame(ByteChannel& channel, FarProtocol::FrameType type, const 
     return channel.writeAll(frame.constData(), size_t(frame.size()));
 }
 
-MaybeFailure ReceiveFrame(ByteChannel& channel, Frame& frame)
+MaybeFailure ReceiveFrame(ByteChannel& channel, Frame& frame, bool* endedBetweenFrames)
 {
     char header[5];
-    if (MaybeFailure failure = channel.readExactly(header, sizeof header))
+    if (MaybeFailure failure = channel.readExactly(header, 1)) {
+        if (endedBetweenFrames)
+            *endedBetweenFrames = failure->error == 0;
+        return failure;
+    }
+    if (MaybeFailure failure = channel.readExactly(header + 1, sizeof header - 1))
         return failure;
     const uint32_t length = qFromLittleEndian<uint32_t>(header);
     if (length > FarProtocol::MaxPayloadBytes)

@@ -146,7 +146,8 @@ MaybeFailure SendGreeting(ByteChannel& channel, uint32_t version = FarProtocol::
 MaybeFailure ReceiveGreeting(ByteChannel& channel);
 MaybeFailure SendFrame(ByteChannel& channel, FarProtocol::FrameType type, const QByteArray& payload);
 // The next frame; a failure when the stream ends or breaks before its end,
-// or when its length is beyond MaxPayloadBytes.
-MaybeFailure ReceiveFrame(ByteChannel& channel, Frame& frame);
+// or when its length is beyond MaxPayloadBytes. endedBetweenFrames, when
+// given, tells a stream that ended where a frame would have begun.
+MaybeFailure ReceiveFrame(ByteChannel& channel, Frame& frame, bool* endedBetweenFrames = nullptr);
 // A frame's payload that does not read as its type says.
 Failure DamagedFrame();
