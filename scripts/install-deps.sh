@@ -11,10 +11,12 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libsqlite3-dev
 # as sticks through their FUSE drivers, and ext4 images as disks of their own
 # (mkfs.ext4). Fuzzing builds with clang and its libFuzzer runtime; the copy
 # benchmark sets rsync beside cp; the window benchmark runs the window under a
-# virtual X server (xvfb-run needs xauth) with a session bus of its own.
+# virtual X server (xvfb-run needs xauth) with a session bus of its own. A
+# folder on another computer is tested through a real sshd on the loopback.
 if [[ "${1:-}" == "--for-tests" ]]; then
   packages+=(clang-format desktop-file-utils appstream man-db shared-mime-info dpkg-dev file
-            fusefat exfat-fuse dosfstools exfatprogs e2fsprogs dbus-daemon lintian qt6-tools-dev qt6-l10n-tools)
+            fusefat exfat-fuse dosfstools exfatprogs e2fsprogs dbus-daemon lintian qt6-tools-dev qt6-l10n-tools
+            openssh-client openssh-server)
 elif [[ "${1:-}" == "--for-fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
 elif [[ "${1:-}" == "--for-bench" ]]; then
