@@ -107,6 +107,47 @@ FarSession::~FarSession()
     }
 }
 
+QStringList FarSession::splitWords(const QString& text)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    QChar quote; // the quote open, if any
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quote == QLatin1Char('\'')) {
+            if (c == quote)
+                quote = QChar();
+            else
+                word += c;
+        } else if (quote == QLatin1Char('"')) {
+            if (c == quote)
+                quote = QChar();
+            else if (c == QLatin1Char('\\') && i + 1 < text.size() &&
+                     QStringLiteral("\"\\$`").contains(text.at(i + 1)))
+                word += text.at(++i);
+            else
+                word += c;
+        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
+            if (inWord)
+                words << word;
+            word.clear();
+            inWord = false;
+        } else {
+            inWord = true;
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+                quote = c;
+            else if (c == QLatin1Char('\\') && i + 1 < text.size())
+                word += text.at(++i);
+            else
+                word += c;
+        }
+    }
+    if (inWord)
+        words << word;
+    return words;
+}
+
 QString FarSession::shellQuoted(const QString& text)
 {
     QString quoted = text;
@@ -121,7 +162,7 @@ QString FarSession::remoteCommand(const QByteArray& path, const QString& program
 
 QStringList FarSession::sshCommand(const FarFolder& folder, const QProcessEnvironment& environment)
 {
-    QStringList command = QProcess::splitCommand(environment.value(QStringLiteral("VELMORA_SSH")));
+    QStringList command = splitWords(environment.value(QStringLiteral("VELMORA_SSH")));
     if (command.isEmpty())
         command = {QStringLiteral("ssh")};
     QString program = environment.value(QStringLiteral("VELMORA_REMOTE_CLI")).trimmed();

@@ -35,6 +35,11 @@ public:
                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
     // The far shell's command line that runs the far side for path.
     static QString remoteCommand(const QByteArray& path, const QString& program);
+    // The words of a plain shell command line: blanks part them, single
+    // quotes keep everything, double quotes all but a backslash before
+    // '"', '\\', '$' or '`', and a backslash elsewhere keeps the character
+    // after it. No expansion of any kind.
+    static QStringList splitWords(const QString& text);
     // The text as one word for a POSIX shell, in single quotes.
     static QString shellQuoted(const QString& text);
 
