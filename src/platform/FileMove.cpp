@@ -9,6 +9,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// A move as Undo and the record know it: the file now at path, once at keptAs.
+CopyStep renamedStep(const QByteArray& path, const QByteArray& keptAs, const struct stat& st,
+                     qsizetype rootLength)
+{
+    CopyStep step;
+    step.kind = CopyStep::Kind::Renamed;
+    step.path = path;
+    step.keptAs = keptAs;
+    step.sizeBytes = st.st_size;
+    step.modifiedNs = Nanoseconds(st.st_mtim);
+    step.inode = st.st_ino;
+    step.rootLength = rootLength;
+    return step;
+}
+
+} // namespace
+
 // The file moves within its side, in one step: its data is never copied,
 // and it is never out of place, so a run stopped at any point leaves it at
 // one of its two names.
@@ -75,15 +94,7 @@ FileCopier::Outcome FileCopier::moveFile(const QByteArray& fromFolder, const QBy
     } else {
         moved = old;
     }
-    CopyStep step;
-    step.kind = CopyStep::Kind::Renamed;
-    step.path = outcome.destination;
-    step.keptAs = JoinedPath(fromFolder, fromName);
-    step.sizeBytes = moved.st_size;
-    step.modifiedNs = Nanoseconds(moved.st_mtim);
-    step.inode = moved.st_ino;
-    step.rootLength = rootLength;
-    m_steps.push_back(std::move(step));
+    m_steps.push_back(renamedStep(outcome.destination, JoinedPath(fromFolder, fromName), moved, rootLength));
     outcome.sizeBytes = old.st_size;
     return outcome;
 }
@@ -194,15 +205,7 @@ FileCopier::Outcome FileCopier::confirmMoved(const QByteArray& from, const QByte
         outcome.failure = ChangedSinceScan();
         return outcome;
     }
-    CopyStep step;
-    step.kind = CopyStep::Kind::Renamed;
-    step.path = to;
-    step.keptAs = from;
-    step.sizeBytes = st.st_size;
-    step.modifiedNs = Nanoseconds(st.st_mtim);
-    step.inode = st.st_ino;
-    step.rootLength = rootLength;
-    m_steps.push_back(std::move(step));
+    m_steps.push_back(renamedStep(to, from, st, rootLength));
     outcome.sizeBytes = st.st_size;
     return outcome;
 }
