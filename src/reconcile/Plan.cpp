@@ -42,12 +42,14 @@ void AddPlannedTotals(const ScanPlan& plan, const EntryPlan& entry, Session::Sca
 {
     for (size_t i = entry.firstFile; i < entry.endFile; ++i) {
         const PlannedFile& file = plan.files[i];
+        // A file renamed or moved sends no data.
+        const qint64 sizeKB = IsRename(file.decision) || IsMove(file.decision) ? 0 : file.row.sizeKB;
         if (TravelsFromSource(file.decision)) {
             AddToTotal(totals.sourceFileCount, 1);
-            AddToTotal(totals.sourceSizeKB, file.row.sizeKB);
+            AddToTotal(totals.sourceSizeKB, sizeKB);
         } else {
             AddToTotal(totals.targetFileCount, 1);
-            AddToTotal(totals.targetSizeKB, file.row.sizeKB);
+            AddToTotal(totals.targetSizeKB, sizeKB);
         }
     }
 }

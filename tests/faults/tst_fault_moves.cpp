@@ -126,6 +126,19 @@ private Q_SLOTS:
         const CliRun scan = cli(QStringLiteral("scan"));
         QCOMPARE(scan.exitCode, 0);
         QCOMPARE(rows(scan), (QStringList{"move a.jpg", "move b.jpg", "move c.jpg", "move index.txt"}));
+        // Four files to move, and no data to send.
+        QCOMPARE(scan.json()
+                     .value(QStringLiteral("totals"))
+                     .toObject()
+                     .value(QStringLiteral("sourceFileCount"))
+                     .toInt(),
+                 4);
+        QCOMPARE(scan.json()
+                     .value(QStringLiteral("totals"))
+                     .toObject()
+                     .value(QStringLiteral("sourceSizeKB"))
+                     .toInt(-1),
+                 0);
         const CliRun sync = cli(QStringLiteral("sync"));
         QVERIFY2(sync.exitCode == 0, sync.err.constData());
         QVERIFY2(!sync.err.contains("lost"), sync.err.constData());
