@@ -289,8 +289,11 @@ private:
     {
         if (row == NoRow)
             return SideState::absent();
+        // A link followed to its file has that file's number, which is no
+        // number of the link: such a link is known by its path alone.
+        const bool followed = side.table.isLink(row) && !side.table.walkStyle().keepLinks;
         return SideState::file(side.table.sizeBytes(row), side.table.Modified(row), side.table.isLink(row),
-                               side.keepsNumbers ? side.table.inode(row) : 0);
+                               side.keepsNumbers && !followed ? side.table.inode(row) : 0);
     }
 
     // Per file of the record, its row in the side's table (NoRow: not there).

@@ -24,7 +24,9 @@ std::vector<MovedFiles::Found> FindMovedFiles(const RecordTable& record, bool so
     std::unordered_map<uint64_t, uint32_t> newRows;
     for (size_t row = 0; row < table.count(); ++row) {
         const uint64_t inode = table.inode(row);
-        if (inode == 0 || places.recordOfRow[row] != NoRecord)
+        // (A link followed to its file shows that file's number.)
+        if (inode == 0 || places.recordOfRow[row] != NoRecord ||
+            (table.isLink(row) && !table.walkStyle().keepLinks))
             continue;
         const auto [it, inserted] = newRows.emplace(inode, uint32_t(row));
         if (!inserted)
