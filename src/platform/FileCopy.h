@@ -124,6 +124,7 @@ public:
         QByteArray relPath; // below the folder
         qint64 sizeBytes = 0;
         qint64 modifiedNs = 0;
+        quint64 inode = 0;
     };
     // Moves the folder from to to (both below the first rootLength bytes,
     // the folders above to made where missing), in one rename, when it holds
@@ -253,6 +254,9 @@ private:
     std::map<QByteArray, Failure> m_unmadeFolders;
     bool m_keepLinks = false;
     bool m_keepFolderTimes = false;
+    // The files moveFolder took along, by their old paths, as it found them
+    // just before the move: confirmMoved need not look at them again.
+    std::map<QByteArray, MovedFile> m_movedAlong;
     // The folders made after a model, with the model's times, in the order made.
     struct MadeFolder
     {

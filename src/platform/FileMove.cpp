@@ -136,7 +136,7 @@ bool filesBelow(int folderFd, const QByteArray& prefix, std::vector<FileCopier::
             if (!inside.valid() || !filesBelow(inside.get(), path, files))
                 return false;
         } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
-            files->push_back({path, st.st_size, Nanoseconds(st.st_mtim)});
+            files->push_back({path, st.st_size, Nanoseconds(st.st_mtim), quint64(st.st_ino)});
         } else {
             return false;
         }
@@ -185,6 +185,8 @@ MaybeFailure FileCopier::moveFolder(const QByteArray& from, const QByteArray& to
         return Failure::fromErrno(errno);
     touched(fromParent.get());
     touched(toParent.get());
+    for (MovedFile& file : found)
+        m_movedAlong.emplace(from + '/' + file.relPath, std::move(file));
     return std::nullopt;
 }
 
@@ -193,6 +195,22 @@ FileCopier::Outcome FileCopier::confirmMoved(const QByteArray& from, const QByte
 {
     Outcome outcome;
     outcome.destination = to;
+    // Seen as the folder moved: a rename changes neither size, time nor number.
+    if (const auto along = m_movedAlong.find(from); along != m_movedAlong.end()) {
+        const MovedFile& file = along->second;
+        if (!seen || (file.sizeBytes == seen->sizeBytes && file.modifiedNs == seen->modifiedNs)) {
+            struct stat st
+            {
+            };
+            st.st_size = file.sizeBytes;
+            st.st_mtim = {time_t(file.modifiedNs / 1000000000), long(file.modifiedNs % 1000000000)};
+            st.st_ino = ino_t(file.inode);
+            m_steps.push_back(renamedStep(to, from, st, rootLength));
+            outcome.sizeBytes = file.sizeBytes;
+            m_movedAlong.erase(along);
+            return outcome;
+        }
+    }
     const qsizetype slash = to.lastIndexOf('/');
     // The files of one folder follow one another: it is opened once for them.
     const OpenFolder& folder = targetFolder(to.left(slash), rootLength);
