@@ -423,7 +423,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("another protocol version")
             << QByteArray("printf 'velmora-serve 0\\n'; cat >/dev/null\n")
-            << QStringList{"version 0", "version 1"};
+            << QStringList{"version 0", QStringLiteral("version %1").arg(FarProtocol::Version)};
         QTest::newRow("no velmora-cli there") << QByteArray() << QStringList{"exit code 127", "No such file"};
         QTest::newRow("something else answers")
             << QByteArray("echo 'Welcome!'\n") << QStringList{"no velmora-cli serve", "Welcome!"};
