@@ -105,6 +105,24 @@ FileDescriptor FarFileService::openFolder(const QByteArray& relative, MaybeFailu
     return folder;
 }
 
+MaybeFailure FarFileService::leavesTheRoot(const QByteArray& folder, const QByteArray& name) const
+{
+    const QByteArray path = folder.isEmpty() ? name : folder + '/' + name;
+    if (!IsFolderBelowRoot(folder) || (!name.isNull() && !IsPlainName(name)))
+        return OutsideTheFolder(path, m_root);
+    const FileDescriptor root(::open(m_root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid())
+        return std::nullopt; // the safe copy tells why
+    // The levels that are there already lead through no link; those missing
+    // are made by the safe copy, which follows no link either.
+    bool refused = false;
+    MaybeFailure failure;
+    OpenFolderBelow(root.get(), folder, false, &refused, &failure);
+    if (refused)
+        return OutsideTheFolder(path, m_root);
+    return std::nullopt;
+}
+
 void FarFileService::touched(int folderFd)
 {
     struct stat status = {};
@@ -243,8 +261,8 @@ MaybeFailure FarFileService::remove(const Frame& request)
     RemoveRequest remove;
     if (!Decode(request.payload, remove))
         return DamagedFrame();
-    if (!IsFolderBelowRoot(remove.folder) || !IsPlainName(remove.name))
-        return send(failed(remove.sequence, OutsideTheFolder(remove.folder + '/' + remove.name, m_root)));
+    if (MaybeFailure outside = leavesTheRoot(remove.folder, remove.name))
+        return send(failed(remove.sequence, *outside));
     const DestinationSeen seen = seenOf(remove.seen);
     const FileCopier::Outcome outcome = m_copier.removeFile(
         pathOf(remove.folder), remove.name, remove.seen.seen ? &seen : nullptr, m_root.size());
@@ -261,10 +279,10 @@ MaybeFailure FarFileService::move(const Frame& request)
     MoveRequest move;
     if (!Decode(request.payload, move))
         return DamagedFrame();
-    if (!IsFolderBelowRoot(move.fromFolder) || !IsPlainName(move.fromName))
-        return send(failed(move.sequence, OutsideTheFolder(move.fromFolder + '/' + move.fromName, m_root)));
-    if (!IsFolderBelowRoot(move.toFolder) || !IsPlainName(move.toName))
-        return send(failed(move.sequence, OutsideTheFolder(move.toFolder + '/' + move.toName, m_root)));
+    if (MaybeFailure outside = leavesTheRoot(move.fromFolder, move.fromName))
+        return send(failed(move.sequence, *outside));
+    if (MaybeFailure outside = leavesTheRoot(move.toFolder, move.toName))
+        return send(failed(move.sequence, *outside));
     const DestinationSeen seen = seenOf(move.seen);
     const FileCopier::Outcome outcome =
         m_copier.moveFile(pathOf(move.fromFolder), move.fromName, pathOf(move.toFolder), move.toName,
@@ -284,8 +302,10 @@ MaybeFailure FarFileService::makeFolder(const Frame& request)
     const QByteArray folder = reader.bytes();
     if (reader.damaged() || !reader.atEnd())
         return DamagedFrame();
-    if (!IsFolderBelowRoot(folder) || folder.isEmpty())
+    if (folder.isEmpty())
         return send(failed(sequence, OutsideTheFolder(folder, m_root)));
+    if (MaybeFailure outside = leavesTheRoot(folder, QByteArray()))
+        return send(failed(sequence, *outside));
     if (MaybeFailure failure = m_copier.makeFolderTree(pathOf(folder), m_root.size(), {}, -1))
         return send(failed(sequence, *failure));
     FarAnswer done;

@@ -40,6 +40,9 @@ private:
     // The folder below the root that relative names, open; *failure says
     // why not (a path that leaves the root in words).
     FileDescriptor openFolder(const QByteArray& relative, MaybeFailure* failure);
+    // The refusal of folder/name (name null: the folder alone) when it is
+    // no path below the root or leads through a link there.
+    MaybeFailure leavesTheRoot(const QByteArray& folder, const QByteArray& name) const;
     // The absolute path of a folder below the root, for the safe copy.
     QByteArray pathOf(const QByteArray& relative) const;
     void touched(int folderFd);
