@@ -199,7 +199,11 @@ MaybeFailure ReceivedFile::commit()
     if (!m_out.valid())
         return Failure::fromErrno(EBADF);
     if (m_written != m_facts.sizeBytes)
-        return fail(CopyNotWhole());
+        return fail(Failure::withText(
+            QCoreApplication::translate("ReceivedFile", "only %1 of the file's %2 bytes came: not written")
+                .arg(m_written)
+                .arg(m_facts.sizeBytes),
+            EPROTO));
     struct stat now = {};
     if (::fstat(m_out.get(), &now) != 0)
         return fail(Failure::fromErrno(errno));
