@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -17,8 +18,9 @@ const char ServeUsage[] = QT_TRANSLATE_NOOP(
                    "\n"
                    "The far side of a folder on another computer: Velmora Backup starts it over ssh\n"
                    "on the computer that holds FOLDER, and speaks to it on standard input and\n"
-                   "output. It answers only questions about FOLDER and what lies inside it, never\n"
-                   "follows a link out of it and runs nothing else. It is not meant to be started\n"
+                   "output. It answers only questions about FOLDER and what lies inside it, and\n"
+                   "writes, removes and moves files only inside it; it never follows a link out\n"
+                   "of it and runs nothing else. It is not meant to be started\n"
                    "by hand. A FOLDER that begins with \"~/\" is in the home folder.\n");
 
 } // namespace
@@ -46,6 +48,10 @@ int RunServeCommand(const QStringList& arguments)
     if (conversation < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
         return Command::fail(
             QCoreApplication::translate("velmora-cli", "serve: no standard output to answer on"));
+    // A near side that went away ends the conversation with a failed write,
+    // so that a file half received is cleared away rather than left behind
+    // by a process ended by the signal.
+    ::signal(SIGPIPE, SIG_IGN);
     DescriptorChannel channel(STDIN_FILENO, conversation);
     const MaybeFailure failure = ServeFarFolder(folder, channel);
     ::close(conversation);

@@ -3,6 +3,7 @@
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderWalk.h"
+#include "remote/FarFileService.h"
 #include "remote/Protocol.h"
 
 #include <QCoreApplication>
@@ -232,6 +233,7 @@ MaybeFailure ServeFarFolder(const QByteArray& root, ByteChannel& channel)
         return failure;
     if (MaybeFailure failure = ReceiveGreeting(channel))
         return failure;
+    FarFileService files(root, channel);
     for (;;) {
         Frame request;
         bool endedBetweenFrames = false;
@@ -242,6 +244,10 @@ MaybeFailure ServeFarFolder(const QByteArray& root, ByteChannel& channel)
         case FrameType::StatRoot: failure = answerRootState(channel, root); break;
         case FrameType::Walk: failure = answerWalk(channel, root, request); break;
         default:
+            if (FarFileService::Handles(request.type)) {
+                failure = files.answer(request);
+                break;
+            }
             // A request of a later version, or damage: nothing more can be
             // understood after it.
             refuse(channel, ENOSYS,

@@ -7,8 +7,10 @@
 class ByteChannel;
 
 // The far side of the conversation (`velmora-cli serve`): greets, then
-// answers the near side's requests about root and what lies below it, in the
-// order they come, until the near side ends the conversation. Every path a
+// answers the near side's requests about root and what lies below it, and
+// carries out those that write, remove and move files there
+// (FarFileService), in the order they come, until the near side ends the
+// conversation. Every path a
 // request names is taken below root, opened one name at a time without
 // following a link; one that is absolute, holds "..", or goes through a
 // link is refused. Nothing outside root is read, and nothing is run.

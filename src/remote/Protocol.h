@@ -17,14 +17,23 @@
 // frame: a u32 payload length, a u8 frame type, then the payload. Numbers are
 // little-endian; a path or a name is a u32 length and its bytes as the file
 // system has them, never converted to text.
+//
+// The requests that change files each begin with a u32 sequence number the
+// near side gives them, and their answer carries it back: the near side sends
+// a window of them before it reads the first answer, so that many small files
+// do not cost a round trip each, and checks that the answers come in order.
 namespace FarProtocol {
 
-constexpr uint32_t Version = 1;
+// Both sides come from the same build: the version only tells two builds
+// apart. 2: the requests that change files.
+constexpr uint32_t Version = 2;
 // No frame's payload is larger: a length beyond it is refused as damage
 // rather than read into memory.
 constexpr uint32_t MaxPayloadBytes = 16u << 20;
 // A side's batches of walk records are sent once this full.
 constexpr uint32_t BatchBytes = 64u << 10;
+// A file's data travels in frames of this much (the last one less).
+constexpr uint32_t DataChunkBytes = 4u << 20;
 
 enum class FrameType : uint8_t {
     // Requests.
@@ -32,6 +41,29 @@ enum class FrameType : uint8_t {
     StatRoot = 1,
     // A walk: bytes folder below the far root ("" for the root), u8 WalkFlags.
     Walk = 2,
+    // A file to write: u32 sequence, bytes folder, bytes name, i64 size,
+    // i64 mtime ns, i64 atime ns, u32 mode, then what the scan saw at the
+    // destination (u8 seen, u8 existed, i64 size, i64 mtime ns). Its data
+    // follows in Data frames, then DataEnd.
+    Put = 3,
+    // A piece of a file's data, in either direction (raw bytes).
+    Data = 4,
+    // The end of a file's data from the near side: u8 whole (0: the near side
+    // gave up on the file, which is then not written).
+    DataEnd = 5,
+    // A file to read: u32 sequence, bytes folder, bytes name, i64 size and
+    // i64 mtime ns the near side saw (size -1: not checked).
+    Get = 6,
+    // u32 sequence, bytes folder, bytes name, then what was seen (u8 seen,
+    // i64 size, i64 mtime ns): only that file is removed.
+    Remove = 7,
+    // u32 sequence, bytes from folder, bytes from name, bytes to folder,
+    // bytes to name, then what was seen of the file (as Remove).
+    Move = 8,
+    // u32 sequence, bytes folder: made one level at a time below the root.
+    MakeFolder = 9,
+    // u32 sequence: everything written so far made durable.
+    Finish = 10,
 
     // Answers.
     // u8 exists, u8 isFolder, u64 device, u64 inode, i64 time step in ns,
@@ -43,6 +75,14 @@ enum class FrameType : uint8_t {
     WalkEnd = 18,
     // A request the far side would not carry out: i32 errno, bytes text.
     Refused = 19,
+    // A request carried out: u32 sequence, i64 size of the file written or
+    // read, bytes the name written (its own spelling; empty for none).
+    Done = 20,
+    // A request that failed: u32 sequence, i32 errno, bytes text.
+    Failed = 21,
+    // The file a Get asked for, before its data (Data frames, then Done or
+    // Failed): u32 sequence, i64 size, i64 mtime ns, i64 atime ns, u32 mode.
+    GetBegin = 22,
 };
 
 enum WalkFlags : uint8_t { SubFolders = 1, KeepLinks = 2 };

@@ -207,11 +207,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("greeting");
         QTest::addColumn<QStringList>("expected"); // empty: accepted
-        QTest::newRow("same version") << QByteArray("velmora-serve 1\n") << QStringList();
-        QTest::newRow("newer version")
-            << QByteArray("velmora-serve 2\n") << QStringList{"version 2", "version 1"};
-        QTest::newRow("older version")
-            << QByteArray("velmora-serve 0\n") << QStringList{"version 0", "version 1"};
+        const uint32_t ours = FarProtocol::Version;
+        const QByteArray word("velmora-serve ");
+        auto version = [](uint32_t number) { return QStringLiteral("version %1").arg(number); };
+        QTest::newRow("same version") << word + QByteArray::number(ours) + '\n' << QStringList();
+        QTest::newRow("newer version") << word + QByteArray::number(ours + 1) + '\n'
+                                       << QStringList{version(ours + 1), version(ours)};
+        QTest::newRow("older version") << word + QByteArray::number(ours - 1) + '\n'
+                                       << QStringList{version(ours - 1), version(ours)};
+        QTest::newRow("the first version, before files could be changed")
+            << QByteArray("velmora-serve 1\n") << QStringList{version(1), version(ours)};
         QTest::newRow("a shell's message") << QByteArray("bash: velmora-cli: command not found\n")
                                            << QStringList{"no velmora-cli serve", "command not found"};
         QTest::newRow("no number") << QByteArray("velmora-serve one\n")

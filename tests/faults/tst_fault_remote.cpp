@@ -6,6 +6,7 @@
 // tells ssh's own words, never a table.
 #include "CliRunner.h"
 #include "FaultSupport.h"
+#include "LoopbackSshd.h"
 #include "TempTree.h"
 #include "TestEnvironment.h"
 #include "platform/FileSystem.h"
@@ -21,11 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <arpa/inet.h>
 #include <csignal>
-#include <netinet/in.h>
-#include <pwd.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,32 +30,9 @@ using namespace Faults;
 
 namespace {
 
-// A loopback port no one listens on at the moment it is asked.
-int freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
 bool writeFile(const QString& path, const QByteArray& content)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return WriteWholeFile(path, content);
 }
 
 // What a table holds, row by row in its order: the path, size, time, link
@@ -105,104 +79,19 @@ public:
     static void initMain() { TestEnvironment::isolateInUtf8Locale(); }
 
 private:
-    QTemporaryDir m_keys;
+    LoopbackSshd m_ssh;
     TempTree m_tree;
-    QProcess m_sshd;
-    int m_port = 0;
-    QString m_user;
-    QString m_reason; // why no server could be had
 
-    QString keyPath(const QString& name) const { return m_keys.filePath(name); }
-
-    // The client's configuration: this user's key, and known_hosts as the
-    // only host keys it trusts.
+    QString keyPath(const QString& name) const { return m_ssh.keyPath(name); }
     QString clientConfig(const QString& name, const QString& knownHosts)
     {
-        const QString path = keyPath(name);
-        const QByteArray config = "IdentityFile " + QFile::encodeName(keyPath(QStringLiteral("user_key"))) +
-                                  "\nIdentitiesOnly yes\nBatchMode yes\nStrictHostKeyChecking yes\n"
-                                  "UserKnownHostsFile " +
-                                  QFile::encodeName(knownHosts) + "\nGlobalKnownHostsFile /dev/null\n";
-        return writeFile(path, config) ? path : QString();
+        return m_ssh.clientConfig(name, knownHosts);
     }
-
     void useClient(const QString& config, const QString& remoteCli = QString())
     {
-        qputenv("VELMORA_SSH", "ssh -F " + QFile::encodeName(config));
-        // The far side is the velmora-cli just built, with the test's home.
-        const QString cli = remoteCli.isEmpty()
-                                ? QStringLiteral("env HOME=%1 %2").arg(TestEnvironment::home(), cliPath())
-                                : remoteCli;
-        qputenv("VELMORA_REMOTE_CLI", QFile::encodeName(cli));
+        m_ssh.useClient(config, remoteCli);
     }
-
-    FarFolder farFolder(const QByteArray& path) const
-    {
-        FarFolder far;
-        far.user = m_user;
-        far.host = QStringLiteral("127.0.0.1");
-        far.port = m_port;
-        far.path = path;
-        return far;
-    }
-
-    bool startServer()
-    {
-        if (!QFileInfo::exists(QStringLiteral("/usr/sbin/sshd"))) {
-            m_reason = QStringLiteral("no sshd (openssh-server; scripts/install-deps.sh --for-tests)");
-            return false;
-        }
-        QString output;
-        for (const QString& key :
-             {QStringLiteral("host_key"), QStringLiteral("user_key"), QStringLiteral("other_host_key")}) {
-            if (!runProgram(QStringLiteral("ssh-keygen"),
-                            {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
-                             QStringLiteral("-N"), QString(), QStringLiteral("-f"), keyPath(key)},
-                            &output)) {
-                m_reason = QStringLiteral("ssh-keygen failed: ") + output;
-                return false;
-            }
-        }
-        if (!writeFile(keyPath(QStringLiteral("authorized_keys")),
-                       readFile(keyPath(QStringLiteral("user_key.pub")))))
-            return false;
-        // sshd's unprivileged child works in this empty folder.
-        if (::geteuid() == 0 && !QDir().mkpath(QStringLiteral("/run/sshd"))) {
-            m_reason = QStringLiteral("sshd needs /run/sshd, which cannot be made");
-            return false;
-        }
-        m_port = freeLoopbackPort();
-        const QByteArray config =
-            "Port " + QByteArray::number(m_port) + "\nListenAddress 127.0.0.1\nHostKey " +
-            QFile::encodeName(keyPath(QStringLiteral("host_key"))) + "\nAuthorizedKeysFile " +
-            QFile::encodeName(keyPath(QStringLiteral("authorized_keys"))) + "\nPidFile " +
-            QFile::encodeName(keyPath(QStringLiteral("sshd.pid"))) +
-            "\nPermitRootLogin prohibit-password\nStrictModes no\nUsePAM no\nPasswordAuthentication no\n"
-            "KbdInteractiveAuthentication no\n";
-        if (!writeFile(keyPath(QStringLiteral("sshd_config")), config))
-            return false;
-        // The far side meets the permissions anyone would, even as root, so
-        // that a folder it may not read is one.
-        m_sshd.setChildProcessModifier(dropPermissionOverrideInChild);
-        m_sshd.setProcessChannelMode(QProcess::MergedChannels);
-        m_sshd.start(QStringLiteral("/usr/sbin/sshd"),
-                     {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"),
-                      keyPath(QStringLiteral("sshd_config"))});
-        QByteArray said;
-        while (!said.contains("Server listening on")) {
-            if (!m_sshd.waitForReadyRead(-1)) {
-                m_reason =
-                    QStringLiteral("sshd did not start: ") + QString::fromLocal8Bit(said + m_sshd.readAll());
-                return false;
-            }
-            said += m_sshd.readAll();
-        }
-        const QByteArray hostKey = readFile(keyPath(QStringLiteral("host_key.pub")));
-        const QByteArray otherKey = readFile(keyPath(QStringLiteral("other_host_key.pub")));
-        const QByteArray host = "[127.0.0.1]:" + QByteArray::number(m_port) + ' ';
-        return writeFile(keyPath(QStringLiteral("known_hosts")), host + hostKey) &&
-               writeFile(keyPath(QStringLiteral("wrong_known_hosts")), host + otherKey);
-    }
+    FarFolder farFolder(const QByteArray& path) const { return m_ssh.farFolder(path); }
 
     // A walk of the far folder, both requests sent before either answer is read.
     MaybeFailure farWalk(const QByteArray& root, bool subFolders, FileTable& table, EnumerationReport& report,
@@ -232,13 +121,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        const passwd* account = ::getpwuid(::geteuid());
-        QVERIFY(account);
-        m_user = QString::fromLocal8Bit(account->pw_name);
-        QVERIFY(m_keys.isValid());
-        if (!startServer())
-            QSKIP(qPrintable(m_reason));
-        useClient(clientConfig(QStringLiteral("ssh_config"), keyPath(QStringLiteral("known_hosts"))));
+        if (!m_ssh.start())
+            QSKIP(qPrintable(m_ssh.reason()));
 
         // Names in several scripts, twins by letter case, a name that is not
         // UTF-8, links to a folder, to a file and to nothing, a pipe, an empty
@@ -266,10 +150,6 @@ private Q_SLOTS:
         ::chmod(QFile::encodeName(m_tree.path(QStringLiteral("locked"))).constData(), 0700);
         // A name that is not UTF-8 is more than the temporary folder's own removal can see.
         ::unlink(m_tree.nativePath("caf\xe9.txt").constData());
-        if (m_sshd.state() != QProcess::NotRunning) {
-            m_sshd.terminate();
-            m_sshd.waitForFinished(-1);
-        }
     }
 
     void farWalkIsTheLocalWalk_data()
@@ -423,7 +303,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("another protocol version")
             << QByteArray("printf 'velmora-serve 0\\n'; cat >/dev/null\n")
-            << QStringList{"version 0", "version 1"};
+            << QStringList{"version 0", QStringLiteral("version %1").arg(FarProtocol::Version)};
         QTest::newRow("no velmora-cli there") << QByteArray() << QStringList{"exit code 127", "No such file"};
         QTest::newRow("something else answers")
             << QByteArray("echo 'Welcome!'\n") << QStringList{"no velmora-cli serve", "Welcome!"};
