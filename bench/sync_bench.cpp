@@ -8,7 +8,10 @@
 // copying alone (the same file copies without the final syncfs) against plain
 // `cp -a`.
 //
-//   sync_bench [--dir FOLDER] [--runs N] [--small N] [--large N] [--large-mib N]
+//   sync_bench [--dir FOLDER] [--runs N] [--small N] [--large N] [--large-mib N] [--only sync]
+//
+// --only sync runs the Synchronize command alone (the other columns stay
+// empty), for a profiler's eyes.
 #include "platform/FileCopy.h"
 #include "session/HeadlessHost.h"
 #include "session/Session.h"
@@ -69,6 +72,8 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
+    if (n == 0)
+        return 0;
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
@@ -100,6 +105,7 @@ int main(int argc, char* argv[])
         {"10,000 files of 4 KB", 10000, 4096, 100},
         {"20 files of 50 MB", 20, 50LL * 1024 * 1024, 20},
     };
+    bool onlyOurs = false;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--dir"))
@@ -112,6 +118,8 @@ int main(int argc, char* argv[])
             cases[1].files = cases[1].perFolder = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--large-mib"))
             cases[1].bytes = args[i + 1].toLongLong() * 1024 * 1024;
+        else if (args[i] == QLatin1String("--only"))
+            onlyOurs = args[i + 1] == QLatin1String("sync");
     }
 
     QTemporaryDir work(base + QStringLiteral("/velmora-sync-bench-XXXXXX"));
@@ -149,6 +157,8 @@ int main(int argc, char* argv[])
             // The contenders take turns in a rotating order, so that none
             // always runs on a cache the one before it warmed.
             for (int turn = 0; turn < 5; ++turn) {
+                if (onlyOurs && (run + turn) % 5 != 0)
+                    continue;
                 removeAndSettle(dst);
                 switch ((run + turn) % 5) {
                 case 0: {

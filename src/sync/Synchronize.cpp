@@ -57,6 +57,41 @@ Failure notWithoutRecord()
         "Synchronize", "Not deleted: the sync memory cannot be written, and no deletion travels without it"));
 }
 
+DestinationSeen seenOf(const ResultRow& row)
+{
+    return {row.destinationExisted, row.destinationModifiedNs, row.destinationSizeBytes, row.modifiedNs,
+            row.sizeBytes,          row.sourceIsLink};
+}
+
+// Small files cost their copies more in system calls than in bytes, and go
+// several at a time: their data is written ahead, while each is still put in
+// place, and told, in its row's turn. A large file is limited by the disk,
+// not the processor, and goes alone.
+constexpr qint64 SmallFileBytes = qint64(1) << 20;
+// How many rows past the one in its turn may have their copies written: enough
+// to keep the copying threads busy, few enough for the open files they hold.
+constexpr int RowsAhead = 16;
+
+// Starts the copies of the rows from the one after row to RowsAhead past it
+// (from *next on: the rows before it were looked at already), as far as they
+// are small files; a large one, or a rename, waits for its turn with none in
+// flight.
+void copyAhead(ResultListModel& list, FileCopier& copier, int row, int* next)
+{
+    const int last = std::min(list.count(), row + RowsAhead);
+    int i = std::max(row + 1, *next);
+    for (; i <= last; ++i) {
+        const ResultRow& r = list.row(i);
+        if (!list.checked(i) || r.copyOrNot != 1 || r.status == ResultStatus::Delete)
+            continue;
+        if (r.status == ResultStatus::Rename || r.sizeBytes < 0 || r.sizeBytes >= SmallFileBytes)
+            break;
+        copier.copyAhead(r.sourceFolder, r.name, r.targetFolder, seenOf(r),
+                         {r.sourceRootLength, r.targetRootLength}, r.destinationName);
+    }
+    *next = i;
+}
+
 // Copies the checked rows the entry lets travel, or with deletions, removes
 // the files of its checked Delete rows; every row of the pass updates the
 // panels once. Without a record of the run (unrecorded) no deletion is made.
@@ -65,6 +100,7 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
 {
     const int n = list.count();
     Session::SyncCounters& c = session.counters();
+    int ahead = 1;
     for (int i = 1; i <= n; ++i) {
         if (session.cancelRequested())
             break;
@@ -93,9 +129,7 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
                                       why.text);
         } else if (list.checked(i) && row.copyOrNot == 1) {
             session.setPanel(2, displayPath(row.name));
-            const DestinationSeen seen{
-                row.destinationExisted, row.destinationModifiedNs, row.destinationSizeBytes, row.modifiedNs,
-                row.sizeBytes,          row.sourceIsLink};
+            const DestinationSeen seen = seenOf(row);
             const FileCopier::Outcome outcome =
                 deletion ? copier.removeFile(row.targetFolder, row.nameAtDestination(), &seen,
                                              row.targetRootLength)
@@ -104,6 +138,11 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
                                         row.targetRootLength)
                     : copier.copyFile(row.sourceFolder, row.name, row.targetFolder, &seen,
                                       {row.sourceRootLength, row.targetRootLength}, row.destinationName);
+            // The rows after it start once this one is done, so that the
+            // copies begin in the rows' order.
+            if (!deletion && row.status != ResultStatus::Rename && row.sizeBytes >= 0 &&
+                row.sizeBytes < SmallFileBytes)
+                copyAhead(list, copier, i, &ahead);
             const QByteArray from = row.sourceFolder + '/' + row.name;
             if (!deletion)
                 meter.fileEnded(row.status == ResultStatus::Rename ? 0 : row.sizeBytes);
@@ -138,6 +177,8 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
         }
         showCounters(session);
     }
+    // Copies written for rows a stop or a deletion left out go.
+    copier.dropAhead();
 }
 
 void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, RunJournal& journal,
