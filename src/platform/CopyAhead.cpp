@@ -1,11 +1,25 @@
 #include "platform/CopyAhead.h"
 
 #include <algorithm>
+#include <csignal>
+#include <pthread.h>
+#include <system_error>
 
 CopyAhead::CopyAhead(int threads)
 {
-    for (int i = 0; i < threads; ++i)
-        m_threads.emplace_back([this] { work(); });
+    // A stop signal is the calling thread's to take (its handler asks the
+    // run to stop): the copying threads start with every signal blocked.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    try {
+        for (int i = 0; i < threads; ++i)
+            m_threads.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+        // No more threads to be had: the copies go with those there are.
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 CopyAhead::~CopyAhead()

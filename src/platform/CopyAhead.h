@@ -45,6 +45,8 @@ public:
     CopyAhead(const CopyAhead&) = delete;
     CopyAhead& operator=(const CopyAhead&) = delete;
 
+    // Whether any thread could be started.
+    bool running() const { return !m_threads.empty(); }
     void add(std::unique_ptr<Job> job);
     // How many jobs were added and not taken back or dropped.
     size_t pending() const;

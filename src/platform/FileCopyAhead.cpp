@@ -70,6 +70,10 @@ bool FileCopier::copyAhead(const QByteArray& sourceFolderPath, const QByteArray&
                            const QByteArray& targetFolderPath, const DestinationSeen& seen, CopyRoots roots,
                            const QByteArray& destinationName)
 {
+    if (!m_ahead)
+        m_ahead = std::make_unique<CopyAhead>(AheadThreads());
+    if (!m_ahead->running())
+        return false;
     const OpenFolder& from = sourceFolder(sourceFolderPath, roots.source);
     if (!from.valid())
         return false;
@@ -93,8 +97,6 @@ bool FileCopier::copyAhead(const QByteArray& sourceFolderPath, const QByteArray&
     job->targetDir = to.fd;
     job->keep = keep;
     job->place = std::move(place);
-    if (!m_ahead)
-        m_ahead = std::make_unique<CopyAhead>(AheadThreads());
     m_ahead->add(std::move(job));
     return true;
 }
@@ -112,8 +114,9 @@ std::optional<FileCopier::Outcome> FileCopier::copyWrittenAhead(const QByteArray
         },
         [](CopyAhead::Job& job) {
             auto& ahead = static_cast<AheadCopy&>(job);
-            ahead.turn = SingleFileCopy::lookAtTurn(ahead.sourceDir->get(), ahead.name,
-                                                    ahead.targetDir->get(), ahead.targetName, false);
+            ahead.turn =
+                SingleFileCopy::lookAtTurn(ahead.sourceDir->get(), ahead.name, ahead.targetDir->get(),
+                                           ahead.targetName, false, ahead.seen.existed);
         });
     if (!taken.job)
         return std::nullopt;
@@ -121,15 +124,24 @@ std::optional<FileCopier::Outcome> FileCopier::copyWrittenAhead(const QByteArray
     ahead.turn.written = taken.written;
     // Not started, failed, or something changed before its turn: the copy is
     // made in its turn, exactly as it would have been without going ahead.
-    if (!taken.started || !ahead.ready || ahead.copy.changedBeforeTurn(ahead.turn)) {
+    if (!taken.started || !ahead.ready)
+        return std::nullopt;
+    if (!ahead.turn.destinationLooked && ahead.copy.needsDestinationLook())
+        ahead.copy.lookAtDestination(&ahead.turn);
+    if (ahead.copy.changedBeforeTurn(ahead.turn)) {
         ahead.copy.abandon();
         return std::nullopt;
     }
     m_stepRootLength = roots.target;
-    m_data.tell(ahead.written);
     Outcome outcome;
-    if (MaybeFailure failure = ahead.copy.commitInTurn(ahead.turn, ahead.keep ? &ahead.place : nullptr)) {
-        outcome.failure = ExplainedNameFailure(std::move(*failure), ahead.targetDir->get(), targetName);
+    bool again = false;
+    const MaybeFailure failure =
+        ahead.copy.commitInTurn(ahead.turn, ahead.keep ? &ahead.place : nullptr, &again);
+    if (again)
+        return std::nullopt;
+    m_data.tell(ahead.written);
+    if (failure) {
+        outcome.failure = ExplainedNameFailure(*failure, ahead.targetDir->get(), targetName);
         outcome.destination = JoinedPath(targetFolderPath, targetName);
         return outcome;
     }

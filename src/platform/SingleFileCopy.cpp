@@ -104,26 +104,39 @@ bool SingleFileCopy::prepareAhead(DataCopier& data, int sourceDir, const QByteAr
     // A link is followed only in its turn: whether root may read through it
     // asks the user database, which is no business of another thread.
     bool needsTurn = false;
-    const bool ready = !openSource(sourceDir, sourceName, false) &&
-                       !resolveDestination(targetDir, targetName, &needsTurn) && !needsTurn &&
-                       !(m_exists && refusal(m_destination)) &&
-                       !TooLargeForFileSystem(m_source.st_size, m_traits.fat) && !writeTemporary(data);
+    const bool ready =
+        !openSource(sourceDir, sourceName, false) && !resolveDestination(targetDir, targetName, &needsTurn) &&
+        !needsTurn && !(m_exists && refusal(m_destination)) &&
+        !TooLargeForFileSystem(m_source.st_size, m_traits.fat) && !writeTemporary(data) && !temporaryWhole();
     // A failure is found again in the copy's turn, and told from there: as it
     // is then, and in the rows' order.
     if (!ready)
-        m_in.reset();
+        abandon();
+    // Whole once written, and nobody writes it since.
+    m_wholeAhead = ready;
     return ready;
 }
 
 SingleFileCopy::AtTurn SingleFileCopy::lookAtTurn(int sourceDir, const QByteArray& sourceName, int targetDir,
-                                                  const QByteArray& targetName, bool writtenAlready)
+                                                  const QByteArray& targetName, bool writtenAlready,
+                                                  bool lookAtDestination)
 {
     AtTurn turn;
     turn.written = writtenAlready;
     turn.sourceThere = ::fstatat(sourceDir, sourceName.constData(), &turn.source, AT_SYMLINK_NOFOLLOW) == 0;
-    turn.destinationThere =
-        ::fstatat(targetDir, targetName.constData(), &turn.destination, AT_SYMLINK_NOFOLLOW) == 0;
+    if (lookAtDestination) {
+        turn.destinationLooked = true;
+        turn.destinationThere =
+            ::fstatat(targetDir, targetName.constData(), &turn.destination, AT_SYMLINK_NOFOLLOW) == 0;
+    }
     return turn;
+}
+
+void SingleFileCopy::lookAtDestination(AtTurn* turn) const
+{
+    turn->destinationLooked = true;
+    turn->destinationThere =
+        ::fstatat(m_dir, m_name.constData(), &turn->destination, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool SingleFileCopy::changedBeforeTurn(const AtTurn& turn) const
@@ -133,14 +146,17 @@ bool SingleFileCopy::changedBeforeTurn(const AtTurn& turn) const
                a.st_size == b.st_size && Nanoseconds(a.st_mtim) == Nanoseconds(b.st_mtim) &&
                Nanoseconds(a.st_ctim) == Nanoseconds(b.st_ctim);
     };
-    return !turn.sourceThere || !same(turn.source, m_source) || turn.destinationThere != m_exists ||
-           (m_exists && !same(turn.destination, m_destination));
+    if (!turn.sourceThere || !same(turn.source, m_source))
+        return true;
+    if (!turn.destinationLooked)
+        return needsDestinationLook();
+    return turn.destinationThere != m_exists || (m_exists && !same(turn.destination, m_destination));
 }
 
-MaybeFailure SingleFileCopy::commitInTurn(const AtTurn& turn, const VersionPlace* version)
+MaybeFailure SingleFileCopy::commitInTurn(const AtTurn& turn, const VersionPlace* version, bool* again)
 {
     m_version = version;
-    return finishCopy(&turn);
+    return finishCopy(&turn, again);
 }
 
 void SingleFileCopy::abandon()
@@ -150,7 +166,7 @@ void SingleFileCopy::abandon()
     m_in.reset();
 }
 
-MaybeFailure SingleFileCopy::finishCopy(const AtTurn* turn)
+MaybeFailure SingleFileCopy::finishCopy(const AtTurn* turn, bool* again)
 {
     if (m_beforeCommit)
         m_beforeCommit(m_name);
@@ -158,8 +174,11 @@ MaybeFailure SingleFileCopy::finishCopy(const AtTurn* turn)
     // name when the turn came, was checked then; a hook may change anything.
     const bool checkedAtTurn = turn && turn->written && !m_beforeCommit;
     MaybeFailure failure = checkedAtTurn ? std::nullopt : sourceUnchanged();
-    if (!failure)
+    // Whole once written, and no one else writes it since (a copy written
+    // ahead was looked at on its thread).
+    if (!failure && !m_wholeAhead)
         failure = temporaryWhole();
+    bool taken = false;
     if (!failure) {
         // The destination may have changed while the data was copied.
         struct stat now
@@ -167,15 +186,17 @@ MaybeFailure SingleFileCopy::finishCopy(const AtTurn* turn)
         };
         bool existsNow = false;
         if (checkedAtTurn) {
-            existsNow = turn->destinationThere;
+            existsNow = turn->destinationLooked && turn->destinationThere;
             now = turn->destination;
         } else {
             existsNow = ::fstatat(m_dir, m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0;
         }
-        failure = putInPlace(existsNow, now);
+        failure = putInPlace(existsNow, now, checkedAtTurn && !turn->destinationLooked ? &taken : nullptr);
     }
-    if (failure) {
+    if (failure || taken) {
         dropTemporary();
+        if (again)
+            *again = taken;
         return failure;
     }
     settleTime();
@@ -447,7 +468,7 @@ MaybeFailure SingleFileCopy::nameTemporary()
     return Failure::fromErrno(EEXIST);
 }
 
-MaybeFailure SingleFileCopy::putInPlace(bool existsNow, const struct stat& now)
+MaybeFailure SingleFileCopy::putInPlace(bool existsNow, const struct stat& now, bool* taken)
 {
     if (m_temporary.isEmpty()) {
         // A name that is still free is taken in one step, and only while it
@@ -455,6 +476,10 @@ MaybeFailure SingleFileCopy::putInPlace(bool existsNow, const struct stat& now)
         if (!existsNow) {
             if (LinkUnnamed(m_temporaryLock.get(), m_dir, m_name) == 0) {
                 m_replaced = false;
+                return std::nullopt;
+            }
+            if (errno == EEXIST && taken) {
+                *taken = true;
                 return std::nullopt;
             }
             if (errno == EEXIST && m_seen)

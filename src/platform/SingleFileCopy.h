@@ -88,21 +88,28 @@ public:
     {
         bool sourceThere = false;
         struct stat source = {};
+        bool destinationLooked = false;
         bool destinationThere = false;
         struct stat destination = {};
         bool written = false; // the copy was written whole before its turn came
     };
-    // Safe while the copy is still being written ahead: it reads nothing of it.
+    // Safe while the copy is still being written ahead: it reads nothing of
+    // it. Without lookAtDestination, the destination is only looked at if
+    // the copy needs it once written (needsDestinationLook): a new file is
+    // linked into place only while its name is free, which tells as much.
     static AtTurn lookAtTurn(int sourceDir, const QByteArray& sourceName, int targetDir,
-                             const QByteArray& targetName, bool writtenAlready);
+                             const QByteArray& targetName, bool writtenAlready, bool lookAtDestination);
+    bool needsDestinationLook() const { return m_exists || !m_temporary.isEmpty(); }
+    void lookAtDestination(AtTurn* turn) const;
     // Whether either side changed between the copy written ahead and its turn:
     // a copy made in its turn would then have read or found something else,
     // and is made in its turn instead (the copy written ahead is dropped).
     bool changedBeforeTurn(const AtTurn& turn) const;
     // The second half, in the copy's turn and on the calling thread: the
     // source checked once more, the copy put in place (keeping the file it
-    // replaces at version).
-    MaybeFailure commitInTurn(const AtTurn& turn, const VersionPlace* version);
+    // replaces at version). *again when a file took the free name before the
+    // turn: the copy is dropped, to be made in its turn.
+    MaybeFailure commitInTurn(const AtTurn& turn, const VersionPlace* version, bool* again);
     // Drops a copy written ahead that is not to be put in place.
     void abandon();
 
@@ -129,10 +136,12 @@ private:
     MaybeFailure sourceUnchanged() const;
     MaybeFailure temporaryWhole();
     MaybeFailure nameTemporary();
-    MaybeFailure putInPlace(bool existsNow, const struct stat& now);
+    // With taken, a name found taken by the link of an unnamed copy is told
+    // there, and nothing else is done.
+    MaybeFailure putInPlace(bool existsNow, const struct stat& now, bool* taken = nullptr);
     // The copy, its data written, checked and put in place; with turn, what
     // was looked at when the turn came (of a copy written whole before it).
-    MaybeFailure finishCopy(const AtTurn* turn);
+    MaybeFailure finishCopy(const AtTurn* turn, bool* again = nullptr);
     MaybeFailure putInPlaceKeeping(const struct stat& now);
     void settleTime();
     // The source's access and modification times, as the destination can hold them.
@@ -160,6 +169,7 @@ private:
     bool m_temporaryMadeKnown = false;
     struct stat m_temporaryWritten = {}; // as it was once written
     bool m_temporaryWrittenKnown = false;
+    bool m_wholeAhead = false; // found whole by the thread that wrote it ahead
     // Holds the lock on the temporary file until it is put in place or dropped.
     FileDescriptor m_temporaryLock;
 };
