@@ -580,7 +580,12 @@ const CopyTraits& FileCopier::traitsFor(const QByteArray& path, int folderFd)
     };
     // Only a driver in user space (FUSE) has been seen to stamp renames.
     constexpr decltype(fs.f_type) FuseMagic = 0x65735546;
-    m_traits->renameMayStamp = ::fstatfs(folderFd, &fs) != 0 || fs.f_type == FuseMagic;
+    const bool known = ::fstatfs(folderFd, &fs) == 0;
+    m_traits->renameMayStamp = !known || fs.f_type == FuseMagic;
+    constexpr decltype(fs.f_type) Exact[] = {0xEF53 /* ext2, 3, 4 */, 0x58465342 /* XFS */,
+                                             decltype(fs.f_type)(0x9123683E) /* Btrfs */,
+                                             0x01021994 /* tmpfs */};
+    m_traits->exact = known && std::find(std::begin(Exact), std::end(Exact), fs.f_type) != std::end(Exact);
     const TimeKeeping times = TimeKeepingOf(path);
     m_traits->fat = times.fat;
     m_traits->dosRange = times.dosRange;

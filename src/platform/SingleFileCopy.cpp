@@ -104,9 +104,20 @@ bool SingleFileCopy::prepareAhead(DataCopier& data, int sourceDir, const QByteAr
     // A link is followed only in its turn: whether root may read through it
     // asks the user database, which is no business of another thread.
     bool needsTurn = false;
+    // Where the scan saw no file, none is looked for: the copy then takes the
+    // name only while it is free, and one found there in the copy's turn has
+    // the copy made anew.
+    const auto destination = [&] {
+        if (seen && !seen->existed) {
+            m_dir = targetDir;
+            m_name = targetName;
+            m_exists = false;
+            return true;
+        }
+        return !resolveDestination(targetDir, targetName, &needsTurn) && !needsTurn;
+    };
     const bool ready =
-        !openSource(sourceDir, sourceName, false) && !resolveDestination(targetDir, targetName, &needsTurn) &&
-        !needsTurn && !(m_exists && refusal(m_destination)) &&
+        !openSource(sourceDir, sourceName, false) && destination() && !(m_exists && refusal(m_destination)) &&
         !TooLargeForFileSystem(m_source.st_size, m_traits.fat) && !writeTemporary(data) && !temporaryWhole();
     // A failure is found again in the copy's turn, and told from there: as it
     // is then, and in the rows' order.
@@ -377,6 +388,11 @@ MaybeFailure SingleFileCopy::writeTemporary(DataCopier& data)
         return fail(*failure);
     if (::futimens(out.get(), timesToSet().data()) != 0)
         return fail(Failure::fromErrno(errno));
+    // A close there tells nothing new.
+    if (m_traits.exact) {
+        m_temporaryLock = std::move(out);
+        return std::nullopt;
+    }
     // The lock lives on in a second descriptor of the same open file, so that
     // closing this one still reports a write error (on a share) before the
     // copy is put in place.
@@ -427,7 +443,7 @@ MaybeFailure SingleFileCopy::keepOwnerAndRights(int out)
 // it is read), and has none to compare.
 MaybeFailure SingleFileCopy::temporaryWhole()
 {
-    if (m_source.st_size == 0 || !m_temporaryLock.valid())
+    if (m_source.st_size == 0 || !m_temporaryLock.valid() || m_traits.exact)
         return std::nullopt;
     if (::fstat(m_temporaryLock.get(), &m_temporaryWritten) != 0)
         return Failure::fromErrno(errno);
@@ -594,6 +610,8 @@ void SingleFileCopy::settleTime()
     };
     // Only a driver that stamps renames changes the time after it was set:
     // elsewhere the file as it was looked at once written tells.
+    if (m_traits.exact && !m_traits.renameMayStamp)
+        return;
     if (!m_traits.renameMayStamp && m_temporaryWrittenKnown)
         now = m_temporaryWritten;
     else if (!m_temporaryLock.valid() || ::fstat(m_temporaryLock.get(), &now) != 0)

@@ -33,6 +33,11 @@ struct CopyTraits
     // The destination's file system may stamp a renamed file with the time of
     // the rename (FAT through FUSE): the copy's time is then checked after.
     bool renameMayStamp = true;
+    // The destination is a local file system of the kernel's that holds
+    // sizes and times to the nanosecond exactly as they are written, and
+    // whose close reports nothing a write did not (ext4, XFS, Btrfs, tmpfs):
+    // a copy there need not be read back.
+    bool exact = false;
     // The destination is FAT: it holds no file of 4 GiB or more.
     bool fat = false;
     // The destination holds times from 1980 to 2107 only (FAT, exFAT).
