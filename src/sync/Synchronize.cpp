@@ -68,9 +68,11 @@ DestinationSeen seenOf(const ResultRow& row)
 // place, and told, in its row's turn. A large file is limited by the disk,
 // not the processor, and goes alone.
 constexpr qint64 SmallFileBytes = qint64(1) << 20;
-// How many rows past the one in its turn may have their copies written: enough
-// to keep the copying threads busy, few enough for the open files they hold.
-constexpr int RowsAhead = 16;
+// How many rows past the one in its turn may have their copies written: two
+// leave the threads waiting for each other, and from some 30 on the run gets
+// slower again (every copy not yet in place is one more unnamed file the file
+// system keeps track of, and holds two descriptors); 4 to 16 measure alike.
+constexpr int RowsAhead = 8;
 
 // Starts the copies of the rows from the one after row to RowsAhead past it
 // (from *next on: the rows before it were looked at already), as far as they
