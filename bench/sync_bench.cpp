@@ -1,14 +1,20 @@
 // Synchronisation speed against `cp -a` and `rsync -a` of the same files: many small files,
 // then a few large ones. Each case is run several times, the programs taking
 // turns; the medians are printed. The destination is removed and the disk
-// synced (untimed) before every run, so no run pays for another's writes.
+// synced (untimed) before every run, so no run pays for another's writes, and
+// every run is a first synchronisation into an empty destination.
 //
 // The Synchronize command ends with one syncfs, which `cp -a` does not do: it
 // is set against `cp -a` and `rsync -a` each followed by `sync -f`, and its
-// copying alone (the same file copies without the final syncfs) against plain
-// `cp -a`.
+// copying alone (the same file copies one at a time, without the final
+// syncfs) against plain `cp -a`. Where rsync is missing, its column says so.
+// The figures depend on the cores the benchmark may use: run it under
+// `taskset -c 0,1` for two.
 //
-//   sync_bench [--dir FOLDER] [--runs N] [--small N] [--large N] [--large-mib N]
+//   sync_bench [--dir FOLDER] [--runs N] [--small N] [--large N] [--large-mib N] [--only sync]
+//
+// --only sync runs the Synchronize command alone (the other columns stay
+// empty), for a profiler's eyes.
 #include "platform/FileCopy.h"
 #include "session/HeadlessHost.h"
 #include "session/Session.h"
@@ -19,7 +25,9 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -69,6 +77,8 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
+    if (n == 0)
+        return 0;
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
@@ -100,6 +110,7 @@ int main(int argc, char* argv[])
         {"10,000 files of 4 KB", 10000, 4096, 100},
         {"20 files of 50 MB", 20, 50LL * 1024 * 1024, 20},
     };
+    bool onlyOurs = false;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--dir"))
@@ -112,6 +123,8 @@ int main(int argc, char* argv[])
             cases[1].files = cases[1].perFolder = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--large-mib"))
             cases[1].bytes = args[i + 1].toLongLong() * 1024 * 1024;
+        else if (args[i] == QLatin1String("--only"))
+            onlyOurs = args[i + 1] == QLatin1String("sync");
     }
 
     QTemporaryDir work(base + QStringLiteral("/velmora-sync-bench-XXXXXX"));
@@ -120,6 +133,12 @@ int main(int argc, char* argv[])
     // The session's settings store must not be the real one.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(work.path() + QStringLiteral("/config")));
 
+    const bool haveRsync = !QStandardPaths::findExecutable(QStringLiteral("rsync")).isEmpty();
+    std::printf("%d cores; %d runs of each; a first synchronisation into an empty destination, durable at "
+                "the end (syncfs, sync -f)\n",
+                QThread::idealThreadCount(), runs);
+    if (!haveRsync)
+        std::printf("rsync is not installed here: its column is left out (n/a)\n");
     std::printf("%-22s %14s %14s %10s %16s %18s %14s %16s %14s\n", "case (median)", "Synchronize ms",
                 "copy only ms", "cp -a ms", "cp -a + sync ms", "rsync -a + sync ms", "sync/cp+sync",
                 "sync/rsync+sync", "copy/cp");
@@ -149,6 +168,8 @@ int main(int argc, char* argv[])
             // The contenders take turns in a rotating order, so that none
             // always runs on a cache the one before it warmed.
             for (int turn = 0; turn < 5; ++turn) {
+                if ((onlyOurs && (run + turn) % 5 != 0) || (!haveRsync && (run + turn) % 5 == 4))
+                    continue;
                 removeAndSettle(dst);
                 switch ((run + turn) % 5) {
                 case 0: {
@@ -215,8 +236,10 @@ int main(int argc, char* argv[])
         removeAndSettle(src);
         const double o = median(ours), k = median(copyOnly), p = median(cp), s = median(cpSync),
                      r = median(rsyncSync);
-        std::printf("%-22s %14.1f %14.1f %10.1f %16.1f %18.1f %14.2f %16.2f %14.2f\n", c.name, o, k, p, s, r,
-                    o / s, o / r, k / p);
+        const QByteArray rsyncText = haveRsync ? QByteArray::number(r, 'f', 1) : QByteArray("n/a");
+        const QByteArray rsyncRatio = haveRsync ? QByteArray::number(o / r, 'f', 2) : QByteArray("n/a");
+        std::printf("%-22s %14.1f %14.1f %10.1f %16.1f %18s %14.2f %16s %14.2f\n", c.name, o, k, p, s,
+                    rsyncText.constData(), o / s, rsyncRatio.constData(), k / p);
         std::fflush(stdout);
     }
     return 0;

@@ -21,6 +21,12 @@ public:
     // Told of the bytes as they are written, a piece at a time (none: no
     // telling, and the kernel copies in the largest pieces).
     void onWritten(std::function<void(qint64 bytes)> written) { m_written = std::move(written); }
+    // Tells of bytes that another copier wrote on this one's behalf.
+    void tell(qint64 bytes)
+    {
+        if (m_written && bytes > 0)
+            m_written(bytes);
+    }
 
 private:
     // The bytes [offset, end) at the same offsets (end -1: to the end of the file).

@@ -1,5 +1,6 @@
 #include "platform/FileCopy.h"
 
+#include "platform/CopyAhead.h"
 #include "platform/CopySupport.h"
 #include "platform/FileSystem.h"
 #include "platform/SingleFileCopy.h"
@@ -22,11 +23,12 @@ FileCopier::~FileCopier() = default;
 const FileCopier::OpenFolder& FileCopier::sourceFolder(const QByteArray& path, qsizetype rootLength)
 {
     if (path != m_source.path || rootLength != m_sourceRootLength ||
-        (!m_source.fd.valid() && !m_source.failure)) {
+        (!m_source.valid() && !m_source.failure)) {
         m_source.path = path;
         m_sourceRootLength = rootLength;
         m_source.failure.reset();
-        m_source.fd = m_folders.openPath(path, false, &m_source.failure, rootLength, SourceFolderIsALink);
+        m_source.fd = std::make_shared<const FileDescriptor>(
+            m_folders.openPath(path, false, &m_source.failure, rootLength, SourceFolderIsALink));
     }
     return m_source;
 }
@@ -34,7 +36,7 @@ const FileCopier::OpenFolder& FileCopier::sourceFolder(const QByteArray& path, q
 const FileCopier::OpenFolder& FileCopier::targetFolder(const QByteArray& path, qsizetype rootLength)
 {
     if (path != m_target.path || rootLength != m_targetRootLength ||
-        (!m_target.fd.valid() && !m_target.failure)) {
+        (!m_target.valid() && !m_target.failure)) {
         m_target.path = path;
         m_targetRootLength = rootLength;
         m_target.failure.reset();
@@ -42,11 +44,12 @@ const FileCopier::OpenFolder& FileCopier::targetFolder(const QByteArray& path, q
         // file system that ignores letter case would open another spelling.
         if (const auto unmade = m_unmadeFolders.find(path);
             unmade != m_unmadeFolders.end() && unmade->second.error != ENOENT) {
-            m_target.fd = FileDescriptor();
+            m_target.fd.reset();
             m_target.failure = unmade->second;
             return m_target;
         }
-        m_target.fd = m_folders.openPath(path, false, &m_target.failure, rootLength);
+        m_target.fd = std::make_shared<const FileDescriptor>(
+            m_folders.openPath(path, false, &m_target.failure, rootLength));
         // Missing because it could not be made: that is the reason to tell.
         if (m_target.failure && m_target.failure->error == ENOENT) {
             if (const auto unmade = m_unmadeFolders.find(path); unmade != m_unmadeFolders.end())
@@ -128,7 +131,7 @@ void FileCopier::makeFolderPath(const QByteArray& path, qsizetype rootLength, co
     if (!m_folders.openPath(path, true, &failure, rootLength, FolderIsALink, made).valid() && failure)
         m_unmadeFolders.insert_or_assign(path, *failure);
     // A folder made here may be the one a cached lookup failed on.
-    if (path == m_target.path && !m_target.fd.valid()) {
+    if (path == m_target.path && !m_target.valid()) {
         m_target.path.clear();
         m_target.failure.reset();
     }
@@ -141,21 +144,26 @@ FileCopier::Outcome FileCopier::copyFile(const QByteArray& sourceFolderPath, con
     Outcome outcome;
     m_stepRootLength = roots.target;
     const OpenFolder& from = sourceFolder(sourceFolderPath, roots.source);
-    if (!from.fd.valid()) {
+    if (!from.valid()) {
         outcome.failure = from.failure;
         return outcome;
     }
     const OpenFolder& to = targetFolder(targetFolderPath, roots.target);
-    if (!to.fd.valid()) {
+    if (!to.valid()) {
         outcome.failure = to.failure;
         return outcome;
     }
-    QByteArray written;
     const QByteArray& targetName = destinationName.isEmpty() ? name : destinationName;
+    if (m_ahead) {
+        if (std::optional<Outcome> ahead =
+                copyWrittenAhead(sourceFolderPath, name, targetFolderPath, seen, roots, targetName))
+            return *ahead;
+    }
+    QByteArray written;
     // A source the scan saw as a file is read only as that file, never through
     // a link put in its place; copies without a scan take links as they come.
     const bool followLink = !seen || seen->sourceSizeBytes < 0 || seen->sourceIsLink;
-    outcome.failure = copyAt(from.fd.get(), name, to.fd.get(), targetFolderPath, targetName, seen, followLink,
+    outcome.failure = copyAt(from.get(), name, to.get(), targetFolderPath, targetName, seen, followLink,
                              &outcome.sizeBytes, &written);
     outcome.destination = JoinedPath(targetFolderPath, written.isEmpty() ? targetName : written);
     return outcome;
@@ -166,8 +174,7 @@ MaybeFailure FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int
                                 const DestinationSeen* seen, bool followLink, qint64* sizeBytes,
                                 QByteArray* writtenName)
 {
-    SingleFileCopy copy(m_caseIndex, m_folders, m_data, m_beforeCommit,
-                        traitsFor(targetFolderPath, targetDir));
+    SingleFileCopy copy(m_caseIndex, m_folders, m_beforeCommit, traitsFor(targetFolderPath, targetDir));
     VersionPlace place;
     const bool keep = versionPlace(targetFolderPath, targetDir, &place);
     if (keep && place.failure)
@@ -180,11 +187,18 @@ MaybeFailure FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int
         S_ISDIR(there.st_mode))
         if (MaybeFailure failure = giveWay(targetDir, targetName, keep ? &place : nullptr))
             return failure;
-    if (MaybeFailure failure =
-            copy.run(sourceDir, sourceName, targetDir, targetName, seen, followLink, keep ? &place : nullptr))
+    if (MaybeFailure failure = copy.run(m_data, sourceDir, sourceName, targetDir, targetName, seen,
+                                        followLink, keep ? &place : nullptr))
         return ExplainedNameFailure(std::move(*failure), targetDir, targetName);
     *sizeBytes = copy.sizeBytes();
     *writtenName = copy.name();
+    recordCopy(copy, targetFolderPath, keep, place);
+    return std::nullopt;
+}
+
+void FileCopier::recordCopy(const SingleFileCopy& copy, const QByteArray& targetFolderPath, bool kept,
+                            const VersionPlace& place)
+{
     CopyStep step;
     step.kind = copy.replaced() ? CopyStep::Kind::Replaced : CopyStep::Kind::Created;
     step.path = JoinedPath(targetFolderPath, copy.name());
@@ -192,9 +206,8 @@ MaybeFailure FileCopier::copyAt(int sourceDir, const QByteArray& sourceName, int
     step.sizeBytes = copy.sizeBytes();
     step.modifiedNs = copy.modifiedNs();
     step.inode = copy.inode();
-    step.rootLength = keep ? place.rootLength : m_stepRootLength;
+    step.rootLength = kept ? place.rootLength : m_stepRootLength;
     m_steps.push_back(std::move(step));
-    return std::nullopt;
 }
 
 namespace {
@@ -583,7 +596,12 @@ const CopyTraits& FileCopier::traitsFor(const QByteArray& path, int folderFd)
     };
     // Only a driver in user space (FUSE) has been seen to stamp renames.
     constexpr decltype(fs.f_type) FuseMagic = 0x65735546;
-    m_traits->renameMayStamp = ::fstatfs(folderFd, &fs) != 0 || fs.f_type == FuseMagic;
+    const bool known = ::fstatfs(folderFd, &fs) == 0;
+    m_traits->renameMayStamp = !known || fs.f_type == FuseMagic;
+    constexpr decltype(fs.f_type) Exact[] = {0xEF53 /* ext2, 3, 4 */, 0x58465342 /* XFS */,
+                                             decltype(fs.f_type)(0x9123683E) /* Btrfs */,
+                                             0x01021994 /* tmpfs */};
+    m_traits->exact = known && std::find(std::begin(Exact), std::end(Exact), fs.f_type) != std::end(Exact);
     const TimeKeeping times = TimeKeepingOf(path);
     m_traits->fat = times.fat;
     m_traits->dosRange = times.dosRange;
@@ -616,6 +634,7 @@ MaybeFailure FileCopier::makeFolderTree(const QByteArray& path, qsizetype rootLe
 
 void FileCopier::finish()
 {
+    dropAhead();
     // Deepest first, though a folder's time changes only with its own entries.
     for (auto made = m_madeFolders.rbegin(); made != m_madeFolders.rend(); ++made) {
         MaybeFailure unused;

@@ -17,6 +17,7 @@
 #include <sys/types.h>
 #include <vector>
 
+class CopyAhead;
 class VersionKeeper;
 
 // What a scan saw at a copy's destination, so that a destination changed since
@@ -30,6 +31,7 @@ struct DestinationSeen
     qint64 sourceModifiedNs = 0;
     qint64 sourceSizeBytes = -1; // -1: the source was not seen
     bool sourceIsLink = false;   // the source was seen as a symbolic link to a file
+    friend bool operator==(const DestinationSeen&, const DestinationSeen&) = default;
 };
 
 // How much of a copy's source and destination folders is the pair's own
@@ -40,6 +42,7 @@ struct CopyRoots
 {
     qsizetype source = -1;
     qsizetype target = -1;
+    friend bool operator==(const CopyRoots&, const CopyRoots&) = default;
 };
 
 // One change a run made at a destination, as Undo needs it: a file made, a
@@ -164,6 +167,22 @@ public:
                      const DestinationSeen* seen = nullptr, CopyRoots roots = {},
                      const QByteArray& destinationName = {});
 
+    // Starts writing the copy that a later copyFile with the same arguments
+    // makes, on one of a few threads, so that small files are copied more
+    // than one at a time. Only the writing goes ahead: the source's last
+    // check, putting the copy in place, its versions and its step all wait
+    // for copyFile, in the order of the calls, and a copy whose source or
+    // destination changed before its turn is made anew then. A copy that
+    // fails ahead is made again in its turn, so its failure is the one found
+    // then. False when it cannot go ahead (its folders cannot be opened, or
+    // no version can be kept there): copyFile makes it as ever.
+    bool copyAhead(const QByteArray& sourceFolder, const QByteArray& name, const QByteArray& targetFolder,
+                   const DestinationSeen& seen, CopyRoots roots = {}, const QByteArray& destinationName = {});
+    // Drops the copies written ahead and not yet made by copyFile (a stop, or
+    // rows passed over): no temporary file of theirs is left. finish() and
+    // the destructor drop them too.
+    void dropAhead();
+
     // Copies every file and sub-folder below from into to, creating to where it
     // is missing and replacing files there; nothing at the destination is
     // deleted. Names pair with those at the destination by the scan's rule
@@ -216,8 +235,11 @@ private:
     struct OpenFolder
     {
         QByteArray path;
-        FileDescriptor fd;
+        // Shared with the copies written ahead from or to it.
+        std::shared_ptr<const FileDescriptor> fd;
         MaybeFailure failure; // why it could not be opened
+        bool valid() const { return fd && fd->valid(); }
+        int get() const { return fd ? fd->get() : -1; }
     };
 
     const OpenFolder& sourceFolder(const QByteArray& path, qsizetype rootLength);
@@ -240,6 +262,13 @@ private:
     // What copies into the folder at path (open as folderFd) need to know; found
     // once per folder, when the copies move on to another one.
     const struct CopyTraits& traitsFor(const QByteArray& path, int folderFd);
+    // copyFile's copy when it was written ahead; none when it is to be made
+    // in its turn.
+    std::optional<Outcome> copyWrittenAhead(const QByteArray& sourceFolder, const QByteArray& name,
+                                            const QByteArray& targetFolder, const DestinationSeen* seen,
+                                            CopyRoots roots, const QByteArray& targetName);
+    void recordCopy(const class SingleFileCopy& copy, const QByteArray& targetFolderPath, bool kept,
+                    const struct VersionPlace& place);
 
     CaseIndex m_caseIndex;
     FolderOpener m_folders{m_caseIndex};
@@ -278,4 +307,6 @@ private:
     bool m_root = false;
     QByteArray m_traitsPath;
     std::unique_ptr<struct CopyTraits> m_traits;
+    // Last, so that its threads stop before anything they use goes.
+    std::unique_ptr<CopyAhead> m_ahead;
 };

@@ -217,8 +217,8 @@ FileCopier::Outcome FileCopier::confirmMoved(const QByteArray& from, const QByte
     struct stat st
     {
     };
-    if (!folder.fd.valid() ||
-        ::fstatat(folder.fd.get(), to.mid(slash + 1).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (!folder.valid() ||
+        ::fstatat(folder.get(), to.mid(slash + 1).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         (seen && (st.st_size != seen->sizeBytes || Nanoseconds(st.st_mtim) != seen->modifiedNs))) {
         outcome.failure = ChangedSinceScan();
         return outcome;

@@ -71,12 +71,12 @@ MaybeFailure renameIntoPlace(int dir, const QByteArray& temporary, const QByteAr
 
 } // namespace
 
-SingleFileCopy::SingleFileCopy(CaseIndex& caseIndex, FolderOpener& folders, DataCopier& data,
-                               const Hook& beforeCommit, CopyTraits traits)
-    : m_caseIndex(caseIndex), m_folders(folders), m_data(data), m_beforeCommit(beforeCommit), m_traits(traits)
+SingleFileCopy::SingleFileCopy(CaseIndex& caseIndex, FolderOpener& folders, const Hook& beforeCommit,
+                               CopyTraits traits)
+    : m_caseIndex(caseIndex), m_folders(folders), m_beforeCommit(beforeCommit), m_traits(traits)
 {}
 
-MaybeFailure SingleFileCopy::run(int sourceDir, const QByteArray& sourceName, int targetDir,
+MaybeFailure SingleFileCopy::run(DataCopier& data, int sourceDir, const QByteArray& sourceName, int targetDir,
                                  const QByteArray& targetName, const DestinationSeen* seen, bool followLink,
                                  const VersionPlace* version)
 {
@@ -94,17 +94,122 @@ MaybeFailure SingleFileCopy::run(int sourceDir, const QByteArray& sourceName, in
     }
     if (MaybeFailure failure = TooLargeForFileSystem(m_source.st_size, m_traits.fat))
         return failure;
-    if (MaybeFailure failure = writeTemporary())
+    if (MaybeFailure failure = writeTemporary(data))
         return failure;
+    return finishCopy(nullptr);
+}
+
+bool SingleFileCopy::prepareAhead(DataCopier& data, int sourceDir, const QByteArray& sourceName,
+                                  int targetDir, const QByteArray& targetName, const DestinationSeen* seen)
+{
+    m_seen = seen;
+    // A link is followed only in its turn: whether root may read through it
+    // asks the user database, which is no business of another thread.
+    bool needsTurn = false;
+    // Where the scan saw no file, none is looked for: the copy then takes the
+    // name only while it is free, and one found there in the copy's turn has
+    // the copy made anew.
+    const auto destination = [&] {
+        if (seen && !seen->existed) {
+            m_dir = targetDir;
+            m_name = targetName;
+            m_exists = false;
+            return true;
+        }
+        return !resolveDestination(targetDir, targetName, &needsTurn) && !needsTurn;
+    };
+    const bool ready =
+        !openSource(sourceDir, sourceName, false) && destination() && !(m_exists && refusal(m_destination)) &&
+        !TooLargeForFileSystem(m_source.st_size, m_traits.fat) && !writeTemporary(data) && !temporaryWhole();
+    // A failure is found again in the copy's turn, and told from there: as it
+    // is then, and in the rows' order.
+    if (!ready)
+        abandon();
+    // Whole once written, and nobody writes it since.
+    m_wholeAhead = ready;
+    return ready;
+}
+
+SingleFileCopy::AtTurn SingleFileCopy::lookAtTurn(int sourceDir, const QByteArray& sourceName, int targetDir,
+                                                  const QByteArray& targetName, bool writtenAlready,
+                                                  bool lookAtDestination)
+{
+    AtTurn turn;
+    turn.written = writtenAlready;
+    turn.sourceThere = ::fstatat(sourceDir, sourceName.constData(), &turn.source, AT_SYMLINK_NOFOLLOW) == 0;
+    if (lookAtDestination) {
+        turn.destinationLooked = true;
+        turn.destinationThere =
+            ::fstatat(targetDir, targetName.constData(), &turn.destination, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    return turn;
+}
+
+void SingleFileCopy::lookAtDestination(AtTurn* turn) const
+{
+    turn->destinationLooked = true;
+    turn->destinationThere =
+        ::fstatat(m_dir, m_name.constData(), &turn->destination, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool SingleFileCopy::changedBeforeTurn(const AtTurn& turn) const
+{
+    const auto same = [](const struct stat& a, const struct stat& b) {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode &&
+               a.st_size == b.st_size && Nanoseconds(a.st_mtim) == Nanoseconds(b.st_mtim) &&
+               Nanoseconds(a.st_ctim) == Nanoseconds(b.st_ctim);
+    };
+    if (!turn.sourceThere || !same(turn.source, m_source))
+        return true;
+    if (!turn.destinationLooked)
+        return needsDestinationLook();
+    return turn.destinationThere != m_exists || (m_exists && !same(turn.destination, m_destination));
+}
+
+MaybeFailure SingleFileCopy::commitInTurn(const AtTurn& turn, const VersionPlace* version, bool* again)
+{
+    m_version = version;
+    return finishCopy(&turn, again);
+}
+
+void SingleFileCopy::abandon()
+{
+    if (m_temporaryLock.valid())
+        dropTemporary();
+    m_in.reset();
+}
+
+MaybeFailure SingleFileCopy::finishCopy(const AtTurn* turn, bool* again)
+{
     if (m_beforeCommit)
         m_beforeCommit(m_name);
-    MaybeFailure failure = sourceUnchanged();
-    if (!failure)
+    // A copy written whole before its turn, and its source still the same by
+    // name when the turn came, was checked then; a hook may change anything.
+    const bool checkedAtTurn = turn && turn->written && !m_beforeCommit;
+    MaybeFailure failure = checkedAtTurn ? std::nullopt : sourceUnchanged();
+    // Whole once written, and no one else writes it since (a copy written
+    // ahead was looked at on its thread).
+    if (!failure && !m_wholeAhead)
         failure = temporaryWhole();
-    if (!failure)
-        failure = putInPlace();
-    if (failure) {
+    bool taken = false;
+    if (!failure) {
+        // The destination may have changed while the data was copied.
+        struct stat now
+        {
+        };
+        bool existsNow = false;
+        if (checkedAtTurn) {
+            existsNow = turn->destinationLooked && turn->destinationThere;
+            now = turn->destination;
+        } else {
+            existsNow = ::fstatat(m_dir, m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+        }
+        failure = putInPlace(existsNow, now, checkedAtTurn && !turn->destinationLooked ? &taken : nullptr);
+    }
+    if (failure || taken) {
         dropTemporary();
+        if (again)
+            *again = taken;
         return failure;
     }
     settleTime();
@@ -139,7 +244,11 @@ MaybeFailure SingleFileCopy::runLink(int sourceDir, const QByteArray& sourceName
     }
     if (MaybeFailure failure = createTemporaryLink(text))
         return failure;
-    MaybeFailure failure = putInPlace();
+    struct stat now
+    {
+    };
+    const bool existsNow = ::fstatat(m_dir, m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+    MaybeFailure failure = putInPlace(existsNow, now);
     if (failure) {
         dropTemporary();
         return failure;
@@ -224,7 +333,7 @@ MaybeFailure SingleFileCopy::openSource(int dir, const QByteArray& name, bool fo
 }
 
 // The destination under exactly the name given.
-MaybeFailure SingleFileCopy::resolveDestination(int dir, const QByteArray& name)
+MaybeFailure SingleFileCopy::resolveDestination(int dir, const QByteArray& name, bool* needsTurn)
 {
     m_dir = dir;
     m_name = name;
@@ -235,8 +344,14 @@ MaybeFailure SingleFileCopy::resolveDestination(int dir, const QByteArray& name)
     // shares) finds "README" where "readme" is: that file is another one,
     // which the copy must not replace. Only a name the scan did not see there
     // needs the look.
-    if (m_exists && (!m_seen || !m_seen->existed) && !m_caseIndex.lists(m_dir, m_name))
-        return CaseTwinAtDestination();
+    if (m_exists && (!m_seen || !m_seen->existed)) {
+        if (needsTurn) {
+            *needsTurn = true;
+            return std::nullopt;
+        }
+        if (!m_caseIndex.lists(m_dir, m_name))
+            return CaseTwinAtDestination();
+    }
     // A link is never written through: where it points may lie outside the
     // pair, or be another file of it. Where links travel as links, one is
     // replaced as a file is.
@@ -267,11 +382,43 @@ MaybeFailure SingleFileCopy::refusal(const struct stat& destination) const
     return std::nullopt;
 }
 
-// A new temporary file beside the destination, locked for as long as this
-// copy holds it: a scan clears such a file only when no one holds its lock,
-// which a process id that was reused cannot fake.
+namespace {
+
+// An unnamed file is given its name through /proc: linking it by its
+// descriptor alone (AT_EMPTY_PATH) takes a privilege only root has.
+bool CanNameUnnamedFiles()
+{
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+int LinkUnnamed(int fd, int dir, const QByteArray& name)
+{
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, path, dir, name.constData(), AT_SYMLINK_FOLLOW);
+}
+
+} // namespace
+
+// A new temporary file beside the destination. Where no file is to be replaced,
+// it is made without a name (O_TMPFILE) in the destination's folder, and the
+// name is only given when it is whole: a copy that fails, is stopped, or
+// dies with the program leaves nothing behind, and making it costs the folder
+// one change less. Else, or where the file system cannot make such a file, it
+// gets a name of its own, locked for as long as this copy holds it: a scan
+// clears such a file only when no one holds its lock, which a process id that
+// was reused cannot fake.
 MaybeFailure SingleFileCopy::createTemporary(FileDescriptor* out)
 {
+    m_temporary.clear();
+    if (!m_exists && CanNameUnnamedFiles()) {
+        out->reset(::openat(m_dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (out->valid()) {
+            m_temporaryMadeKnown = ::fstat(out->get(), &m_temporaryMade) == 0;
+            return std::nullopt;
+        }
+    }
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_temporary = NewTemporaryName();
         out->reset(::openat(m_dir, m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
@@ -288,6 +435,7 @@ MaybeFailure SingleFileCopy::createTemporary(FileDescriptor* out)
         };
         if (::fstat(out->get(), &st) == 0 && st.st_nlink > 0) {
             m_temporaryMade = st;
+            m_temporaryMadeKnown = true;
             return std::nullopt;
         }
         out->reset();
@@ -297,7 +445,7 @@ MaybeFailure SingleFileCopy::createTemporary(FileDescriptor* out)
 
 // The data, the attributes, the owner, the permission bits and the times, into
 // a new temporary file beside the destination.
-MaybeFailure SingleFileCopy::writeTemporary()
+MaybeFailure SingleFileCopy::writeTemporary(DataCopier& data)
 {
     FileDescriptor out;
     if (MaybeFailure failure = createTemporary(&out))
@@ -308,13 +456,18 @@ MaybeFailure SingleFileCopy::writeTemporary()
         return failure;
     };
     if (MaybeFailure failure =
-            m_data.copy(m_in.get(), out.get(), m_source.st_size, qint64(m_source.st_blocks) * 512))
+            data.copy(m_in.get(), out.get(), m_source.st_size, qint64(m_source.st_blocks) * 512))
         return fail(ExplainedWriteFailure(*failure, out.get(), m_source.st_size));
     CopyFileAttributes(m_in.get(), out.get(), m_dir, m_exists ? m_name.constData() : nullptr);
     if (MaybeFailure failure = keepOwnerAndRights(out.get()))
         return fail(*failure);
     if (::futimens(out.get(), timesToSet().data()) != 0)
         return fail(Failure::fromErrno(errno));
+    // A close there tells nothing new.
+    if (m_traits.exact) {
+        m_temporaryLock = std::move(out);
+        return std::nullopt;
+    }
     // The lock lives on in a second descriptor of the same open file, so that
     // closing this one still reports a write error (on a share) before the
     // copy is put in place.
@@ -331,7 +484,7 @@ MaybeFailure SingleFileCopy::keepOwnerAndRights(int out)
 {
     // The owner and group the file was made with: writing its data changed neither.
     struct stat now = m_temporaryMade;
-    if (now.st_nlink == 0 && ::fstat(out, &now) != 0)
+    if (!m_temporaryMadeKnown && ::fstat(out, &now) != 0)
         return Failure::fromErrno(errno);
     // A replaced file keeps its owner where the system allows it (a run as
     // root must not leave a person's files owned by root); a new file made by
@@ -363,16 +516,14 @@ MaybeFailure SingleFileCopy::keepOwnerAndRights(int out)
 // FUSE wraps one past 4 GB to nothing): such a copy never goes in. A source
 // that showed no size is read to its end (a file that tells its size only as
 // it is read), and has none to compare.
-MaybeFailure SingleFileCopy::temporaryWhole() const
+MaybeFailure SingleFileCopy::temporaryWhole()
 {
-    struct stat written
-    {
-    };
-    if (m_source.st_size == 0 || !m_temporaryLock.valid())
+    if (m_source.st_size == 0 || !m_temporaryLock.valid() || m_traits.exact)
         return std::nullopt;
-    if (::fstat(m_temporaryLock.get(), &written) != 0)
+    if (::fstat(m_temporaryLock.get(), &m_temporaryWritten) != 0)
         return Failure::fromErrno(errno);
-    if (written.st_size != m_source.st_size)
+    m_temporaryWrittenKnown = true;
+    if (m_temporaryWritten.st_size != m_source.st_size)
         return CopyNotWhole();
     return std::nullopt;
 }
@@ -391,13 +542,44 @@ MaybeFailure SingleFileCopy::sourceUnchanged() const
     return std::nullopt;
 }
 
-MaybeFailure SingleFileCopy::putInPlace()
+// Gives the unnamed temporary file a temporary name beside the destination,
+// locked as a named one is from the start.
+MaybeFailure SingleFileCopy::nameTemporary()
 {
-    // The destination may have changed while the data was copied.
-    struct stat now
-    {
-    };
-    const bool existsNow = ::fstatat(m_dir, m_name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QByteArray name = NewTemporaryName();
+        if (LinkUnnamed(m_temporaryLock.get(), m_dir, name) == 0) {
+            m_temporary = name;
+            ::flock(m_temporaryLock.get(), LOCK_EX);
+            return std::nullopt;
+        }
+        if (errno != EEXIST)
+            return Failure::fromErrno(errno);
+    }
+    return Failure::fromErrno(EEXIST);
+}
+
+MaybeFailure SingleFileCopy::putInPlace(bool existsNow, const struct stat& now, bool* taken)
+{
+    if (m_temporary.isEmpty()) {
+        // A name that is still free is taken in one step, and only while it
+        // is free, as a rename that may not replace would.
+        if (!existsNow) {
+            if (LinkUnnamed(m_temporaryLock.get(), m_dir, m_name) == 0) {
+                m_replaced = false;
+                return std::nullopt;
+            }
+            if (errno == EEXIST && taken) {
+                *taken = true;
+                return std::nullopt;
+            }
+            if (errno == EEXIST && m_seen)
+                return ChangedSinceScan();
+        }
+        // A file to replace, or a link refused: the copy goes the way of a named one.
+        if (MaybeFailure failure = nameTemporary())
+            return failure;
+    }
     if (existsNow) {
         if (MaybeFailure refused = refusal(now))
             return refused;
@@ -501,7 +683,17 @@ void SingleFileCopy::settleTime()
     struct stat now
     {
     };
-    if (!m_temporaryLock.valid() || ::fstat(m_temporaryLock.get(), &now) != 0)
+    // The copy's number, for the sync memory: the temporary's, which the
+    // rename keeps.
+    if (m_temporaryMadeKnown)
+        m_inode = m_temporaryMade.st_ino;
+    // Only a driver that stamps renames changes the time after it was set:
+    // elsewhere the file as it was looked at once written tells.
+    if (m_traits.exact && !m_traits.renameMayStamp)
+        return;
+    if (!m_traits.renameMayStamp && m_temporaryWrittenKnown)
+        now = m_temporaryWritten;
+    else if (!m_temporaryLock.valid() || ::fstat(m_temporaryLock.get(), &now) != 0)
         return;
     m_inode = now.st_ino;
     const qint64 drift = Nanoseconds(now.st_mtim) - m_heldModifiedNs;
@@ -514,6 +706,8 @@ void SingleFileCopy::settleTime()
 
 void SingleFileCopy::dropTemporary()
 {
-    ::unlinkat(m_dir, m_temporary.constData(), 0);
+    // An unnamed one goes with its last descriptor.
+    if (!m_temporary.isEmpty())
+        ::unlinkat(m_dir, m_temporary.constData(), 0);
     m_temporaryLock.reset();
 }

@@ -33,6 +33,11 @@ struct CopyTraits
     // The destination's file system may stamp a renamed file with the time of
     // the rename (FAT through FUSE): the copy's time is then checked after.
     bool renameMayStamp = true;
+    // The destination is a local file system of the kernel's that holds
+    // sizes and times to the nanosecond exactly as they are written, and
+    // whose close reports nothing a write did not (ext4, XFS, Btrfs, tmpfs):
+    // a copy there need not be read back.
+    bool exact = false;
     // The destination is FAT: it holds no file of 4 GiB or more.
     bool fat = false;
     // The destination holds times from 1980 to 2107 only (FAT, exFAT).
@@ -49,6 +54,11 @@ struct CopyTraits
 // file beside the destination, locked while it is written, and that file is
 // put in place over it. A failure at any step leaves the old destination whole
 // and no temporary file behind. An object serves one copy.
+//
+// A copy can also be written ahead, on another thread, and put in place later
+// in its turn (prepareAhead, then commitInTurn): the writing touches nothing
+// but the two files and its own descriptors, and everything shared (the case
+// index, the versions) waits for the turn, on the calling thread.
 class SingleFileCopy
 {
 public:
@@ -56,7 +66,7 @@ public:
 
     // beforeCommit, when set, runs after the data is copied, before the copy
     // is put in place.
-    SingleFileCopy(CaseIndex& caseIndex, FolderOpener& folders, DataCopier& data, const Hook& beforeCommit,
+    SingleFileCopy(CaseIndex& caseIndex, FolderOpener& folders, const Hook& beforeCommit,
                    CopyTraits traits = {});
     SingleFileCopy(const SingleFileCopy&) = delete;
     SingleFileCopy& operator=(const SingleFileCopy&) = delete;
@@ -66,8 +76,50 @@ public:
     // is an exact copy of the source. Without followLink, a source that is a
     // symbolic link is not copied. With version, a file replaced is first
     // kept there; when it cannot be, nothing is replaced.
-    MaybeFailure run(int sourceDir, const QByteArray& sourceName, int targetDir, const QByteArray& targetName,
-                     const DestinationSeen* seen, bool followLink, const VersionPlace* version = nullptr);
+    MaybeFailure run(DataCopier& data, int sourceDir, const QByteArray& sourceName, int targetDir,
+                     const QByteArray& targetName, const DestinationSeen* seen, bool followLink,
+                     const VersionPlace* version = nullptr);
+
+    // The first half of run, safe on a thread of its own: the source opened
+    // and its data, attributes, rights and times written into a temporary
+    // file beside the destination, which stays open and locked. False when
+    // the copy failed or needs what only its turn may look at (a link for a
+    // source, a file at the destination the scan did not see there): nothing
+    // is left behind then, and the copy is made whole in its turn. seen must
+    // live until the copy ends.
+    bool prepareAhead(DataCopier& data, int sourceDir, const QByteArray& sourceName, int targetDir,
+                      const QByteArray& targetName, const DestinationSeen* seen);
+
+    // What the source and the destination are by name when the copy's turn
+    // comes, to be weighed against what the copy written ahead found.
+    struct AtTurn
+    {
+        bool sourceThere = false;
+        struct stat source = {};
+        bool destinationLooked = false;
+        bool destinationThere = false;
+        struct stat destination = {};
+        bool written = false; // the copy was written whole before its turn came
+    };
+    // Safe while the copy is still being written ahead: it reads nothing of
+    // it. Without lookAtDestination, the destination is only looked at if
+    // the copy needs it once written (needsDestinationLook): a new file is
+    // linked into place only while its name is free, which tells as much.
+    static AtTurn lookAtTurn(int sourceDir, const QByteArray& sourceName, int targetDir,
+                             const QByteArray& targetName, bool writtenAlready, bool lookAtDestination);
+    bool needsDestinationLook() const { return m_exists || !m_temporary.isEmpty(); }
+    void lookAtDestination(AtTurn* turn) const;
+    // Whether either side changed between the copy written ahead and its turn:
+    // a copy made in its turn would then have read or found something else,
+    // and is made in its turn instead (the copy written ahead is dropped).
+    bool changedBeforeTurn(const AtTurn& turn) const;
+    // The second half, in the copy's turn and on the calling thread: the
+    // source checked once more, the copy put in place (keeping the file it
+    // replaces at version). *again when a file took the free name before the
+    // turn: the copy is dropped, to be made in its turn.
+    MaybeFailure commitInTurn(const AtTurn& turn, const VersionPlace* version, bool* again);
+    // Drops a copy written ahead that is not to be put in place.
+    void abandon();
 
     // After a copy that succeeded: its size, the folder written to (open while
     // this object lives) and the name written there, in its own spelling.
@@ -90,13 +142,21 @@ private:
     MaybeFailure createTemporaryLink(const QByteArray& text);
     MaybeFailure openSource(int dir, const QByteArray& name, bool followLink);
     MaybeFailure keepOwnerAndRights(int out);
-    MaybeFailure resolveDestination(int dir, const QByteArray& name);
+    // With needsTurn, a look that only the copy's turn may take (the case
+    // index) is not taken: *needsTurn says it is needed.
+    MaybeFailure resolveDestination(int dir, const QByteArray& name, bool* needsTurn = nullptr);
     MaybeFailure refusal(const struct stat& destination) const;
     MaybeFailure createTemporary(FileDescriptor* out);
-    MaybeFailure writeTemporary();
+    MaybeFailure writeTemporary(DataCopier& data);
     MaybeFailure sourceUnchanged() const;
-    MaybeFailure temporaryWhole() const;
-    MaybeFailure putInPlace();
+    MaybeFailure temporaryWhole();
+    MaybeFailure nameTemporary();
+    // With taken, a name found taken by the link of an unnamed copy is told
+    // there, and nothing else is done.
+    MaybeFailure putInPlace(bool existsNow, const struct stat& now, bool* taken = nullptr);
+    // The copy, its data written, checked and put in place; with turn, what
+    // was looked at when the turn came (of a copy written whole before it).
+    MaybeFailure finishCopy(const AtTurn* turn, bool* again = nullptr);
     MaybeFailure putInPlaceKeeping(const struct stat& now);
     void settleTime();
     // The source's access and modification times, as the destination can hold them.
@@ -105,7 +165,6 @@ private:
 
     CaseIndex& m_caseIndex;
     FolderOpener& m_folders;
-    DataCopier& m_data;
     const Hook& m_beforeCommit;
     CopyTraits m_traits;
     const DestinationSeen* m_seen = nullptr;
@@ -121,8 +180,12 @@ private:
     const VersionPlace* m_version = nullptr;
     bool m_replaced = false;
     QByteArray m_keptAs;
-    QByteArray m_temporary;
-    struct stat m_temporaryMade = {}; // the temporary file as it was made (no links: not known)
+    QByteArray m_temporary;           // empty: the temporary file has no name
+    struct stat m_temporaryMade = {}; // the temporary file as it was made
+    bool m_temporaryMadeKnown = false;
+    struct stat m_temporaryWritten = {}; // as it was once written
+    bool m_temporaryWrittenKnown = false;
+    bool m_wholeAhead = false; // found whole by the thread that wrote it ahead
     // Holds the lock on the temporary file until it is put in place or dropped.
     FileDescriptor m_temporaryLock;
 };

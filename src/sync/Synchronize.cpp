@@ -142,6 +142,45 @@ QSet<QByteArray> moveWholeFolders(Session& session, ResultListModel& list, FileC
     return moved;
 }
 
+DestinationSeen seenOf(const ResultRow& row)
+{
+    return {row.destinationExisted, row.destinationModifiedNs, row.destinationSizeBytes, row.modifiedNs,
+            row.sizeBytes,          row.sourceIsLink};
+}
+
+// Small files cost their copies more in system calls than in bytes, and go
+// several at a time: their data is written ahead, while each is still put in
+// place, and told, in its row's turn. A large file is limited by the disk,
+// not the processor, and goes alone.
+constexpr qint64 SmallFileBytes = qint64(1) << 20;
+// How many rows past the one in its turn may have their copies written: two
+// leave the threads waiting for each other, and from some 30 on the run gets
+// slower again (every copy not yet in place is one more unnamed file the file
+// system keeps track of, and holds two descriptors); 4 to 16 measure alike.
+constexpr int RowsAhead = 8;
+
+// Starts the copies of the rows from the one after row to RowsAhead past it
+// (from *next on: the rows before it were looked at already), as far as they
+// are small files; a large one, or a rename, waits for its turn with none in
+// flight.
+void copyAhead(ResultListModel& list, FileCopier& copier, int row, int* next)
+{
+    const int last = std::min(list.count(), row + RowsAhead);
+    int i = std::max(row + 1, *next);
+    for (; i <= last; ++i) {
+        const ResultRow& r = list.row(i);
+        // A link travels as a link where links are kept: in its own turn.
+        if (!list.checked(i) || r.copyOrNot != 1 || r.status == ResultStatus::Delete || r.sourceIsLink)
+            continue;
+        if (r.status == ResultStatus::Rename || r.status == ResultStatus::Move || !r.movedFrom.isEmpty() ||
+            r.sizeBytes < 0 || r.sizeBytes >= SmallFileBytes)
+            break;
+        copier.copyAhead(r.sourceFolder, r.name, r.targetFolder, seenOf(r),
+                         {r.sourceRootLength, r.targetRootLength}, r.destinationName);
+    }
+    *next = i;
+}
+
 // Copies the checked rows the entry lets travel, or with deletions, removes
 // the files of its checked Delete rows; every row of the pass updates the
 // panels once. Without a record of the run (unrecorded) no deletion is made.
@@ -151,6 +190,7 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
 {
     const int n = list.count();
     Session::SyncCounters& c = session.counters();
+    int ahead = 1;
     for (int i = 1; i <= n; ++i) {
         if (session.cancelRequested())
             break;
@@ -179,9 +219,7 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
                                       why.text);
         } else if (list.checked(i) && row.copyOrNot == 1) {
             session.setPanel(2, displayPath(row.name));
-            const DestinationSeen seen{
-                row.destinationExisted, row.destinationModifiedNs, row.destinationSizeBytes, row.modifiedNs,
-                row.sizeBytes,          row.sourceIsLink};
+            const DestinationSeen seen = seenOf(row);
             const bool move = !row.movedFrom.isEmpty();
             const FileCopier::Outcome outcome =
                 deletion ? copier.removeFile(row.targetFolder, row.nameAtDestination(), &seen,
@@ -192,6 +230,11 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
                                         row.targetRootLength)
                     : copier.copyFile(row.sourceFolder, row.name, row.targetFolder, &seen,
                                       {row.sourceRootLength, row.targetRootLength}, row.destinationName);
+            // The rows after it start once this one is done, so that the
+            // copies begin in the rows' order.
+            if (!deletion && row.status != ResultStatus::Rename && row.sizeBytes >= 0 &&
+                row.sizeBytes < SmallFileBytes)
+                copyAhead(list, copier, i, &ahead);
             const QByteArray from = row.sourceFolder + '/' + row.name;
             const bool renamed = row.status == ResultStatus::Rename || move;
             if (!deletion)
@@ -242,6 +285,8 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
         }
         showCounters(session);
     }
+    // Copies written for rows a stop or a deletion left out go.
+    copier.dropAhead();
 }
 
 void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, RunJournal& journal,

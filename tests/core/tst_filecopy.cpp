@@ -94,6 +94,25 @@ private:
 
     QByteArray folder(const QString& relative) const { return QFile::encodeName(m_tree->path(relative)); }
 
+    // What a scan sees of src/name and dst/name.
+    DestinationSeen seenOf(const QString& name) const
+    {
+        DestinationSeen seen;
+        struct stat st
+        {
+        };
+        if (::stat(folder(QStringLiteral("src/") + name).constData(), &st) == 0) {
+            seen.sourceSizeBytes = st.st_size;
+            seen.sourceModifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        }
+        if (::stat(folder(QStringLiteral("dst/") + name).constData(), &st) == 0) {
+            seen.existed = true;
+            seen.sizeBytes = st.st_size;
+            seen.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        }
+        return seen;
+    }
+
 private Q_SLOTS:
     void init() { m_tree = std::make_unique<TempTree>(); }
     void cleanup() { m_tree.reset(); }
@@ -478,6 +497,120 @@ private Q_SLOTS:
         QVERIFY2(out.ok(), qPrintable(reason(out)));
         QCOMPARE(m_tree->read(QStringLiteral("back/a.txt")), QByteArray("alpha"));
         removeTreeAt(AT_FDCWD, folder("long").constData());
+    }
+
+    void copyWrittenAheadIsPutInPlaceOnlyInItsTurn_data()
+    {
+        QTest::addColumn<bool>("replacing");
+        QTest::newRow("a new file") << false;
+        QTest::newRow("a file replaced") << true;
+    }
+
+    // Written ahead, a copy changes nothing at its destination until
+    // copyFile asks for it; then it arrives with its time and mode.
+    void copyWrittenAheadIsPutInPlaceOnlyInItsTurn()
+    {
+        QFETCH(bool, replacing);
+        m_tree->write(QStringLiteral("src/a.txt"), "written ahead");
+        m_tree->setModified(QStringLiteral("src/a.txt"), 1234567890, 987654321);
+        QVERIFY(::chmod(folder("src/a.txt").constData(), 0640) == 0);
+        m_tree->makeFolder(QStringLiteral("dst"));
+        if (replacing)
+            m_tree->write(QStringLiteral("dst/a.txt"), "old", 1000);
+        const DestinationSeen seen = seenOf(QStringLiteral("a.txt"));
+
+        FileCopier copier;
+        QVERIFY(copier.copyAhead(folder("src"), "a.txt", folder("dst"), seen));
+        if (replacing)
+            QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("old"));
+        else
+            QVERIFY(!m_tree->exists(QStringLiteral("dst/a.txt")));
+        const auto outcome = copier.copyFile(folder("src"), "a.txt", folder("dst"), &seen);
+        copier.finish();
+        QVERIFY2(outcome.ok(), qPrintable(reason(outcome)));
+        QCOMPARE(outcome.destination, folder("dst") + "/a.txt");
+        QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), QByteArray("written ahead"));
+        QCOMPARE(m_tree->modifiedNs(QStringLiteral("dst/a.txt")), 1234567890987654321LL);
+        QCOMPARE(modeOf(m_tree->path(QStringLiteral("dst/a.txt"))), 0640);
+        QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), QStringList{"a.txt"});
+        QCOMPARE(copier.steps().size(), size_t(1));
+        QCOMPARE(copier.steps()[0].kind, replacing ? CopyStep::Kind::Replaced : CopyStep::Kind::Created);
+    }
+
+    // Whatever changes before a copy's turn, the copy is what a copy made
+    // in its turn would be: the source as it is then, or its failure then.
+    void copyWrittenAheadIsTheCopyOfItsTurn_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArray>("arrives"); // empty: nothing arrives
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("source rewritten, its time put back") << "rewrite" << QByteArray("FIRST") << QString();
+        QTest::newRow("source removed") << "remove" << QByteArray() << text(ENOENT);
+        QTest::newRow("a file made at the destination")
+            << "destination" << QByteArray("someone else's")
+            << QStringLiteral("The file at the destination changed after the scan: not replaced");
+    }
+
+    void copyWrittenAheadIsTheCopyOfItsTurn()
+    {
+        QFETCH(QString, change);
+        QFETCH(QByteArray, arrives);
+        QFETCH(QString, failure);
+        m_tree->write(QStringLiteral("src/a.txt"), "first", 2000);
+        m_tree->makeFolder(QStringLiteral("dst"));
+        const DestinationSeen seen = seenOf(QStringLiteral("a.txt"));
+        FileCopier copier;
+        QVERIFY(copier.copyAhead(folder("src"), "a.txt", folder("dst"), seen));
+        if (change == QLatin1String("rewrite")) {
+            m_tree->write(QStringLiteral("src/a.txt"), "FIRST", 2000);
+        } else if (change == QLatin1String("remove")) {
+            QVERIFY(QFile::remove(m_tree->path(QStringLiteral("src/a.txt"))));
+        } else {
+            m_tree->write(QStringLiteral("dst/a.txt"), "someone else's", 3000);
+        }
+        const auto outcome = copier.copyFile(folder("src"), "a.txt", folder("dst"), &seen);
+        copier.finish();
+        QCOMPARE(reason(outcome), failure);
+        if (arrives.isEmpty())
+            QVERIFY(!m_tree->exists(QStringLiteral("dst/a.txt")));
+        else
+            QCOMPARE(m_tree->read(QStringLiteral("dst/a.txt")), arrives);
+        QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))),
+                 arrives.isEmpty() ? QStringList() : QStringList{"a.txt"});
+    }
+
+    // Copies written ahead and never asked for, or passed over, leave nothing.
+    void copiesAheadNotAskedForLeaveNothing()
+    {
+        m_tree->makeFolder(QStringLiteral("dst"));
+        for (int i = 0; i < 6; ++i) {
+            m_tree->write(QStringLiteral("src/f%1.txt").arg(i), QByteArray(100 * i, 'x'), 1000 + i);
+            if (i % 2)
+                m_tree->write(QStringLiteral("dst/f%1.txt").arg(i), "old", 500);
+        }
+        std::vector<DestinationSeen> seen;
+        FileCopier copier;
+        for (int i = 0; i < 6; ++i) {
+            seen.push_back(seenOf(QStringLiteral("f%1.txt").arg(i)));
+            QVERIFY(copier.copyAhead(folder("src"), "f" + QByteArray::number(i) + ".txt", folder("dst"),
+                                     seen[i]));
+        }
+        // Asked for the fourth: the three before it are passed over.
+        QVERIFY(copier.copyFile(folder("src"), "f3.txt", folder("dst"), &seen[3]).ok());
+        copier.dropAhead();
+        for (int i = 0; i < 6; ++i) {
+            const QString name = QStringLiteral("dst/f%1.txt").arg(i);
+            if (i == 3)
+                QCOMPARE(m_tree->read(name), QByteArray(300, 'x'));
+            else if (i % 2)
+                QCOMPARE(m_tree->read(name), QByteArray("old"));
+            else
+                QVERIFY(!m_tree->exists(name));
+        }
+        QCOMPARE(entries(m_tree->path(QStringLiteral("dst"))), (QStringList{"f1.txt", "f3.txt", "f5.txt"}));
+        // A row passed over is still copied when its turn comes after all.
+        QVERIFY(copier.copyFile(folder("src"), "f0.txt", folder("dst"), &seen[0]).ok());
+        QCOMPARE(m_tree->read(QStringLiteral("dst/f0.txt")), QByteArray());
     }
 };
 

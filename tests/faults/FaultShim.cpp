@@ -6,7 +6,7 @@
 //   VELMORA_FAULT_DELAY_US=N    each data call first sleeps N microseconds
 //   VELMORA_FAULT_PAUSE_NAME=x  the file whose copy is paused, once:
 //   VELMORA_FAULT_PAUSE_AT=data   after its first chunk was read, or
-//                         =rename just before the copy is renamed into place, or
+//                         =rename just before the copy is renamed (or linked) into place, or
 //                         =open   in the call that opens it (a file that
 //                                 takes for ever to open, as on a hung
 //                                 network share); any file of that name, the
@@ -223,6 +223,15 @@ int renameat2(int oldFolder, const char* oldName, int newFolder, const char* new
 {
     using Real = int (*)(int, const char*, int, const char*, unsigned);
     static const Real real = next<Real>("renameat2");
+    beforeRename(newName);
+    return real(oldFolder, oldName, newFolder, newName, flags);
+}
+
+// A copy made without a name gets its name by a link.
+int linkat(int oldFolder, const char* oldName, int newFolder, const char* newName, int flags) noexcept
+{
+    using Real = int (*)(int, const char*, int, const char*, int);
+    static const Real real = next<Real>("linkat");
     beforeRename(newName);
     return real(oldFolder, oldName, newFolder, newName, flags);
 }
