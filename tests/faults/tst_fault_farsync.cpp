@@ -10,6 +10,8 @@
 #include "TempTree.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -165,6 +167,10 @@ private Q_SLOTS:
 
     void firstSyncCopiesEveryFileWhole()
     {
+        // The profile keeps the far folder as it was typed.
+        const CliRun entries = cli({QStringLiteral("entries"), m_profile});
+        QVERIFY2(entries.exitCode == 0 && entries.out.contains(farText(target()).toUtf8()),
+                 entries.out.constData());
         firstRun();
         for (const Planted& file : plantedFiles()) {
             const State copied = stateOf(target(file.path));
@@ -226,6 +232,56 @@ private Q_SLOTS:
         QVERIFY(stateOf(target(QStringLiteral("readme.txt"))).exists);
     }
 
+    void moveTravelsToTheFarSide_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("renamed in its folder")
+            << QStringLiteral("readme.txt") << QStringLiteral("liesmich.txt");
+        QTest::newRow("letter case changed") << QStringLiteral("readme.txt") << QStringLiteral("README.txt");
+        QTest::newRow("moved to another folder")
+            << QStringLiteral("sub/deeper/big.bin") << QString::fromUtf8("日本語/big.bin");
+    }
+
+    void moveTravelsToTheFarSide()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        setOptions(true, 0);
+        firstRun();
+        const State before = stateOf(target(from));
+        QVERIFY(QFile::rename(source(from), source(to)));
+        const CliRun run = sync();
+        QVERIFY2(run.exitCode == 0, run.out.constData() + run.err);
+        // One rename over there, not a copy and a deletion.
+        QCOMPARE(run.json().value(QStringLiteral("filesDeleted")).toInt(), 0);
+        QCOMPARE(run.json().value(QStringLiteral("kbCopied")).toInt(), 0);
+        QVERIFY(!stateOf(target(from)).exists);
+        QCOMPARE(stateOf(target(to)), before);
+        QCOMPARE(listed(scan()), 0);
+    }
+
+    // A file fetched from there that replaces one here is kept as a version here.
+    void fileReplacedHereIsKeptAsAVersion()
+    {
+        setOptions(true, 30);
+        firstRun();
+        const QString path = QStringLiteral("readme.txt");
+        QVERIFY(WriteWholeFile(target(path), "from far away"));
+        QVERIFY(setTime(target(path), Base + qint64(7200) * 1000000000));
+        const CliRun run = sync();
+        QVERIFY2(run.exitCode == 0, run.out.constData() + run.err);
+        QCOMPARE(stateOf(source(path)).content, QByteArray("from far away"));
+        QStringList kept;
+        QDirIterator it(source(QStringLiteral(".velmora-versions")), QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString found = it.next();
+            kept << it.fileName() + QLatin1Char('=') + QString::fromUtf8(ReadWholeFile(found));
+        }
+        QCOMPARE(kept, QStringList{QStringLiteral("readme.txt=plain")});
+    }
+
     // Versions cannot be kept over there yet: the file stays, and the run says why.
     void deletionThereWaitsWhileVersionsAreKept()
     {
@@ -239,6 +295,8 @@ private Q_SLOTS:
         QVERIFY2((run.out + run.err).contains("versions cannot be kept on a folder on another computer"),
                  run.out.constData() + run.err);
         QCOMPARE(stateOf(target(path)).content, QByteArray("plain"));
+        QVERIFY2((run.out + run.err).contains("Versions are not kept on a folder on another computer yet"),
+                 run.out.constData() + run.err);
     }
 
     void unreachableFarFolderIsAnErrorOfTheEntry_data()
