@@ -9,6 +9,7 @@
 #include "profile/ProfileEntry.h"
 #include "scan/FarWalkSource.h"
 #include "scan/ScanDriver.h"
+#include "sync/CopyAll.h"
 #include "sync/Synchronize.h"
 
 #include <QDir>
@@ -124,6 +125,28 @@ private Q_SLOTS:
         SynchronizeUpdatedFiles(*m_session);
         QCOMPARE(m_session->counters().filesCopied + m_session->counters().filesDeleted, 0);
         QVERIFY(m_tree->exists(QStringLiteral("here/a.txt")));
+        QCOMPARE(namedLikeTheHost(m_tree->path()), QStringList());
+        QCOMPARE(namedLikeTheHost(TestEnvironment::home()), QStringList());
+    }
+
+    void copyAllPassesAFarEntryOver_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("sources to targets") << QStringLiteral("ST");
+        QTest::newRow("targets to sources") << QStringLiteral("TS");
+    }
+
+    void copyAllPassesAFarEntryOver()
+    {
+        QFETCH(QString, code);
+        m_tree->write(QStringLiteral("here/a.txt"), "a", 1000);
+        addEntry(m_tree->path(QStringLiteral("here")), FarHost + QStringLiteral("backup"));
+        CopyAllFolders(*m_session, code);
+        QVERIFY(!m_host->prompter.notices.empty());
+        QVERIFY2(m_host->prompter.notices.back().text.contains(
+                     QStringLiteral("Copy All does not reach a folder on another computer yet")),
+                 qPrintable(m_host->prompter.notices.back().text));
+        QCOMPARE(m_tree->read(QStringLiteral("here/a.txt")), QByteArray("a"));
         QCOMPARE(namedLikeTheHost(m_tree->path()), QStringList());
         QCOMPARE(namedLikeTheHost(TestEnvironment::home()), QStringList());
     }
