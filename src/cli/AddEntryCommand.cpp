@@ -1,10 +1,13 @@
 #include "cli/AddEntryCommand.h"
 
 #include "profile/ProfileEntry.h"
+#include "remote/FarFolder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+
+#include <utility>
 
 int AddEntryCommand::execute()
 {
@@ -44,9 +47,15 @@ int AddEntryCommand::execute()
         return m_exit;
 
     ProfileEntry entry;
-    // A profile keeps full paths, so that it works from any current folder.
-    entry.source = QFileInfo(source).absoluteFilePath();
-    entry.target = QFileInfo(target).absoluteFilePath();
+    // A profile keeps full paths, so that it works from any current folder;
+    // a folder on another computer is kept as typed, and nothing about it is
+    // looked up here.
+    for (const auto& [typed, kept] : {std::pair{&source, &entry.source}, std::pair{&target, &entry.target}}) {
+        const FolderText text = ParseFolderText(*typed);
+        if (text.kind == FolderText::Kind::Invalid)
+            return fail(text.problem->text);
+        *kept = text.kind == FolderText::Kind::Far ? *typed : QFileInfo(*typed).absoluteFilePath();
+    }
     entry.include = parser.value(QStringLiteral("include"));
     entry.exclude = parser.value(QStringLiteral("exclude"));
     entry.includeSubDirs = parser.isSet(QStringLiteral("no-subfolders")) ? 0 : 1;

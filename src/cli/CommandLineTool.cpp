@@ -11,6 +11,7 @@
 #include "cli/ServeCommand.h"
 #include "cli/TrustCommand.h"
 #include "cli/UndoCommand.h"
+#include "remote/FarWalkOverSsh.h"
 
 #include <QCoreApplication>
 
@@ -90,6 +91,8 @@ int RunCommandLineTool(const QStringList& arguments)
         return ExitUsage;
     }
     const QString& name = arguments.at(1);
+    // An entry's folder may be on another computer.
+    InstallFarWalkOverSsh();
     // The far side answers on standard output with no session of its own.
     if (name == QLatin1String("serve"))
         return RunServeCommand(arguments);

@@ -2,6 +2,7 @@
 
 #include "profile/IgnoreFile.h"
 #include "profile/ProfileEntry.h"
+#include "remote/FarFolder.h"
 #include "session/ListViewModel.h"
 
 #include <QCommandLineParser>
@@ -48,6 +49,13 @@ int IgnoreCommand::execute()
     if (parser.isSet(QStringLiteral("add")) || parser.isSet(QStringLiteral("remove"))) {
         const bool add = parser.isSet(QStringLiteral("add"));
         const QString pattern = parser.value(add ? QStringLiteral("add") : QStringLiteral("remove"));
+        // The file would be written on this computer, under a name that only
+        // reads like the far folder.
+        if (ParseFolderText(entry.source).kind != FolderText::Kind::Local)
+            return fail(QCoreApplication::translate("velmora-cli",
+                                                    "%1 is a folder on another computer: its patterns cannot "
+                                                    "be changed from here yet")
+                            .arg(entry.source));
         QStringList lines;
         if (MaybeFailure failure = ReadIgnoreFile(entry.source, &lines))
             return fail(failure->text);

@@ -170,8 +170,9 @@ public:
             planned.disks = m_guards->disks();
             planned.sourceRoot = entry.sourceRoot;
             planned.targetRoot = entry.targetRoot;
-            planned.markSource = m_guards->marksSource();
-            planned.markTarget = m_guards->marksTarget();
+            // No mark is put at the top of a far folder yet.
+            planned.markSource = m_guards->marksSource() && !entry.sourceFar;
+            planned.markTarget = m_guards->marksTarget() && !entry.targetFar;
             planned.recorded = m_guards->record();
             // Most files are unchanged at most scans.
             planned.unchanged.reserve(planned.recorded->size());
@@ -250,7 +251,8 @@ private:
     // file does that meets a folder).
     void planEmptyFolders(Side& from, Side& to, bool toTarget)
     {
-        if (from.table.emptyFolders().empty())
+        // Empty folders are not made on, or from, a far folder yet.
+        if (from.table.emptyFolders().empty() || m_entry.sourceFar || m_entry.targetFar)
             return;
         if (!from.toOther)
             from.toOther.emplace(from.table, to.table);
@@ -623,6 +625,8 @@ private:
         row.checked = decision.action != Action::Conflict;
         row.sourceRootLength = from.rootLength;
         row.targetRootLength = to.rootLength;
+        row.sourceFar = fromSource ? m_entry.sourceFar : m_entry.targetFar;
+        row.targetFar = fromSource ? m_entry.targetFar : m_entry.sourceFar;
         m_plan.files.push_back(std::move(file));
         EntryPlan& planned = entryPlan();
         const qint32 index = qint32(planned.endFile++);

@@ -50,6 +50,11 @@ struct EntryToCompare
     bool sourceKeepsNumbers = false;
     bool targetKeepsNumbers = false;
     const MovedFiles* moved = nullptr;
+    // A side that is a folder on another computer: its root is the entry's
+    // text, and nothing is looked up or written there through this computer's
+    // file system.
+    bool sourceFar = false;
+    bool targetFar = false;
 };
 
 // Compares an entry's two tables into the plan: it matches their rows by

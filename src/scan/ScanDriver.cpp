@@ -15,6 +15,7 @@
 #include "reconcile/Plan.h"
 #include "scan/Compare.h"
 #include "scan/Enumeration.h"
+#include "scan/FarWalkSource.h"
 #include "scan/ScanHeadStart.h"
 #include "session/Captions.h"
 #include "session/DateTimeText.h"
@@ -289,10 +290,12 @@ void startPlan(Session& session)
 // Times are compared to the coarser step of the two file systems: a copy
 // on FAT keeps its time only to 2 s, and compared finer it would look older
 // at every scan and be copied again for ever.
-TimeRule timeRuleOf(const QByteArray& sourceRoot, const QByteArray& targetRoot)
+// A far folder's step is the one its far side told.
+TimeRule timeRuleOf(const QByteArray& sourceRoot, const QByteArray& targetRoot,
+                    const std::optional<TimeKeeping>& farSource, const std::optional<TimeKeeping>& farTarget)
 {
-    const TimeKeeping source = TimeKeepingOf(sourceRoot);
-    const TimeKeeping target = TimeKeepingOf(targetRoot);
+    const TimeKeeping source = farSource ? *farSource : TimeKeepingOf(sourceRoot);
+    const TimeKeeping target = farTarget ? *farTarget : TimeKeepingOf(targetRoot);
     return {std::max(source.stepNs, target.stepNs), source.dosRange || target.dosRange};
 }
 
@@ -319,9 +322,26 @@ bool entryReady(Session& session, int row, QString* source, QString* target)
              AppTitle, Prompter::Icon::Warning});
         return false;
     }
-    *source = EntryFolder(profiles.text(row));
-    *target = EntryFolder(profiles.subItem(row, 1));
-    for (const QString& folder : {*source, *target}) {
+    // A folder on another computer is the entry's text as it stands: the
+    // far side takes it from its user's home. None of the local checks
+    // apply to it; its walk tells whether it is there.
+    const bool sourceFar = IsFarFolderText(profiles.text(row));
+    const bool targetFar = IsFarFolderText(profiles.subItem(row, 1));
+    *source = sourceFar ? profiles.text(row) : EntryFolder(profiles.text(row));
+    *target = targetFar ? profiles.subItem(row, 1) : EntryFolder(profiles.subItem(row, 1));
+    if (sourceFar && targetFar) {
+        addProblem(session, QString(), *source, *target,
+                   QCoreApplication::translate(
+                       "ScanDriver", "Both folders are on other computers, which cannot be "
+                                     "synchronised with each other yet: this entry was passed over"));
+        return false;
+    }
+    QStringList local;
+    if (!sourceFar)
+        local << *source;
+    if (!targetFar)
+        local << *target;
+    for (const QString& folder : local) {
         if (MaybeFailure redirected = CheckPairRoot(nativePath(folder))) {
             addProblem(session, QString(), *source, *target,
                        redirected->text +
@@ -329,9 +349,15 @@ bool entryReady(Session& session, int row, QString* source, QString* target)
             return false;
         }
     }
-    return mountPointReady(session, *source, *source, *target) &&
-           mountPointReady(session, *target, *source, *target) &&
-           folderReady(session, *source, *source, *target) && folderReady(session, *target, *source, *target);
+    for (const QString& folder : local) {
+        if (!mountPointReady(session, folder, *source, *target))
+            return false;
+    }
+    for (const QString& folder : local) {
+        if (!folderReady(session, folder, *source, *target))
+            return false;
+    }
+    return true;
 }
 
 // An entry's two folders as walked, with where the record's files are in
@@ -344,16 +370,61 @@ struct WalkedEntry
     std::shared_ptr<const RecordPlaces> sourcePlaces;
     std::shared_ptr<const RecordPlaces> targetPlaces;
     MovedFiles moved;
+    // What the far side told of a far folder.
+    std::optional<FarRootFound> farSource;
+    std::optional<FarRootFound> farTarget;
 };
+
+// An entry with a folder on another computer: the far folder is walked
+// first, over its own connection, then the local one. A far walk that fails
+// (the host not reached, the folder not there) gives its reason, and the
+// entry is not compared at all: nothing is then taken for deleted.
+MaybeFailure walkEntryWithFarSide(Session& session, const EntryWalkPlan& plan, const ExcludeList& excludes,
+                                  const AfterWalks& afterWalks, WalkedEntry& walked)
+{
+    FarWalkSource* far = InstalledFarWalkSource();
+    const bool sourceFar = plan.sourceFar;
+    const QByteArray& farRoot = sourceFar ? plan.sourceRoot : plan.targetRoot;
+    FileTable& farTable = sourceFar ? walked.source : walked.target;
+    FileTable& localTable = sourceFar ? walked.target : walked.source;
+    EnumerationReport& farReport = sourceFar ? walked.reports.source : walked.reports.target;
+    EnumerationReport& localReport = sourceFar ? walked.reports.target : walked.reports.source;
+    FileTable whole;
+    whole.setWalkStyle(plan.style);
+    FarRootFound found;
+    if (MaybeFailure failure =
+            far->walk(session, QString::fromUtf8(farRoot), plan.includeSubDirs, whole, farReport,
+                      sourceFar ? plan.sourceToTarget : plan.targetToSource, &found))
+        return failure;
+    // The far side walks every file: what the entry's patterns leave out goes here.
+    farTable = WantedRowsOf(whole, SearchPatterns(plan.patterns), excludes);
+    (sourceFar ? walked.farSource : walked.farTarget) = found;
+    localReport =
+        FillFileTable(session, sourceFar ? plan.targetRoot : plan.sourceRoot, localTable, plan.patterns,
+                      plan.includeSubDirs, sourceFar ? plan.targetToSource : plan.sourceToTarget, excludes);
+    if (!session.cancelRequested()) {
+        if (afterWalks.source)
+            afterWalks.source(walked.source);
+        if (afterWalks.target)
+            afterWalks.target(walked.target);
+    }
+    return std::nullopt;
+}
 
 // The two folders are walked at the same time, each into its own table,
 // unless walks of this very entry were begun before the scan.
-void walkEntry(Session& session, const EntryWalkPlan& plan, const std::shared_ptr<const IgnoreRules>& ignore,
-               ScanHeadStart* headStart, const RecordLoad* record, WalkedEntry& walked)
+MaybeFailure walkEntry(Session& session, const EntryWalkPlan& plan,
+                       const std::shared_ptr<const IgnoreRules>& ignore, ScanHeadStart* headStart,
+                       const RecordLoad* record, WalkedEntry& walked)
 {
     AfterWalks afterWalks;
     if (record)
         afterWalks = {record->placesInto(&walked.sourcePlaces), record->placesInto(&walked.targetPlaces)};
+    if (plan.sourceFar || plan.targetFar) {
+        walked.source.setWalkStyle(plan.style);
+        walked.target.setWalkStyle(plan.style);
+        return walkEntryWithFarSide(session, plan, ExcludeList(plan.excludes, ignore), afterWalks, walked);
+    }
     std::optional<EntryReports> headStartReports;
     if (headStart)
         headStartReports = headStart->take(session, plan, walked.source, walked.target);
@@ -366,7 +437,7 @@ void walkEntry(Session& session, const EntryWalkPlan& plan, const std::shared_pt
                 afterWalks.target(walked.target);
         }
         walked.reports = std::move(*headStartReports);
-        return;
+        return std::nullopt;
     }
     walked.source.setWalkStyle(plan.style);
     walked.target.setWalkStyle(plan.style);
@@ -374,6 +445,7 @@ void walkEntry(Session& session, const EntryWalkPlan& plan, const std::shared_pt
         FillFileTables(session, {plan.sourceRoot, &walked.source, plan.sourceToTarget, plan.targetId},
                        {plan.targetRoot, &walked.target, plan.targetToSource, plan.sourceId}, plan.patterns,
                        plan.includeSubDirs, ExcludeList(plan.excludes, ignore), afterWalks);
+    return std::nullopt;
 }
 
 // The guards of an entry with sync memory, once both walks have ended; none
@@ -409,12 +481,14 @@ std::optional<EntryGuards> guardsOf(Session& session, const RecordLoad& record, 
                                          PlacesWithMovedFiles(walked.sourcePlaces, walked.moved.onSource),
                                          PlacesWithMovedFiles(walked.targetPlaces, walked.moved.onTarget),
                                          sourceSide, targetSide,
-                                         {FileSystemIdentity(plan.sourceRoot),
-                                          FileSystemIdentity(plan.targetRoot),
+                                         // A far folder's disk and mark are not
+                                         // told yet: the record keeps the ones it has.
+                                         {plan.sourceFar ? QByteArray() : FileSystemIdentity(plan.sourceRoot),
+                                          plan.targetFar ? QByteArray() : FileSystemIdentity(plan.targetRoot),
                                           {},
                                           {},
-                                          ReadRootMarker(plan.sourceRoot),
-                                          ReadRootMarker(plan.targetRoot)},
+                                          plan.sourceFar ? QByteArray() : ReadRootMarker(plan.sourceRoot),
+                                          plan.targetFar ? QByteArray() : ReadRootMarker(plan.targetRoot)},
                                          &ignore);
     for (const Session::ScanProblem& problem : guards.problems())
         session.scanProblems().push_back(problem);
@@ -451,7 +525,14 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
     if (scanPlan.options.memory && !scanPlan.optionsUnreadable)
         record.emplace(scanPlan.profile, EntryKey{source, target});
     WalkedEntry walked;
-    walkEntry(session, plan, ignore, headStart, record ? &*record : nullptr, walked);
+    if (MaybeFailure failure =
+            walkEntry(session, plan, ignore, headStart, record ? &*record : nullptr, walked)) {
+        if (!session.cancelRequested())
+            addProblem(session, QString(), source, target,
+                       failure->text +
+                           QCoreApplication::translate("ScanDriver", ": this entry was passed over"));
+        return;
+    }
     const EntryReports& reports = walked.reports;
     if (reports.source.overlaps || reports.target.overlaps) {
         showOverlapNotice(session, source, target);
@@ -465,7 +546,13 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
     EntryToCompare entry;
     entry.sourceRoot = plan.sourceRoot;
     entry.targetRoot = plan.targetRoot;
-    entry.times = timeRuleOf(plan.sourceRoot, plan.targetRoot);
+    const auto farKeeping = [](const std::optional<FarRootFound>& far) {
+        return far ? std::optional<TimeKeeping>(far->timeKeeping) : std::nullopt;
+    };
+    entry.times = timeRuleOf(plan.sourceRoot, plan.targetRoot, farKeeping(walked.farSource),
+                             farKeeping(walked.farTarget));
+    entry.sourceFar = plan.sourceFar;
+    entry.targetFar = plan.targetFar;
     entry.sourceToTarget = plan.sourceToTarget;
     entry.targetToSource = plan.targetToSource;
     entry.key = {source, target};
@@ -485,8 +572,10 @@ void scanEntry(Session& session, int row, ScanHeadStart* headStart)
     }
     entry.guards = &*guards;
     if (guards->memory()) {
-        entry.sourceKeepsNumbers = KeepsFileNumbers(plan.sourceRoot);
-        entry.targetKeepsNumbers = KeepsFileNumbers(plan.targetRoot);
+        entry.sourceKeepsNumbers =
+            walked.farSource ? walked.farSource->keepsFileNumbers : KeepsFileNumbers(plan.sourceRoot);
+        entry.targetKeepsNumbers =
+            walked.farTarget ? walked.farTarget->keepsFileNumbers : KeepsFileNumbers(plan.targetRoot);
         entry.moved = &walked.moved;
     }
     CompareTables(session, walked.source, walked.target, entry);

@@ -4,16 +4,23 @@
 #include "platform/NativePath.h"
 #include "profile/ProfileEntry.h"
 #include "scan/ExtensionFilter.h"
+#include "scan/FarWalkSource.h"
 #include "session/ListViewModel.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
+#include <tuple>
+
 EntryWalkPlan PlanEntryWalk(const TextListModel& profiles, int row)
 {
     EntryWalkPlan plan;
-    plan.sourceRoot = nativePath(EntryFolder(profiles.text(row)));
-    plan.targetRoot = nativePath(EntryFolder(profiles.subItem(row, 1)));
+    plan.sourceFar = IsFarFolderText(profiles.text(row));
+    plan.targetFar = IsFarFolderText(profiles.subItem(row, 1));
+    plan.sourceRoot =
+        plan.sourceFar ? profiles.text(row).toUtf8() : nativePath(EntryFolder(profiles.text(row)));
+    plan.targetRoot = plan.targetFar ? profiles.subItem(row, 1).toUtf8()
+                                     : nativePath(EntryFolder(profiles.subItem(row, 1)));
     plan.includeSubDirs = FlagValue(profiles.subItem(row, 4)) != 0;
     ExtensionFilter filter;
     filter.readIncludeText(profiles.subItem(row, 2));
@@ -26,11 +33,18 @@ EntryWalkPlan PlanEntryWalk(const TextListModel& profiles, int row)
     // A folder can also lie inside the other by a path that no parent chain
     // shows (a bind mount): the walks look out for the other folder itself.
     if (plan.includeSubDirs) {
-        plan.sourceId = IdentityOf(plan.sourceRoot);
-        plan.targetId = IdentityOf(plan.targetRoot);
+        if (!plan.sourceFar)
+            plan.sourceId = IdentityOf(plan.sourceRoot);
+        if (!plan.targetFar)
+            plan.targetId = IdentityOf(plan.targetRoot);
     }
-    for (auto [root, text] :
-         {std::pair{&plan.sourceRoot, &plan.sourceIgnore}, std::pair{&plan.targetRoot, &plan.targetIgnore}}) {
+    // The .velmoraignore of a far folder is not read (it would take a
+    // request of its own before the walk); the local side's patterns still
+    // apply to both sides' paths.
+    for (auto [root, text, far] : {std::tuple{&plan.sourceRoot, &plan.sourceIgnore, plan.sourceFar},
+                                   std::tuple{&plan.targetRoot, &plan.targetIgnore, plan.targetFar}}) {
+        if (far)
+            continue;
         QFile file(QFile::decodeName(*root + '/' + IgnoreFileName));
         if (!file.exists())
             continue;
@@ -68,7 +82,10 @@ std::shared_ptr<const IgnoreRules> IgnoreRulesOf(const EntryWalkPlan& plan, QStr
 bool EntryFoldersOverlap(const EntryWalkPlan& plan)
 {
     // A tree compared with a copy of itself inside it would copy into itself;
-    // without sub-folders only the very same folder would.
+    // without sub-folders only the very same folder would. A folder on
+    // another computer is not one of this computer's.
+    if (plan.sourceFar || plan.targetFar)
+        return false;
     return plan.includeSubDirs ? FoldersOverlap(plan.sourceRoot, plan.targetRoot)
                                : SameFolder(plan.sourceRoot, plan.targetRoot);
 }
@@ -77,6 +94,9 @@ std::unique_ptr<ScanHeadStart> ScanHeadStart::Begin(const TextListModel& profile
 {
     for (int row = 1; row <= profiles.count(); ++row) {
         if (IsDamagedEntry(profiles.text(row), profiles.subItem(row, 1)))
+            continue;
+        // A far folder is walked by the scan itself, over its own connection.
+        if (IsFarFolderText(profiles.text(row)) || IsFarFolderText(profiles.subItem(row, 1)))
             continue;
         const QString source = EntryFolder(profiles.text(row));
         const QString target = EntryFolder(profiles.subItem(row, 1));

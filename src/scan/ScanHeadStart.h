@@ -35,6 +35,11 @@ struct EntryWalkPlan
     QString ignoreUnreadable;
     // How links and empty folders are walked (the profile's options).
     FileTable::WalkStyle style;
+    // A folder on another computer (scan/FarWalkSource.h): its root is the
+    // entry's text as it stands, it has no identity here and no
+    // .velmoraignore of its own is read.
+    bool sourceFar = false;
+    bool targetFar = false;
 
     bool operator==(const EntryWalkPlan&) const = default;
 };

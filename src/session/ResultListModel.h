@@ -49,6 +49,11 @@ struct ResultRow
     // For a file renamed or moved on the other side (status Rename or Move):
     // the path of the destination's file that takes the new path, "" otherwise.
     QByteArray movedFrom;
+    // A side that is a folder on another computer: its folder is the
+    // entry's text for it followed by the path below, and its first
+    // RootLength bytes name the far folder.
+    bool sourceFar = false;
+    bool targetFar = false;
 
     const QByteArray& nameAtDestination() const { return destinationName.isEmpty() ? name : destinationName; }
 };

@@ -4,6 +4,7 @@
 #include "platform/MountTable.h"
 #include "platform/NativePath.h"
 #include "profile/ProfileEntry.h"
+#include "scan/FarWalkSource.h"
 #include "session/Captions.h"
 #include "session/Session.h"
 #include "sync/RunJournal.h"
@@ -119,6 +120,15 @@ void CopyAllFolders(Session& session, const QString& code)
                 {DamagedEntryNotice(entries.text(i), entries.subItem(i, 1),
                                     QCoreApplication::translate("CopyAll", "This entry is not copied.")),
                  AppTitle, Prompter::Icon::Warning});
+            continue;
+        }
+        // Copy All copies folders of this computer only: a far text taken
+        // as a local path would make a folder named after the host here.
+        if (IsFarFolderText(entries.text(i)) || IsFarFolderText(entries.subItem(i, 1))) {
+            failed(nativePath(entries.text(i)), nativePath(entries.subItem(i, 1)),
+                   Failure::withText(QCoreApplication::translate(
+                       "CopyAll", "Copy All does not reach a folder on another computer yet: this entry "
+                                  "was passed over")));
             continue;
         }
         if ((toTarget || toSource) &&

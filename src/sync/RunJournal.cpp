@@ -5,6 +5,7 @@
 #include "profile/ProfileEntry.h"
 #include "reconcile/Plan.h"
 #include "reconcile/RecordUpdate.h"
+#include "scan/FarWalkSource.h"
 #include "session/Session.h"
 
 #include <QFile>
@@ -40,8 +41,11 @@ void RunJournal::keepVersions()
     m_versions.emplace(ProfileVersionsTag(m_profile));
     TextListModel& entries = m_session.profileList();
     for (int i = 1; i <= entries.count(); ++i) {
-        for (const QString& folder : {EntryFolder(entries.text(i)), EntryFolder(entries.subItem(i, 1))}) {
-            const QByteArray root = nativePath(folder);
+        for (const QString& text : {entries.text(i), entries.subItem(i, 1)}) {
+            // A folder on another computer keeps no versions yet.
+            if (IsFarFolderText(text))
+                continue;
+            const QByteArray root = nativePath(EntryFolder(text));
             if (!root.isEmpty() && !root.contains('\0')) {
                 m_versions->keepUnder(root);
                 m_roots.push_back(root);
@@ -63,6 +67,13 @@ void RunJournal::attach(FileCopier& copier)
 {
     if (m_versions)
         copier.setVersions(&*m_versions);
+}
+
+void RunJournal::farRowDone(qint32 planFile, const CopyStep& step)
+{
+    ScanPlan* plan = m_session.plan();
+    if (plan && plan->recordingEntryOf(planFile))
+        MarkDone(plan->files[size_t(planFile)], step);
 }
 
 void RunJournal::rowDone(qint32 planFile, const FileCopier& copier)

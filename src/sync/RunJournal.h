@@ -38,6 +38,11 @@ public:
     // The plan's file (by its place in the plan, -1 for a row not of a
     // plan) was done by the copier's last step.
     void rowDone(qint32 planFile, const FileCopier& copier);
+    // The same for a file written on, or fetched from, a folder on another
+    // computer, by step: its record is kept, but no step for Undo.
+    void farRowDone(qint32 planFile, const CopyStep& step);
+    // Where replaced and removed files are kept (null: nowhere).
+    const VersionKeeper* versions() const { return m_versions ? &*m_versions : nullptr; }
 
     // Records that a run begins (adding to the last one, with appendToLast),
     // before it changes anything: until it ends, the profile's last run has

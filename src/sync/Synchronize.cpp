@@ -6,6 +6,7 @@
 #include "session/Captions.h"
 #include "session/DateTimeText.h"
 #include "session/Session.h"
+#include "sync/FarRows.h"
 #include "sync/RunJournal.h"
 #include "sync/TransferMeter.h"
 
@@ -77,7 +78,8 @@ FileCopier::Outcome moveRow(const ResultRow& row, FileCopier& copier, RunJournal
                                    row.targetRootLength);
     FileCopier::Outcome outcome =
         copier.moveFile(oldFolder, oldName, row.targetFolder, row.name, &old, row.targetRootLength);
-    if (outcome.ok() || !FileCopier::MoveNeedsACopy(*outcome.failure))
+    // (A file from a far folder is not copied here by the local copier.)
+    if (outcome.ok() || !FileCopier::MoveNeedsACopy(*outcome.failure) || row.sourceFar)
         return outcome;
     const DestinationSeen none{false, 0, 0, row.modifiedNs, row.sizeBytes, row.sourceIsLink};
     outcome = copier.copyFile(row.sourceFolder, row.name, row.targetFolder, &none,
@@ -106,7 +108,8 @@ QSet<QByteArray> moveWholeFolders(Session& session, ResultListModel& list, FileC
     std::map<std::pair<QByteArray, QByteArray>, Group> groups;
     for (int i = 1; i <= list.count(); ++i) {
         const ResultRow& row = list.row(i);
-        if (row.movedFrom.isEmpty() || !list.checked(i) || row.copyOrNot != 1 || row.targetRootLength < 0)
+        if (row.movedFrom.isEmpty() || !list.checked(i) || row.copyOrNot != 1 || row.targetRootLength < 0 ||
+            row.targetFar)
             continue;
         QByteArray from = row.movedFrom;
         QByteArray to = row.targetFolder + '/' + row.name;
@@ -170,7 +173,8 @@ void copyAhead(ResultListModel& list, FileCopier& copier, int row, int* next)
     for (; i <= last; ++i) {
         const ResultRow& r = list.row(i);
         // A link travels as a link where links are kept: in its own turn.
-        if (!list.checked(i) || r.copyOrNot != 1 || r.status == ResultStatus::Delete || r.sourceIsLink)
+        if (!list.checked(i) || r.copyOrNot != 1 || r.status == ResultStatus::Delete || r.sourceIsLink ||
+            FarRows::handles(r))
             continue;
         if (r.status == ResultStatus::Rename || r.status == ResultStatus::Move || !r.movedFrom.isEmpty() ||
             r.sizeBytes < 0 || r.sizeBytes >= SmallFileBytes)
@@ -184,9 +188,9 @@ void copyAhead(ResultListModel& list, FileCopier& copier, int row, int* next)
 // Copies the checked rows the entry lets travel, or with deletions, removes
 // the files of its checked Delete rows; every row of the pass updates the
 // panels once. Without a record of the run (unrecorded) no deletion is made.
-void travelRows(Session& session, ResultListModel& list, FileCopier& copier, RunJournal& journal,
-                TransferMeter& meter, bool deletions, bool unrecorded, std::vector<EmptiedFolder>* emptied,
-                const QSet<QByteArray>& premoved = {})
+void travelRows(Session& session, ResultListModel& list, FileCopier& copier, FarRows& far,
+                RunJournal& journal, TransferMeter& meter, bool deletions, bool unrecorded,
+                std::vector<EmptiedFolder>* emptied, const QSet<QByteArray>& premoved = {})
 {
     const int n = list.count();
     Session::SyncCounters& c = session.counters();
@@ -221,10 +225,13 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
             session.setPanel(2, displayPath(row.name));
             const DestinationSeen seen = seenOf(row);
             const bool move = !row.movedFrom.isEmpty();
+            const bool farRow = FarRows::handles(row);
+            CopyStep farStep;
             const FileCopier::Outcome outcome =
-                deletion ? copier.removeFile(row.targetFolder, row.nameAtDestination(), &seen,
-                                             row.targetRootLength)
-                : move   ? moveRow(row, copier, journal, planFile, premoved)
+                farRow     ? far.carryOut(row, &farStep)
+                : deletion ? copier.removeFile(row.targetFolder, row.nameAtDestination(), &seen,
+                                               row.targetRootLength)
+                : move     ? moveRow(row, copier, journal, planFile, premoved)
                 : row.status == ResultStatus::Rename
                     ? copier.renameFile(row.targetFolder, row.nameAtDestination(), row.name, &seen,
                                         row.targetRootLength)
@@ -232,17 +239,24 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
                                       {row.sourceRootLength, row.targetRootLength}, row.destinationName);
             // The rows after it start once this one is done, so that the
             // copies begin in the rows' order.
-            if (!deletion && row.status != ResultStatus::Rename && row.sizeBytes >= 0 &&
+            if (!farRow && !deletion && row.status != ResultStatus::Rename && row.sizeBytes >= 0 &&
                 row.sizeBytes < SmallFileBytes)
                 copyAhead(list, copier, i, &ahead);
             const QByteArray from = row.sourceFolder + '/' + row.name;
             const bool renamed = row.status == ResultStatus::Rename || move;
             if (!deletion)
                 meter.fileEnded(renamed ? 0 : row.sizeBytes);
+            // The folders emptied on a far folder, or by a deletion from
+            // one, stay: whether the other side still has them is not looked
+            // up over there yet.
+            const bool farSides = row.sourceFar || row.targetFar;
             if (outcome.ok() && deletion) {
                 tell(RowOutcome::Deleted);
-                journal.rowDone(planFile, copier);
-                if (emptied->empty() || emptied->back().folder != row.targetFolder)
+                if (farRow)
+                    journal.farRowDone(planFile, farStep);
+                else
+                    journal.rowDone(planFile, copier);
+                if (!farSides && (emptied->empty() || emptied->back().folder != row.targetFolder))
                     emptied->push_back(
                         {row.targetFolder, row.targetRootLength, row.sourceFolder, row.sourceRootLength});
                 ++c.filesDeleted;
@@ -253,10 +267,12 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
                 if (move)
                     Q_EMIT session.fileMoved(row.movedFrom, outcome.destination);
                 // (A move made as a copy and a removal was recorded at its copy.)
-                if (!move || copier.steps().back().kind == CopyStep::Kind::Renamed)
+                if (farRow)
+                    journal.farRowDone(planFile, farStep);
+                else if (!move || copier.steps().back().kind == CopyStep::Kind::Renamed)
                     journal.rowDone(planFile, copier);
                 // The folder a move left empty goes, where the other side has none.
-                if (move && emptied) {
+                if (move && emptied && !farSides) {
                     const QByteArray oldFolder = row.movedFrom.left(row.movedFrom.lastIndexOf('/'));
                     if (row.targetRootLength >= 0 && row.sourceRootLength >= 0 &&
                         oldFolder.size() > row.targetRootLength &&
@@ -289,15 +305,15 @@ void travelRows(Session& session, ResultListModel& list, FileCopier& copier, Run
     copier.dropAhead();
 }
 
-void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, RunJournal& journal,
-                   TransferMeter& meter, bool unrecorded)
+void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, FarRows& far,
+                   RunJournal& journal, TransferMeter& meter, bool unrecorded)
 {
     // Deletions that travel go first, with the folders they leave empty where
     // the other side has no such folder any more: a folder deleted there goes
     // here too, and a file put in a folder's place there (or a folder in a
     // file's place) can take that place here in the same run.
     std::vector<EmptiedFolder> emptied;
-    travelRows(session, list, copier, journal, meter, true, unrecorded, &emptied);
+    travelRows(session, list, copier, far, journal, meter, true, unrecorded, &emptied);
     // Each removal goes on upwards: a folder that still held a deeper one when
     // first tried goes once that one has.
     for (const EmptiedFolder& each : emptied)
@@ -317,11 +333,18 @@ void copyListFiles(Session& session, ResultListModel& list, FileCopier& copier, 
         if (made.contains(target))
             continue;
         made.insert(target);
-        copier.makeFolderPath(target, list.row(i).targetRootLength, list.row(i).sourceFolder,
-                              list.row(i).sourceRootLength);
+        const ResultRow& row = list.row(i);
+        // A far folder's levels are made over there; a level made here
+        // from a far one takes no look of it.
+        if (row.targetFar)
+            far.makeFolder(target, row.targetRootLength);
+        else if (row.sourceFar)
+            copier.makeFolderPath(target, row.targetRootLength);
+        else
+            copier.makeFolderPath(target, row.targetRootLength, row.sourceFolder, row.sourceRootLength);
     }
     std::vector<EmptiedFolder> leftByMoves;
-    travelRows(session, list, copier, journal, meter, false, unrecorded, &leftByMoves, premoved);
+    travelRows(session, list, copier, far, journal, meter, false, unrecorded, &leftByMoves, premoved);
     for (const EmptiedFolder& each : leftByMoves)
         copier.removeEmptiedFolders(each.folder, each.rootLength, each.origin, each.originRootLength);
 }
@@ -386,6 +409,21 @@ void tellWhatWasNotDone(ResultListModel& list, bool travels)
                            : !list.checked(i)                     ? RowOutcome::Unchecked
                                                                   : RowOutcome::Stopped);
     }
+}
+
+// Whether any checked row that travels writes on a folder on another computer.
+bool writesFarFolder(Session& session)
+{
+    const std::pair<ResultListModel*, bool> lists[] = {
+        {&session.listView1(), session.marks().copySourceFiles},
+        {&session.listView2(), session.marks().copyTargetFiles}};
+    for (const auto& [list, travels] : lists) {
+        for (int i = 1; travels && i <= list->count(); ++i) {
+            if (list->checked(i) && list->row(i).copyOrNot == 1 && list->row(i).targetFar)
+                return true;
+        }
+    }
+    return false;
 }
 
 // Whether any row is to be copied or deleted.
@@ -466,13 +504,16 @@ void SynchronizeUpdatedFiles(Session& session)
     session.listView2().clearOutcomes();
     TransferMeter meter(session, bytesToCopy(session));
     copier.onWritten([&meter](qint64 bytes) { meter.add(bytes); });
+    FarRows far(session, journal.versions());
+    if (journal.versions() && writesFarFolder(session))
+        session.host().showNotice({FarVersionsNotice(), AppTitle, Prompter::Icon::Information});
     if (session.marks().copySourceFiles) {
-        copyListFiles(session, session.listView1(), copier, journal, meter, unrecorded);
+        copyListFiles(session, session.listView1(), copier, far, journal, meter, unrecorded);
         makeEmptyFolders(session, copier, true);
     }
     session.setPanel(2, QCoreApplication::translate("Synchronize", "From Target to Source"));
     if (session.marks().copyTargetFiles) {
-        copyListFiles(session, session.listView2(), copier, journal, meter, unrecorded);
+        copyListFiles(session, session.listView2(), copier, far, journal, meter, unrecorded);
         makeEmptyFolders(session, copier, false);
     }
     copier.onWritten({});
@@ -481,6 +522,10 @@ void SynchronizeUpdatedFiles(Session& session)
     tellWhatWasNotDone(session.listView2(), session.marks().copyTargetFiles);
     // Durable once for the whole run, not per file.
     copier.finish();
+    if (MaybeFailure failure = far.finish()) {
+        ++session.counters().syncErrorCount;
+        session.host().showNotice({failure->text, AppTitle, Prompter::Icon::Warning});
+    }
     // The record and the changes for Undo, once the copies are on disk.
     if (MaybeFailure failure =
             cannotRecord ? std::nullopt : journal.finish(copier, true, session.undoRunOpen())) {

@@ -2,6 +2,7 @@
 #include "app/Translations.h"
 #include "app/WindowArguments.h"
 #include "platform/Shell.h"
+#include "remote/FarWalkOverSsh.h"
 #include "session/Session.h"
 #include "ui/ApplicationIcon.h"
 #include "ui/MainForm.h"
@@ -38,6 +39,8 @@ int answerOnTerminal(const WindowArguments& parsed)
 
 int main(int argc, char* argv[])
 {
+    // An entry's folder may be on another computer.
+    InstallFarWalkOverSsh();
     // --help, --version and a mistyped option need no display: answered
     // before the window system is reached. Qt's own options before them are
     // known only to QApplication, which takes them out; the arguments are

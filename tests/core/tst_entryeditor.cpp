@@ -284,6 +284,28 @@ private Q_SLOTS:
         QCOMPARE(person().beeps, 0);
     }
 
+    // A folder on another computer is taken as typed: nothing about it is looked up here.
+    void farFolderIsKeptAsTyped_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("host and path") << QStringLiteral("backup-host:/srv/backup");
+        QTest::newRow("user and home path") << QStringLiteral("ann@backup-host:docs");
+        QTest::newRow("ssh address with port") << QStringLiteral("ssh://ann@192.0.2.7:2222/srv/b");
+    }
+
+    void farFolderIsKeptAsTyped()
+    {
+        QFETCH(QString, target);
+        openAdding([&target](EntryEditor& e) {
+            e.setSource(QStringLiteral("/home/ann/docs"));
+            e.setTarget(target);
+            QVERIFY(e.ok());
+        });
+        QCOMPARE(list().count(), 1);
+        QCOMPARE(list().subItem(1, 1), target);
+        QCOMPARE(person().beeps, 0);
+    }
+
     void newEntryThenOkAddsTwoRows()
     {
         openAdding([](EntryEditor& e) {
