@@ -1,6 +1,7 @@
 #include "cli/UndoCommand.h"
 
 #include "platform/NativePath.h"
+#include "profile/ProfileFile.h"
 #include "sync/Undo.h"
 
 #include <QCommandLineParser>
@@ -28,6 +29,11 @@ int UndoCommand::execute()
     if (!QFileInfo(profile).isFile())
         return fail(QCoreApplication::translate("velmora-cli", "%1: no such profile").arg(profile));
     const UndoReport report = UndoLastRun(profile);
+    // Told beside whatever Undo did: it cannot take back a far folder's changes.
+    TextListModel entries(QStringLiteral("ProfileList"), false);
+    ReadProfileFile(profile, entries);
+    if (const QString far = FarChangesNotUndoneText(entries); !far.isEmpty())
+        print(stderr, QStringLiteral("velmora-cli: ") + far + QLatin1Char('\n'));
     if (!report.failure.isEmpty() && !report.incomplete && !report.busy && report.reverted == 0 &&
         report.refused.empty())
         return fail(report.failure);

@@ -5,6 +5,7 @@
 #include "platform/FileCopy.h"
 #include "platform/NativePath.h"
 #include "platform/Versions.h"
+#include "scan/FarWalkSource.h"
 #include "session/Captions.h"
 #include "session/Session.h"
 
@@ -163,6 +164,17 @@ UndoReport UndoLastRun(const QString& profile)
     return report;
 }
 
+QString FarChangesNotUndoneText(const TextListModel& profiles)
+{
+    for (int row = 1; row <= profiles.count(); ++row) {
+        if (IsFarFolderText(profiles.text(row)) || IsFarFolderText(profiles.subItem(row, 1)))
+            return QCoreApplication::translate(
+                "Undo", "What a run changed in a folder on another computer is not undone: only the "
+                        "changes in this computer's folders are.");
+    }
+    return QString();
+}
+
 void UndoLastSynchronization(Session& session)
 {
     if (!session.jobMayStart())
@@ -196,6 +208,8 @@ void UndoLastSynchronization(Session& session)
                                                 preview.renamed);
         text += what.join(QStringLiteral(", ")) +
                 QCoreApplication::translate("Undo", ".\nWhat it takes away is kept in the versions.");
+        if (const QString far = FarChangesNotUndoneText(session.profileList()); !far.isEmpty())
+            text += QStringLiteral("\n") + far;
         if (session.host().askYesNo({text, AppTitle, Prompter::Icon::Question, Prompter::Answer::No}) !=
             Prompter::Answer::Yes)
             return;
@@ -217,10 +231,12 @@ void UndoLastSynchronization(Session& session)
         return;
     }
     if (report.nothingToUndo) {
-        session.host().showNotice({QCoreApplication::translate(
-                                       "Undo", "There is nothing to undo: no synchronization of this profile "
-                                               "changed a file since the last Undo."),
-                                   AppTitle, Prompter::Icon::Information});
+        QString nothing = QCoreApplication::translate(
+            "Undo", "There is nothing to undo: no synchronization of this profile "
+                    "changed a file since the last Undo.");
+        if (const QString far = FarChangesNotUndoneText(session.profileList()); !far.isEmpty())
+            nothing += QStringLiteral("\n") + far;
+        session.host().showNotice({nothing, AppTitle, Prompter::Icon::Information});
         return;
     }
     session.errorsList().clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/ListViewModel.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -52,6 +54,11 @@ struct UndoPreview
     int renamed = 0;
 };
 UndoPreview PreviewLastRun(const QString& profile);
+
+// What Undo cannot take back: the changes a run made in a folder on another
+// computer, which keeps no steps of them yet. The text that says so where
+// the profile (its entry list) has such a folder, "" otherwise.
+QString FarChangesNotUndoneText(const TextListModel& profiles);
 
 // The time a run began, as its notice and its JSON name it.
 QString RunTimeText(qint64 startedMs);

@@ -179,6 +179,11 @@ private Q_SLOTS:
             QCOMPARE(copied.modifiedNs, file.ns);
             QCOMPARE(copied.mode, file.mode);
         }
+        // Undo keeps no steps of the far side yet, and says so rather than
+        // pass the run off as undone.
+        const CliRun undo = cli({QStringLiteral("undo"), m_profile});
+        QVERIFY2(undo.err.contains("another computer is not undone"), undo.err.constData());
+        QVERIFY(stateOf(target(plantedFiles().front().path)).exists);
     }
 
     void changeTravelsEitherWay_data()
