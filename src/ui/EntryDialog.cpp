@@ -1,6 +1,7 @@
 #include "ui/EntryDialog.h"
 
 #include "profile/EntryEditor.h"
+#include "remote/FarFolder.h"
 #include "ui/IgnorePatternsDialog.h"
 #include "ui/ListViews.h"
 
@@ -120,6 +121,17 @@ EntryDialog::EntryDialog(EntryEditor& editor, QWidget* parent) : CentredDialog(p
         dialog.exec();
     });
     static_cast<QGridLayout*>(frame2->layout())->addWidget(patterns, 2, 2);
+    // A source folder on another computer keeps its pattern file there,
+    // which this dialog cannot edit yet.
+    const auto allowPatterns = [this, patterns] {
+        const bool far = ParseFolderText(m_editor.source().trimmed()).kind != FolderText::Kind::Local;
+        patterns->setEnabled(!far);
+        patterns->setToolTip(far ? tr("The patterns of a folder on another computer are edited there, in its "
+                                      ".velmoraignore")
+                                 : tr("Files and folders this entry leaves out, as in .gitignore"));
+    };
+    connect(&m_editor, &EntryEditor::changed, this, allowPatterns);
+    allowPatterns();
 
     struct CheckBox
     {

@@ -397,6 +397,22 @@ private Q_SLOTS:
         QVERIFY2(firstProblem.contains(QStringLiteral("line 2")), qPrintable(firstProblem));
         QCOMPARE(tree.read(QStringLiteral("src/.velmoraignore")), QByteArray("node_modules/\n*.swp\n"));
     }
+
+    // A source on another computer keeps its patterns there: the button is
+    // off for it, and on again for a folder here.
+    void patternsAreNotEditedForAFarSource()
+    {
+        TempTree tree;
+        tree.makeFolder(QStringLiteral("src"));
+        m_editor->setTarget(tree.path(QStringLiteral("dst")));
+        auto* button = control<QPushButton>("IgnorePatterns");
+        m_editor->setSource(QStringLiteral("ssh://backup@nas.example/srv/photos"));
+        QVERIFY(!button->isEnabled());
+        m_editor->setSource(QStringLiteral("nas.example:/srv/photos"));
+        QVERIFY(!button->isEnabled());
+        m_editor->setSource(tree.path(QStringLiteral("src")));
+        QVERIFY(button->isEnabled());
+    }
 };
 
 QTEST_MAIN(EntryDialogTest)
